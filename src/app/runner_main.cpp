@@ -1,0 +1,166 @@
+// nl-run: the headless runner (`run`) and the level checker (`lint`).
+#include "engine/input_script.h"
+#include "engine/lint.h"
+#include "engine/scene_loader.h"
+#include "platform/world.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace nl;
+
+namespace {
+
+struct RunOptions {
+    std::string scene;
+    uint64_t seed = 0;
+    std::optional<int64_t> frames;
+    std::optional<double> seconds;
+    double dt = 1.0 / 60.0;
+    std::string input;
+    std::string dataDir;
+    std::string ads = "ready";
+    std::string adResult = "finished";
+    std::string content = NIGHTLATCH_CONTENT_DIR;
+};
+
+// A run without --data-dir gets a fresh folder, removed afterwards, so a run is a replay.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/nightlatch-run-XXXXXX";
+        if (char* p = ::mkdtemp(tmpl)) path = p;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+int run(const RunOptions& o) {
+    std::optional<InputScript> script;
+    try {
+        if (!o.input.empty()) script = InputScript::load(o.input);
+    } catch (const LoadError& e) {
+        std::cerr << e.what() << "\n";
+        return 2;
+    }
+    TempDir temp;
+    WorldOptions wo;
+    wo.seed = o.seed;
+    wo.contentDir = o.content;
+    wo.dataDir = o.dataDir.empty() ? temp.path : o.dataDir;
+    wo.logSink = [](const World& w, std::string_view line) {
+        std::printf("[f=%lld t=%.3f] %.*s\n", static_cast<long long>(w.frameCount()), w.time(),
+                    static_cast<int>(line.size()), line.data());
+    };
+    wo.ads = o.ads;
+    wo.adResult = o.adResult;
+    World world(wo);
+
+    // A build index or a scene file.
+    int index = -1;
+    std::string file = o.scene;
+    if (!o.scene.empty() && o.scene.find_first_not_of("0123456789") == std::string::npos) {
+        index = std::stoi(o.scene);
+        std::vector<BuildEntry> build;
+        try {
+            build = readBuildList(o.content);
+        } catch (const LoadError& e) {
+            std::cerr << e.what() << "\n";
+            return 2;
+        }
+        if (index >= static_cast<int>(build.size()) || build[static_cast<size_t>(index)].file.empty()) {
+            std::cerr << "build index " << index << " is out of range: the build list has " << build.size()
+                      << " scenes\n";
+            return 2;
+        }
+        file = build[static_cast<size_t>(index)].file;
+    } else {
+        // A scene file given by path: find its build index, if the build list names it.
+        try {
+            auto build = readBuildList(o.content);
+            const auto want = fs::weakly_canonical(resolveContentPath(o.content, file));
+            for (size_t i = 0; i < build.size(); ++i)
+                if (fs::weakly_canonical(resolveContentPath(o.content, build[i].file)) == want)
+                    index = static_cast<int>(i);
+        } catch (const LoadError&) {
+        }
+    }
+    try {
+        world.loadSceneFile(file, index);
+    } catch (const LoadError& e) {
+        std::cerr << e.what() << "\n";
+        return 2;
+    }
+    if (script) world.inputSource = [&](World& w) { script->apply(w); };
+    std::fflush(stdout);
+    const double limit = o.seconds ? *o.seconds : 600.0;
+    const float dt = static_cast<float>(o.dt);
+    for (int64_t f = 0;; ++f) {
+        if (o.frames && f >= *o.frames) break;
+        if (!o.frames && world.unscaledTime() + 1e-9 >= limit) break;
+        if (world.quitRequested()) break;
+        world.step(dt);
+    }
+    world.settings().save();
+    std::fflush(stdout);
+    return 0;
+}
+
+int lint(const std::vector<std::string>& files, const std::string& content) {
+    WorldOptions wo;
+    wo.contentDir = content;
+    wo.logSink = [](const World&, std::string_view) {};
+    World world(wo);
+    int errors = 0, warnings = 0;
+    for (const std::string& f : files) {
+        for (const Problem& p : lintFile(world, f)) {
+            std::cout << p.text() << "\n";
+            (p.warning ? warnings : errors)++;
+        }
+    }
+    std::cout << files.size() << " files: " << errors << " errors, " << warnings << " warnings\n";
+    return errors ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Nightlatch headless runner and level checker"};
+    app.require_subcommand(1);
+    RunOptions ro;
+    auto* runCmd = app.add_subcommand("run", "Play a scene headless and print its log");
+    runCmd->add_option("scene", ro.scene, "A scene file or a build index")->required();
+    runCmd->add_option("--seed", ro.seed, "Seed of the world's generator");
+    auto* framesOpt = runCmd->add_option_function<int64_t>("--frames", [&](int64_t n) { ro.frames = n; }, "Frames to run");
+    runCmd->add_option_function<double>("--seconds", [&](double s) { ro.seconds = s; }, "Unscaled seconds to run")
+        ->excludes(framesOpt);
+    runCmd->add_option("--dt", ro.dt, "Frame time in seconds")->check(CLI::PositiveNumber);
+    runCmd->add_option("--input", ro.input, "Input script");
+    runCmd->add_option("--data-dir", ro.dataDir, "Folder of the stored settings (default: a fresh temporary one)");
+    runCmd->add_option("--ads", ro.ads, "Whether ads are ready")->check(CLI::IsMember({"ready", "never"}));
+    runCmd->add_option("--ad-result", ro.adResult, "How a rewarded video ends")
+        ->check(CLI::IsMember({"finished", "skipped", "failed"}));
+    runCmd->add_option("--content", ro.content, "The content folder");
+
+    std::vector<std::string> files;
+    std::string lintContent = NIGHTLATCH_CONTENT_DIR;
+    auto* lintCmd = app.add_subcommand("lint", "Check level files and list every problem");
+    lintCmd->add_option("files", files, "Level files")->required();
+    lintCmd->add_option("--content", lintContent, "The content folder");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    if (*runCmd) return run(ro);
+    return lint(files, lintContent);
+}

@@ -1,0 +1,249 @@
+#include "engine/input_script.h"
+
+#include "engine/scene_loader.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace nl {
+
+namespace {
+
+bool toDouble(const std::string& s, double& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+}
+
+bool toInt(const std::string& s, int& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+struct Shape {
+    const char* verb;
+    int minArgs, maxArgs;
+    int numbersFrom, numbersTo;  // argument indices that must be numbers [from, to)
+};
+const Shape kShapes[] = {
+    {"press", 1, 1, 0, 0},    {"hold", 2, 2, 1, 2},     {"move", 3, 3, 0, 3},  {"look", 2, 2, 0, 2},
+    {"key", 1, 1, 0, 0},      {"tap", 2, 2, 0, 2},      {"touch", 3, 3, 0, 3}, {"click", 1, 1, 0, 0},
+    {"call", 2, 3, 0, 0},     {"set", 3, 3, 0, 0},      {"teleport", 4, 4, 1, 4},
+    {"print", 1, 2, 0, 0},    {"quit", 0, 0, 0, 0},
+};
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream ss(line);
+    std::string w;
+    while (ss >> w) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+InputScript InputScript::load(const std::string& file) {
+    std::string text;
+    if (!readFile(file, text)) throw LoadError(file + ": cannot read the input script");
+    return parse(text, file);
+}
+
+InputScript InputScript::parse(std::string_view text, const std::string& file) {
+    InputScript s;
+    s.file_ = file;
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int n = 0;
+    double last = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        auto w = words(line);
+        if (w.empty()) continue;
+        auto fail = [&](const std::string& why) { throw LoadError(file + ":" + std::to_string(n) + ": " + why); };
+        if (w[0] != "at" || w.size() < 3) fail("expected 'at <seconds> <command> ...'");
+        ScriptCommand c;
+        c.line = n;
+        if (!toDouble(w[1], c.at) || c.at < 0) fail("'" + w[1] + "' is not a time in seconds");
+        if (c.at < last) fail("commands must be in time order");
+        last = c.at;
+        c.verb = w[2];
+        c.args.assign(w.begin() + 3, w.end());
+        const Shape* shape = nullptr;
+        for (const Shape& sh : kShapes)
+            if (c.verb == sh.verb) shape = &sh;
+        if (!shape) fail("unknown command '" + c.verb + "'");
+        // `call` and `set` take the rest of the line as their last word (a string with spaces)
+        if ((c.verb == "call" || c.verb == "set") && static_cast<int>(c.args.size()) > shape->maxArgs) {
+            std::string rest;
+            for (size_t i = static_cast<size_t>(shape->maxArgs) - 1; i < c.args.size(); ++i)
+                rest += (rest.empty() ? "" : " ") + c.args[i];
+            c.args.resize(static_cast<size_t>(shape->maxArgs) - 1);
+            c.args.push_back(rest);
+        }
+        const int argc = static_cast<int>(c.args.size());
+        if (argc < shape->minArgs || argc > shape->maxArgs)
+            fail("'" + c.verb + "' takes " + std::to_string(shape->minArgs) +
+                 (shape->maxArgs != shape->minArgs ? " to " + std::to_string(shape->maxArgs) : "") + " arguments");
+        for (int i = shape->numbersFrom; i < shape->numbersTo; ++i) {
+            double d;
+            if (!toDouble(c.args[static_cast<size_t>(i)], d)) fail("'" + c.args[static_cast<size_t>(i)] + "' is not a number");
+        }
+        if ((c.verb == "call" || c.verb == "set" || c.verb == "print") && argc >= 2 &&
+            c.args[1].find('.') == std::string::npos)
+            fail("expected <Class>.<" + std::string(c.verb == "call" ? "method" : "field") + ">");
+        if (c.verb == "touch") {
+            int idx;
+            if (!toInt(c.args[0], idx)) fail("a touch index is a whole number");
+        }
+        s.commands_.push_back(std::move(c));
+    }
+    return s;
+}
+
+void InputScript::apply(World& world) {
+    const double now = world.unscaledTime();
+    Input& in = world.input();
+    for (auto it = holds_.begin(); it != holds_.end();) {
+        if (now >= it->until) {
+            in.setButtonHeld(it->button, false);
+            it = holds_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (moveUntil_ >= 0 && now >= moveUntil_) {
+        in.setMove(Vec2(0));
+        moveUntil_ = -1;
+    }
+    while (next_ < commands_.size() && commands_[next_].at <= now + 1e-9) run(world, commands_[next_++]);
+}
+
+void InputScript::run(World& world, const ScriptCommand& c) {
+    Input& in = world.input();
+    auto num = [&](size_t i) { return static_cast<float>(std::stod(c.args[i])); };
+    auto object = [&](const std::string& path) -> SceneObject* {
+        SceneObject* o = world.findByPath(path);
+        if (!o) world.log("input: line " + std::to_string(c.line) + ": no object '" + path + "'");
+        return o;
+    };
+    auto member = [&](SceneObject& o, const std::string& spec, Component*& comp, std::string& name) {
+        auto dot = spec.find('.');
+        comp = o.getComponent(spec.substr(0, dot));
+        name = spec.substr(dot + 1);
+        if (!comp) world.log("input: line " + std::to_string(c.line) + ": " + o.path() + " has no " + spec.substr(0, dot));
+        return comp != nullptr;
+    };
+    const double now = world.unscaledTime();
+    if (c.verb == "press") {
+        in.pressButton(c.args[0]);
+    } else if (c.verb == "hold") {
+        in.setButtonHeld(c.args[0], true);
+        holds_.push_back({c.args[0], now + num(1)});
+    } else if (c.verb == "move") {
+        in.setMove({num(0), num(1)});
+        moveUntil_ = now + num(2);
+    } else if (c.verb == "look") {
+        in.addLook({num(0), num(1)});
+    } else if (c.verb == "key") {
+        in.pressKey(c.args[0]);
+    } else if (c.verb == "tap") {
+        in.setPointer({num(0), num(1)}, true);
+        in.setTouch(Touch{0, TouchPhase::Began, {num(0), num(1)}});
+        in.setPointer({num(0), num(1)}, false);
+    } else if (c.verb == "touch") {
+        in.setTouch(Touch{std::stoi(c.args[0]), TouchPhase::Began, {num(1), num(2)}});
+    } else if (c.verb == "click") {
+        if (SceneObject* o = object(c.args[0])) {
+            bool clicked = false;
+            for (auto& comp : o->components())
+                if (auto* b = dynamic_cast<Clickable*>(comp.get())) {
+                    world.guarded(comp.get(), "click", [&] { b->click(); });
+                    clicked = true;
+                    break;
+                }
+            if (!clicked) world.log("input: line " + std::to_string(c.line) + ": " + o->path() + " has no button");
+        }
+    } else if (c.verb == "call") {
+        SceneObject* o = object(c.args[0]);
+        Component* comp;
+        std::string name;
+        if (!o || !member(*o, c.args[1], comp, name)) return;
+        const MethodInfo* m = comp->binding().method(name);
+        if (!m) {
+            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no method " + name);
+            return;
+        }
+        Arg arg;
+        if (c.args.size() > 2) {
+            const std::string& a = c.args[2];
+            double d;
+            switch (m->arg) {
+            case ArgKind::Int: {
+                int i;
+                if (toInt(a, i)) arg = i;
+                break;
+            }
+            case ArgKind::Float:
+                if (toDouble(a, d)) arg = static_cast<float>(d);
+                break;
+            case ArgKind::Bool:
+                if (a == "true" || a == "false") arg = a == "true";
+                break;
+            case ArgKind::String: arg = a; break;
+            case ArgKind::Object:
+                if (SceneObject* t = object(a)) arg = Ref<SceneObject>(t);
+                break;
+            case ArgKind::Vec3: {
+                float x, y, z;
+                if (std::sscanf(a.c_str(), "%f,%f,%f", &x, &y, &z) == 3) arg = Vec3{x, y, z};
+                break;
+            }
+            case ArgKind::None: break;
+            }
+            if (m->arg != ArgKind::None && std::holds_alternative<std::monostate>(arg)) {
+                world.log("input: line " + std::to_string(c.line) + ": '" + a + "' is not " + argKindName(m->arg));
+                return;
+            }
+        }
+        world.callMethod(*comp, name, arg);
+    } else if (c.verb == "set") {
+        SceneObject* o = object(c.args[0]);
+        Component* comp;
+        std::string name;
+        if (!o || !member(*o, c.args[1], comp, name)) return;
+        const FieldInfo* f = comp->binding().field(name);
+        std::string error;
+        if (!f) error = "no field " + name;
+        else SceneLoader::assign(world, *comp, *f, c.args[2], error);
+        if (!error.empty()) world.log("input: line " + std::to_string(c.line) + ": " + c.args[1] + ": " + error);
+    } else if (c.verb == "teleport") {
+        if (SceneObject* o = object(c.args[0])) o->transform().setPosition({num(1), num(2), num(3)});
+    } else if (c.verb == "print") {
+        SceneObject* o = object(c.args[0]);
+        if (!o) return;
+        if (c.args.size() == 1) {
+            world.log(o->path() + " active=" + (o->activeInHierarchy() ? "true" : "false") +
+                      " position=" + math::toString(o->transform().position()));
+            return;
+        }
+        Component* comp;
+        std::string name;
+        if (!member(*o, c.args[1], comp, name)) return;
+        const FieldInfo* f = comp->binding().field(name);
+        if (!f) {
+            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no field " + name);
+            return;
+        }
+        world.log(o->path() + " " + c.args[1] + "=" + f->toString(comp));
+    } else if (c.verb == "quit") {
+        quit_ = true;
+        world.quit();
+    }
+}
+
+}  // namespace nl

@@ -1,0 +1,783 @@
+#include "engine/scene_loader.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace nl {
+
+namespace fs = std::filesystem;
+using jdom::Member;
+using jdom::Value;
+using Type = jdom::Value::Type;
+
+struct SceneLoader::Doc {
+    std::string file;
+    std::string text;
+    Value root;
+};
+
+// Where a value is read: its document, and the path that relative object paths start from
+// (a prefab's contents name their objects from the prefab's own root).
+struct SceneLoader::Ctx {
+    Doc* doc;
+    std::string base;
+    std::string object;     // path of the object being read, for messages
+    std::string component;  // class being read
+};
+
+struct SceneLoader::PendingComponent {
+    Component* c;
+    const Value* node;
+    Ctx ctx;
+};
+
+struct SceneLoader::PendingOverride {
+    SceneObject* instance;
+    const Member* entry;  // "Child/Path": {"Class.field": value}
+    Ctx ctx;
+};
+
+std::string Problem::text() const {
+    std::string s = file;
+    if (line > 0) s += ":" + std::to_string(line) + ":" + std::to_string(column);
+    s += ": ";
+    if (warning) s += "warning: ";
+    if (!object.empty()) s += object + ": ";
+    if (!component.empty()) s += component + (field.empty() ? "" : "." + field) + ": ";
+    else if (!field.empty()) s += field + ": ";
+    s += message;
+    return s;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+std::string resolveContentPath(const std::string& contentDir, const std::string& file) {
+    fs::path p(file);
+    if (p.is_absolute()) return file;
+    fs::path under = fs::path(contentDir) / p;
+    std::error_code ec;
+    if (fs::exists(under, ec)) return under.string();
+    if (fs::exists(p, ec)) return file;
+    return under.string();
+}
+
+std::vector<BuildEntry> readBuildList(const std::string& contentDir) {
+    const std::string file = (fs::path(contentDir) / "build.json").string();
+    std::string text;
+    if (!readFile(file, text)) throw LoadError(file + ": cannot read the build list");
+    Value root;
+    jdom::ParseError pe;
+    if (!jdom::parse(text, root, pe)) {
+        auto [l, c] = jdom::lineColumn(text, pe.offset);
+        throw LoadError(file + ":" + std::to_string(l) + ":" + std::to_string(c) + ": " + pe.message);
+    }
+    const Value* scenes = root.type == Type::Object ? root.get("scenes") : nullptr;
+    if (!scenes || scenes->type != Type::Array) throw LoadError(file + ": expected {\"scenes\": [...]}");
+    std::vector<BuildEntry> out;
+    for (const Value& v : scenes->items) {
+        BuildEntry e;
+        if (v.type == Type::Null) {  // no scene at this index
+            out.push_back(std::move(e));
+            continue;
+        }
+        if (v.type == Type::String) {
+            e.file = v.s;
+        } else if (v.type == Type::Object && v.get("file") && v.get("file")->type == Type::String) {
+            e.file = v.get("file")->s;
+            if (const Value* n = v.get("name"); n && n->type == Type::String) e.name = n->s;
+        } else {
+            auto [l, c] = jdom::lineColumn(text, v.offset);
+            throw LoadError(file + ":" + std::to_string(l) + ":" + std::to_string(c) +
+                            ": a build entry is a scene file or {\"file\": ..., \"name\": ...}");
+        }
+        if (e.name.empty()) e.name = fs::path(e.file).stem().string();
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+SceneLoader::SceneLoader(World& world, LoadMode mode) : world_(world), mode_(mode) {}
+SceneLoader::~SceneLoader() = default;
+
+void SceneLoader::report(const Doc* doc, uint32_t offset, std::string object, std::string component,
+                         std::string field, std::string message, bool warning) {
+    Problem p;
+    if (doc) {
+        p.file = doc->file;
+        auto [l, c] = jdom::lineColumn(doc->text, offset);
+        p.line = l;
+        p.column = c;
+    }
+    p.object = std::move(object);
+    p.component = std::move(component);
+    p.field = std::move(field);
+    p.message = std::move(message);
+    p.warning = warning;
+    if (mode_ == LoadMode::StopAtFirst && !warning) throw LoadError(p.text());
+    problems_.push_back(std::move(p));
+}
+
+namespace {
+// Objects built so far are discarded if a load does not finish.
+struct StageGuard {
+    World& world;
+    StagedScene& scene;
+    bool keep = false;
+    ~StageGuard() {
+        if (!keep) world.discardStaged(scene.objects);
+    }
+};
+
+void flatten(const Value& v, const std::string& prefix, std::map<std::string, double, std::less<>>& out) {
+    for (const Member& m : v.members) {
+        const std::string key = prefix.empty() ? m.key : prefix + "." + m.key;
+        if (m.value.type == Type::Object) flatten(m.value, key, out);
+        else if (m.value.isNumber()) out[key] = m.value.number();
+        else if (m.value.type == Type::Bool) out[key] = m.value.b ? 1 : 0;
+    }
+}
+
+bool finite3(const Value& v, Vec3& out) {
+    if (v.type != Type::Array || v.items.size() != 3) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (!v.items[static_cast<size_t>(i)].isNumber()) return false;
+        const double d = v.items[static_cast<size_t>(i)].number();
+        if (!std::isfinite(d)) return false;
+        out[i] = static_cast<float>(d);
+    }
+    return true;
+}
+}  // namespace
+
+StagedScene SceneLoader::load(std::string_view text, const std::string& file) {
+    StagedScene out;
+    StageGuard guard{world_, out};
+    auto doc = std::make_unique<Doc>();
+    doc->file = file;
+    doc->text = std::string(text);
+    Doc* d = doc.get();
+    docs_.push_back(std::move(doc));
+    jdom::ParseError pe;
+    if (!jdom::parse(d->text, d->root, pe)) {
+        report(d, pe.offset, "", "", "", pe.message);
+        return out;
+    }
+    const Value& root = d->root;
+    if (root.type != Type::Object) {
+        report(d, root.offset, "", "", "", "a scene is an object with \"objects\": [...]");
+        return out;
+    }
+    out.name = fs::path(file).stem().string();
+    for (const Member& m : root.members) {
+        if (m.key == "name") {
+            if (m.value.type == Type::String) out.name = m.value.s;
+            else report(d, m.offset, "", "", "name", "expected a string");
+        } else if (m.key == "settings") {
+            if (m.value.type == Type::Object) flatten(m.value, "", out.settings);
+            else report(d, m.offset, "", "", "settings", "expected an object");
+        } else if (m.key == "objects") {
+            if (m.value.type != Type::Array) {
+                report(d, m.offset, "", "", "objects", "expected a list of objects");
+                continue;
+            }
+            for (const Value& o : m.value.items)
+                if (SceneObject* r = build(o, *d, nullptr, "", "", out)) out.roots.push_back(r);
+        } else {
+            report(d, m.offset, "", "", m.key, "unknown key (a scene has name, settings and objects)");
+        }
+    }
+    if (!root.get("objects")) report(d, root.offset, "", "", "objects", "a scene needs a list of objects");
+    finish(out);
+    guard.keep = mode_ == LoadMode::StopAtFirst || problems_.empty() ||
+                 std::all_of(problems_.begin(), problems_.end(), [](const Problem& p) { return p.warning; });
+    if (!guard.keep) world_.discardStaged(out.objects), out.roots.clear(), guard.keep = true;
+    return out;
+}
+
+StagedScene SceneLoader::loadPrefab(const std::string& file) {
+    StagedScene out;
+    StageGuard guard{world_, out};
+    Doc* d = openDoc(file, 0, nullptr, "");
+    if (d) {
+        if (SceneObject* r = build(d->root, *d, nullptr, "", "", out)) out.roots.push_back(r);
+        finish(out);
+    }
+    guard.keep = problems_.empty();
+    return out;
+}
+
+SceneLoader::Doc* SceneLoader::openDoc(const std::string& file, uint32_t refOffset, Doc* from,
+                                       const std::string& objectPath) {
+    const std::string path = resolveContentPath(world_.options().contentDir, file);
+    if (auto it = prefabCache_.find(path); it != prefabCache_.end()) return it->second;
+    auto doc = std::make_unique<Doc>();
+    doc->file = file;
+    if (!readFile(path, doc->text)) {
+        report(from, refOffset, objectPath, "", "prefab", "missing prefab '" + file + "'");
+        return nullptr;
+    }
+    jdom::ParseError pe;
+    if (!jdom::parse(doc->text, doc->root, pe)) {
+        report(doc.get(), pe.offset, "", "", "", pe.message);
+        docs_.push_back(std::move(doc));
+        return nullptr;
+    }
+    if (doc->root.type != Type::Object) {
+        report(doc.get(), 0, "", "", "", "a prefab is one object");
+        docs_.push_back(std::move(doc));
+        return nullptr;
+    }
+    Doc* d = doc.get();
+    docs_.push_back(std::move(doc));
+    prefabCache_[path] = d;
+    return d;
+}
+
+SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent, const std::string& parentPath,
+                                const std::string& base, StagedScene& out) {
+    if (node.type != Type::Object) {
+        report(&doc, node.offset, parentPath, "", "", "an object entry must be {\"name\": ..., ...}");
+        return nullptr;
+    }
+    // A prefab instance: the prefab's definition, with the instance's own keys over it.
+    const Value* def = &node;
+    Doc* defDoc = &doc;
+    const Member* prefab = node.member("prefab");
+    if (prefab) {
+        if (prefab->value.type != Type::String) {
+            report(&doc, prefab->offset, parentPath, "", "prefab", "expected a prefab file name");
+            return nullptr;
+        }
+        if (prefabDepth_ > 16) {
+            report(&doc, prefab->offset, parentPath, "", "prefab", "prefabs nest more than 16 deep");
+            return nullptr;
+        }
+        Doc* pd = openDoc(prefab->value.s, prefab->offset, &doc, parentPath);
+        if (!pd) return nullptr;
+        def = &pd->root;
+        defDoc = pd;
+    }
+    auto pick = [&](std::string_view key) -> std::pair<const Member*, Doc*> {
+        if (const Member* m = node.member(key)) return {m, &doc};
+        if (def != &node)
+            if (const Member* m = def->member(key)) return {m, defDoc};
+        return {nullptr, nullptr};
+    };
+
+    static const char* kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                  "components", "children", "prefab", "overrides"};
+    for (const Value* v : {&node, def}) {
+        Doc* vd = v == &node ? &doc : defDoc;
+        for (const Member& m : v->members)
+            if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return m.key == k; }) ==
+                std::end(kKeys))
+                report(vd, m.offset, parentPath, "", m.key, "unknown key of an object");
+        if (def == &node) break;
+    }
+
+    auto [nameM, nameDoc] = pick("name");
+    if (!nameM || nameM->value.type != Type::String || nameM->value.s.empty() ||
+        nameM->value.s.find('/') != std::string::npos) {
+        report(nameM ? nameDoc : &doc, nameM ? nameM->offset : node.offset, parentPath, "", "name",
+               "every object needs a name, a non-empty string without '/'");
+        return nullptr;
+    }
+    const std::string path = parentPath.empty() ? nameM->value.s : parentPath + "/" + nameM->value.s;
+
+    auto owned = std::make_unique<SceneObject>(nameM->value.s);
+    SceneObject* obj = owned.get();
+    world_.registerObject(*obj);
+    out.objects.push_back(std::move(owned));
+    if (parent) obj->transform().setParent(&parent->transform(), false);
+    auto [it, fresh] = paths_.emplace(path, obj);
+    if (!fresh) it->second = nullptr;  // two objects share this path
+
+    if (auto [m, md] = pick("tag"); m) {
+        if (m->value.type == Type::String) obj->tag = m->value.s;
+        else report(md, m->offset, path, "", "tag", "expected a string");
+    }
+    if (auto [m, md] = pick("layer"); m) {
+        if (m->value.type == Type::Int && m->value.i >= 0 && m->value.i <= 31) obj->layer = static_cast<int>(m->value.i);
+        else report(md, m->offset, path, "", "layer", "expected an integer from 0 to 31");
+    }
+    if (auto [m, md] = pick("active"); m) {
+        if (m->value.type == Type::Bool) obj->setActive(m->value.b);
+        else report(md, m->offset, path, "", "active", "expected true or false");
+    }
+    Vec3 v3;
+    if (auto [m, md] = pick("position"); m) {
+        if (finite3(m->value, v3)) obj->transform().setLocalPosition(v3);
+        else report(md, m->offset, path, "", "position", "expected [x, y, z] of finite numbers");
+    }
+    if (auto [m, md] = pick("rotation"); m) {
+        if (finite3(m->value, v3)) obj->transform().setLocalRotation(math::euler(v3));
+        else report(md, m->offset, path, "", "rotation", "expected Euler angles [x, y, z] in degrees, finite");
+    }
+    if (auto [m, md] = pick("scale"); m) {
+        if (finite3(m->value, v3)) obj->transform().setLocalScale(v3);
+        else report(md, m->offset, path, "", "scale", "expected [x, y, z] of finite numbers");
+    }
+
+    // Inside a prefab, relative paths start at the instance's root.
+    const std::string innerBase = prefab ? path : base;
+    auto addComponents = [&](const Value* owner, Doc* od, const std::string& b) {
+        const Member* comps = owner->member("components");
+        if (!comps) return;
+        if (comps->value.type != Type::Array) {
+            report(od, comps->offset, path, "", "components", "expected a list of components");
+            return;
+        }
+        for (const Value& cv : comps->value.items) {
+            const Value* type = cv.type == Type::Object ? cv.get("type") : nullptr;
+            if (!type || type->type != Type::String) {
+                report(od, cv.offset, path, "", "type", "a component is {\"type\": \"ClassName\", ...}");
+                continue;
+            }
+            const ClassBinding* cls = Registry::instance().find(type->s);
+            if (!cls) {
+                report(od, cv.member("type")->offset, path, type->s, "", "unknown class '" + type->s + "'");
+                continue;
+            }
+            if (!cls->create) {
+                report(od, cv.member("type")->offset, path, type->s, "", "class '" + type->s + "' cannot be placed");
+                continue;
+            }
+            Component* c = obj->attach(cls->create());
+            pending_.push_back(PendingComponent{c, &cv, Ctx{od, b, path, cls->name}});
+        }
+    };
+    auto addChildren = [&](const Value* owner, Doc* od, const std::string& b) {
+        const Member* ch = owner->member("children");
+        if (!ch) return;
+        if (ch->value.type != Type::Array) {
+            report(od, ch->offset, path, "", "children", "expected a list of objects");
+            return;
+        }
+        for (const Value& cv : ch->value.items) build(cv, *od, obj, path, b, out);
+    };
+    if (prefab) {
+        ++prefabDepth_;
+        addComponents(def, defDoc, innerBase);
+        addChildren(def, defDoc, innerBase);
+        --prefabDepth_;
+        // The instance may add components and children of its own, read in the scene's terms.
+        addComponents(&node, &doc, base);
+        addChildren(&node, &doc, base);
+        if (const Member* ov = node.member("overrides")) {
+            if (ov->value.type != Type::Object) {
+                report(&doc, ov->offset, path, "", "overrides", "expected {\"Child/Path\": {\"Class.field\": value}}");
+            } else {
+                for (const Member& e : ov->value.members) overrides_.push_back(PendingOverride{obj, &e, Ctx{&doc, base, path, ""}});
+            }
+        }
+    } else {
+        addComponents(&node, &doc, base);
+        addChildren(&node, &doc, base);
+        if (const Member* ov = node.member("overrides"))
+            report(&doc, ov->offset, path, "", "overrides", "overrides belong to a prefab instance");
+    }
+    return obj;
+}
+
+void SceneLoader::finish(StagedScene& s) {
+    applyFields();
+    // Checks a class makes beyond its field types.
+    for (auto& p : pending_) {
+        const ClassBinding& b = p.c->binding();
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const ClassBinding* k = &b; k; k = k->base)
+            if (k->validate) k->validate(*p.c, world_, found);
+        for (auto& [field, msg] : found) {
+            const Member* m = p.node->member(field);
+            report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg);
+        }
+        if (checkRequired_) {
+            for (const FieldInfo* f : b.fields()) {
+                if (!f->required) continue;
+                bool set = false;
+                if (f->kind == FieldKind::Object || f->kind == FieldKind::Component)
+                    set = static_cast<RefBase*>(f->addr(p.c))->exists();
+                else if (f->kind == FieldKind::ObjectList || f->kind == FieldKind::ComponentList)
+                    set = !f->getRefs(p.c).empty();
+                else
+                    set = p.node->member(f->name) != nullptr;
+                if (!set)
+                    report(p.ctx.doc, p.node->offset, p.ctx.object, b.name, f->name, "required reference is not set",
+                           true);
+            }
+        }
+    }
+    pending_.clear();
+    (void)s;
+}
+
+void SceneLoader::applyFields() {
+    std::string error;
+    for (auto& p : pending_) {
+        const ClassBinding& b = p.c->binding();
+        for (const Member& m : p.node->members) {
+            if (m.key == "type") continue;
+            const FieldInfo* f = b.field(m.key);
+            if (!f) {
+                report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "unknown field");
+                continue;
+            }
+            error.clear();
+            if (!setField(*p.c, *f, m.value, p.ctx, error)) report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, error);
+        }
+    }
+    for (auto& o : overrides_) {
+        const Member& e = *o.entry;
+        SceneObject* target = o.instance;
+        if (!e.key.empty() && e.key != ".") {
+            Transform* t = o.instance->transform().find(e.key);
+            if (!t) {
+                report(o.ctx.doc, e.offset, o.ctx.object, "", "overrides", "the prefab has no object '" + e.key + "'");
+                continue;
+            }
+            target = &t->object();
+        }
+        if (e.value.type != Type::Object) {
+            report(o.ctx.doc, e.offset, o.ctx.object, "", "overrides", "expected {\"Class.field\": value}");
+            continue;
+        }
+        for (const Member& fm : e.value.members) {
+            auto dot = fm.key.find('.');
+            const std::string cls = fm.key.substr(0, dot);
+            const std::string field = dot == std::string::npos ? "" : fm.key.substr(dot + 1);
+            Component* c = target->getComponent(cls);
+            if (!c) {
+                report(o.ctx.doc, fm.offset, target->path(), cls, field, "the object has no " + cls);
+                continue;
+            }
+            const FieldInfo* f = c->binding().field(field);
+            if (!f) {
+                report(o.ctx.doc, fm.offset, target->path(), cls, field, "unknown field");
+                continue;
+            }
+            error.clear();
+            Ctx ctx = o.ctx;
+            ctx.object = target->path();
+            if (!setField(*c, *f, fm.value, ctx, error)) report(o.ctx.doc, fm.offset, target->path(), cls, field, error);
+        }
+    }
+    overrides_.clear();
+}
+
+SceneObject* SceneLoader::resolve(const std::string& path, const Ctx& ctx, std::string& error) {
+    std::string full;
+    if (!path.empty() && path[0] == '/') full = path.substr(1);
+    else if (ctx.base.empty()) full = path;
+    else if (path.empty() || path == ".") full = ctx.base;
+    else full = ctx.base + "/" + path;
+    if (useWorld_) {
+        if (SceneObject* o = world_.findByPath(full)) return o;
+        error = "no object '" + full + "' in the scene";
+        return nullptr;
+    }
+    auto it = paths_.find(full);
+    if (it == paths_.end()) {
+        error = "no object '" + full + "' in the scene";
+        return nullptr;
+    }
+    if (!it->second) {
+        error = "the path '" + full + "' names more than one object";
+        return nullptr;
+    }
+    return it->second;
+}
+
+static bool readColor(const Value& v, Color& c) {
+    if (v.type == Type::String && (v.s.size() == 7 || v.s.size() == 9) && v.s[0] == '#') {
+        auto hex = [&](size_t i) -> int {
+            int x = 0;
+            for (size_t k = i; k < i + 2; ++k) {
+                char ch = v.s[k];
+                x *= 16;
+                if (ch >= '0' && ch <= '9') x += ch - '0';
+                else if (ch >= 'a' && ch <= 'f') x += ch - 'a' + 10;
+                else if (ch >= 'A' && ch <= 'F') x += ch - 'A' + 10;
+                else return -1;
+            }
+            return x;
+        };
+        int r = hex(1), g = hex(3), b = hex(5), a = v.s.size() == 9 ? hex(7) : 255;
+        if (r < 0 || g < 0 || b < 0 || a < 0) return false;
+        c = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+        return true;
+    }
+    if (v.type != Type::Array || (v.items.size() != 3 && v.items.size() != 4)) return false;
+    float f[4] = {0, 0, 0, 1};
+    for (size_t i = 0; i < v.items.size(); ++i) {
+        if (!v.items[i].isNumber() || !std::isfinite(v.items[i].number())) return false;
+        f[i] = static_cast<float>(v.items[i].number());
+    }
+    c = {f[0], f[1], f[2], f[3]};
+    return true;
+}
+
+static bool readArg(const Value& v, ArgKind k, Arg& out) {
+    switch (k) {
+    case ArgKind::None: return v.type == Type::Null;
+    case ArgKind::Int:
+        if (v.type != Type::Int || v.i < INT32_MIN || v.i > INT32_MAX) return false;
+        out = static_cast<int>(v.i);
+        return true;
+    case ArgKind::Float:
+        if (!v.isNumber() || !std::isfinite(v.number())) return false;
+        out = static_cast<float>(v.number());
+        return true;
+    case ArgKind::Bool:
+        if (v.type != Type::Bool) return false;
+        out = v.b;
+        return true;
+    case ArgKind::String:
+        if (v.type != Type::String) return false;
+        out = v.s;
+        return true;
+    case ArgKind::Vec3: {
+        Vec3 x;
+        if (!finite3(v, x)) return false;
+        out = x;
+        return true;
+    }
+    case ArgKind::Object: return false;  // handled by the caller (a path)
+    }
+    return false;
+}
+
+bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string& error) {
+    if (v.type != Type::Array) {
+        error = "expected a list of calls {\"target\", \"component\", \"method\", \"arg\"}";
+        return false;
+    }
+    e.calls.clear();
+    for (const Value& cv : v.items) {
+        const Value* target = cv.type == Type::Object ? cv.get("target") : nullptr;
+        const Value* comp = cv.type == Type::Object ? cv.get("component") : nullptr;
+        const Value* method = cv.type == Type::Object ? cv.get("method") : nullptr;
+        if (!target || target->type != Type::String || !comp || comp->type != Type::String || !method ||
+            method->type != Type::String) {
+            error = "a call needs \"target\" (object path), \"component\" (class) and \"method\"";
+            return false;
+        }
+        for (const Member& m : cv.members)
+            if (m.key != "target" && m.key != "component" && m.key != "method" && m.key != "arg") {
+                error = "unknown key '" + m.key + "' in a call";
+                return false;
+            }
+        SceneObject* t = resolve(target->s, ctx, error);
+        if (!t) return false;
+        const ClassBinding* cls = Registry::instance().find(comp->s);
+        if (!cls) {
+            error = "a call names unknown class '" + comp->s + "'";
+            return false;
+        }
+        if (!t->getComponent(comp->s)) {
+            error = "a call's target " + t->path() + " has no " + comp->s;
+            return false;
+        }
+        const MethodInfo* m = cls->method(method->s);
+        if (!m) {
+            error = "unknown method " + comp->s + "." + method->s;
+            return false;
+        }
+        EventCall call{Ref<SceneObject>(t), comp->s, method->s, {}};
+        const Value* arg = cv.get("arg");
+        if (m->arg == ArgKind::None) {
+            if (arg && arg->type != Type::Null) {
+                error = comp->s + "." + method->s + " takes no argument";
+                return false;
+            }
+        } else if (!arg) {
+            error = comp->s + "." + method->s + " takes " + argKindName(m->arg);
+            return false;
+        } else if (m->arg == ArgKind::Object) {
+            if (arg->type != Type::String) {
+                error = comp->s + "." + method->s + " takes an object path";
+                return false;
+            }
+            SceneObject* o = resolve(arg->s, ctx, error);
+            if (!o) return false;
+            call.arg = Ref<SceneObject>(o);
+        } else if (!readArg(*arg, m->arg, call.arg)) {
+            error = comp->s + "." + method->s + " takes " + argKindName(m->arg) + ", not " + arg->typeName();
+            return false;
+        }
+        e.calls.push_back(std::move(call));
+    }
+    return true;
+}
+
+bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, const Ctx& ctx, std::string& error) {
+    auto expect = [&] {
+        error = std::string("expected ") + fieldKindName(f.kind) + ", not " + v.typeName();
+        return false;
+    };
+    auto inRange = [&](double d) {
+        if (d < f.minValue || d > f.maxValue) {
+            std::ostringstream ss;
+            ss << "value " << d << " is outside " << f.minValue << " to " << f.maxValue;
+            error = ss.str();
+            return false;
+        }
+        return true;
+    };
+    auto refTo = [&](const Value& pv, RefBase& out) -> bool {
+        if (pv.type == Type::Null) {
+            out.reset();
+            return true;
+        }
+        if (pv.type != Type::String) return expect();
+        SceneObject* o = resolve(pv.s, ctx, error);
+        if (!o) return false;
+        if (f.kind == FieldKind::Object || f.kind == FieldKind::ObjectList) {
+            out = RefBase(o);
+            return true;
+        }
+        for (auto& comp : o->components())
+            if (comp->binding().isA(*f.refType)) {
+                out = RefBase(comp.get());
+                return true;
+            }
+        error = o->path() + " has no " + f.refType->name;
+        return false;
+    };
+    switch (f.kind) {
+    case FieldKind::Bool:
+        if (v.type != Type::Bool) return expect();
+        *static_cast<bool*>(f.addr(&c)) = v.b;
+        return true;
+    case FieldKind::Int:
+        if (v.type != Type::Int || v.i < INT32_MIN || v.i > INT32_MAX) return expect();
+        if (!inRange(static_cast<double>(v.i))) return false;
+        *static_cast<int*>(f.addr(&c)) = static_cast<int>(v.i);
+        return true;
+    case FieldKind::Float:
+        if (!v.isNumber()) return expect();
+        if (!std::isfinite(v.number())) {
+            error = "expected a finite number";
+            return false;
+        }
+        if (!inRange(v.number())) return false;
+        *static_cast<float*>(f.addr(&c)) = static_cast<float>(v.number());
+        return true;
+    case FieldKind::String:
+        if (v.type != Type::String) return expect();
+        *static_cast<std::string*>(f.addr(&c)) = v.s;
+        return true;
+    case FieldKind::Asset: {
+        if (v.type != Type::String) return expect();
+        if (!v.s.empty())
+            if (auto* exists = assetKind(f.assetKind); exists && !(*exists)(world_, v.s)) {
+                error = "unknown " + f.assetKind + " '" + v.s + "'";
+                return false;
+            }
+        *static_cast<std::string*>(f.addr(&c)) = v.s;
+        return true;
+    }
+    case FieldKind::Vec3: {
+        Vec3 x;
+        if (!finite3(v, x)) return expect();
+        *static_cast<Vec3*>(f.addr(&c)) = x;
+        return true;
+    }
+    case FieldKind::Color: {
+        Color k;
+        if (!readColor(v, k)) return expect();
+        *static_cast<Color*>(f.addr(&c)) = k;
+        return true;
+    }
+    case FieldKind::Enum: {
+        int value = -1;
+        if (v.type == Type::String) {
+            for (size_t i = 0; i < f.enumNames.size(); ++i)
+                if (f.enumNames[i] == v.s) value = static_cast<int>(i);
+        } else if (v.type == Type::Int && v.i >= 0 && v.i < static_cast<int64_t>(f.enumNames.size())) {
+            value = static_cast<int>(v.i);
+        }
+        if (value < 0) {
+            error = "expected one of";
+            for (size_t i = 0; i < f.enumNames.size(); ++i) error += (i ? ", " : " ") + f.enumNames[i];
+            return false;
+        }
+        *static_cast<int*>(f.addr(&c)) = value;
+        return true;
+    }
+    case FieldKind::Object:
+    case FieldKind::Component: return refTo(v, *static_cast<RefBase*>(f.addr(&c)));
+    case FieldKind::ObjectList:
+    case FieldKind::ComponentList: {
+        if (v.type != Type::Array) return expect();
+        std::vector<RefBase> refs;
+        for (const Value& item : v.items) {
+            RefBase r;
+            if (!refTo(item, r)) return false;
+            refs.push_back(r);
+        }
+        f.setRefs(&c, std::move(refs));
+        return true;
+    }
+    case FieldKind::Event: return setEvent(*static_cast<Event*>(f.addr(&c)), v, ctx, error);
+    case FieldKind::FloatList: {
+        if (v.type != Type::Array) return expect();
+        std::vector<float> out;
+        for (const Value& item : v.items) {
+            if (!item.isNumber() || !std::isfinite(item.number())) return expect();
+            out.push_back(static_cast<float>(item.number()));
+        }
+        *static_cast<std::vector<float>*>(f.addr(&c)) = std::move(out);
+        return true;
+    }
+    case FieldKind::IntList: {
+        if (v.type != Type::Array) return expect();
+        std::vector<int> out;
+        for (const Value& item : v.items) {
+            if (item.type != Type::Int || item.i < INT32_MIN || item.i > INT32_MAX) return expect();
+            out.push_back(static_cast<int>(item.i));
+        }
+        *static_cast<std::vector<int>*>(f.addr(&c)) = std::move(out);
+        return true;
+    }
+    case FieldKind::StringList: {
+        if (v.type != Type::Array) return expect();
+        std::vector<std::string> out;
+        for (const Value& item : v.items) {
+            if (item.type != Type::String) return expect();
+            out.push_back(item.s);
+        }
+        *static_cast<std::vector<std::string>*>(f.addr(&c)) = std::move(out);
+        return true;
+    }
+    }
+    return expect();
+}
+
+bool SceneLoader::assign(World& world, Component& c, const FieldInfo& f, std::string_view text, std::string& error) {
+    SceneLoader loader(world, LoadMode::Collect);
+    loader.useWorld_ = true;
+    auto doc = std::make_unique<Doc>();
+    doc->file = "<set>";
+    doc->text = std::string(text);
+    jdom::ParseError pe;
+    if (!jdom::parse(doc->text, doc->root, pe)) {
+        doc->root = Value{};
+        doc->root.type = Type::String;
+        doc->root.s = std::string(text);
+    }
+    Ctx ctx{doc.get(), "", c.object().path(), c.binding().name};
+    return loader.setField(c, f, doc->root, ctx, error);
+}
+
+}  // namespace nl

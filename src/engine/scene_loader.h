@@ -1,0 +1,89 @@
+#pragma once
+// Level files: the build list, scenes, prefabs. Loading builds the objects off to the side
+// ("staged") and hands them to the world only when the whole file was good, so a bad file
+// leaves nothing behind. Every check made at load is also made by lint, which reports all
+// problems instead of stopping at the first.
+#include "engine/json_dom.h"
+#include "platform/world.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nl {
+
+enum class LoadMode { StopAtFirst, Collect };
+
+struct Problem {
+    std::string file;
+    int line = 0, column = 0;
+    std::string object, component, field, message;
+    bool warning = false;
+    /// "file:line:column: object: Component.field: message"
+    std::string text() const;
+};
+
+struct StagedScene {
+    std::string name;
+    std::map<std::string, double, std::less<>> settings;
+    std::vector<std::unique_ptr<SceneObject>> objects;  ///< owns every staged object
+    std::vector<SceneObject*> roots;
+};
+
+class SceneLoader {
+public:
+    SceneLoader(World& world, LoadMode mode);
+    ~SceneLoader();
+
+    /// A scene document. StopAtFirst throws LoadError on the first problem; Collect gathers
+    /// them all (see problems()) and returns what it could build, which the caller discards.
+    StagedScene load(std::string_view text, const std::string& file);
+    /// A prefab file (one object and its children) as a staged tree with one root.
+    StagedScene loadPrefab(const std::string& file);
+    /// lint: also warns about required references a level leaves unset.
+    void setCheckRequired(bool on) { checkRequired_ = on; }
+    const std::vector<Problem>& problems() const { return problems_; }
+
+    /// Sets one field of a live component from JSON text (the runner's `set`); object paths
+    /// resolve against the world's scene. Text that is not JSON is taken as a string.
+    static bool assign(World& world, Component& c, const FieldInfo& f, std::string_view text, std::string& error);
+
+private:
+    struct Doc;
+    struct Ctx;
+    struct PendingComponent;
+    struct PendingOverride;
+
+    Doc* openDoc(const std::string& file, uint32_t refOffset, Doc* from, const std::string& objectPath);
+    SceneObject* build(const jdom::Value& node, Doc& doc, SceneObject* parent, const std::string& parentPath,
+                       const std::string& base, StagedScene& out);
+    void applyFields();
+    bool setField(Component& c, const FieldInfo& f, const jdom::Value& v, const Ctx& ctx, std::string& error);
+    bool setEvent(Event& e, const jdom::Value& v, const Ctx& ctx, std::string& error);
+    SceneObject* resolve(const std::string& path, const Ctx& ctx, std::string& error);
+    void report(const Doc* doc, uint32_t offset, std::string object, std::string component, std::string field,
+                std::string message, bool warning = false);
+    void finish(StagedScene& s);
+
+    World& world_;
+    LoadMode mode_;
+    bool checkRequired_ = false;
+    bool useWorld_ = false;
+    std::vector<Problem> problems_;
+    std::vector<std::unique_ptr<Doc>> docs_;
+    std::unordered_map<std::string, Doc*> prefabCache_;
+    std::unordered_map<std::string, SceneObject*> paths_;  // null: more than one object
+    std::vector<PendingComponent> pending_;
+    std::vector<PendingOverride> overrides_;
+    int prefabDepth_ = 0;
+};
+
+/// The build list in content/build.json; throws LoadError naming what is wrong.
+std::vector<BuildEntry> readBuildList(const std::string& contentDir);
+/// `file` under the content folder unless it is absolute or names an existing path.
+std::string resolveContentPath(const std::string& contentDir, const std::string& file);
+bool readFile(const std::string& path, std::string& out);
+
+}  // namespace nl

@@ -1,0 +1,217 @@
+#include "platform/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace nl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool readAll(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+// Writes `text` to `path` so that a crash at any point leaves either the old file or the new
+// one: a temporary file beside it, flushed to the device, renamed over the old one, and the
+// folder flushed so the rename itself lasts.
+bool writeDurably(const std::string& path, const std::string& text) {
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    ::close(fd);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    const std::string dir = fs::path(path).parent_path().string();
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::string floatText(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, r.ptr);
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    return s;
+}
+
+}  // namespace
+
+Settings::Settings(std::string dataDir) {
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    path_ = (fs::path(dataDir) / "settings.json").string();
+    std::string text;
+    if (!readAll(path_, text)) return;  // no file yet: defaults
+    std::string error;
+    if (parse(text, values_, error)) return;
+    values_.clear();
+    // Keep the damaged file for whoever wants to look at it; never overwrite an older one.
+    std::string aside = path_ + ".damaged";
+    for (int i = 1; fs::exists(aside); ++i) aside = path_ + ".damaged-" + std::to_string(i);
+    fs::rename(path_, aside, ec);
+    warning_ = "the settings file " + path_ + " is damaged (" + error + "); it was kept as " + aside +
+               " and the game starts from defaults";
+}
+
+Settings::~Settings() { save(); }
+
+bool Settings::parse(std::string_view text, std::map<std::string, Value, std::less<>>& out, std::string& error) {
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (!j.is_object()) {
+        error = "not a JSON object";
+        return false;
+    }
+    std::map<std::string, Value, std::less<>> values;
+    for (auto& [key, v] : j.items()) {
+        if (!v.is_object() || v.size() != 1) {
+            error = "key '" + key + "' is not {\"int\": n}, {\"float\": x} or {\"string\": s}";
+            return false;
+        }
+        auto it = v.begin();
+        if (it.key() == "int" && it->is_number_integer()) {
+            const auto n = it->get<int64_t>();
+            if (n < INT_MIN || n > INT_MAX) {
+                error = "key '" + key + "' is out of range";
+                return false;
+            }
+            values[key] = static_cast<int>(n);
+        } else if (it.key() == "float" && it->is_number()) {
+            const double d = it->get<double>();
+            if (!std::isfinite(d)) {
+                error = "key '" + key + "' is not finite";
+                return false;
+            }
+            values[key] = static_cast<float>(d);
+        } else if (it.key() == "string" && it->is_string()) {
+            values[key] = it->get<std::string>();
+        } else {
+            error = "key '" + key + "' has a value of the wrong kind";
+            return false;
+        }
+    }
+    out = std::move(values);
+    return true;
+}
+
+std::string Settings::serialise(const std::map<std::string, Value, std::less<>>& values) {
+    std::string s = "{\n";
+    bool first = true;
+    for (auto& [k, v] : values) {
+        if (!first) s += ",\n";
+        first = false;
+        s += "  " + nlohmann::json(k).dump() + ": ";
+        if (auto* i = std::get_if<int>(&v)) s += "{\"int\": " + std::to_string(*i) + "}";
+        else if (auto* f = std::get_if<float>(&v)) s += "{\"float\": " + floatText(*f) + "}";
+        else s += "{\"string\": " + nlohmann::json(std::get<std::string>(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
+    }
+    s += first ? "}\n" : "\n}\n";
+    return s;
+}
+
+int Settings::getInt(std::string_view key, int fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    if (auto* i = std::get_if<int>(&it->second)) return *i;
+    return fallback;
+}
+
+float Settings::getFloat(std::string_view key, float fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    if (auto* f = std::get_if<float>(&it->second)) return *f;
+    return fallback;
+}
+
+std::string Settings::getString(std::string_view key, std::string fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+    return fallback;
+}
+
+bool Settings::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void Settings::setInt(std::string_view key, int v) {
+    values_.insert_or_assign(std::string(key), v);
+    changed();
+}
+void Settings::setFloat(std::string_view key, float v) {
+    values_.insert_or_assign(std::string(key), v);
+    changed();
+}
+void Settings::setString(std::string_view key, std::string v) {
+    values_.insert_or_assign(std::string(key), std::move(v));
+    changed();
+}
+void Settings::deleteKey(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    changed();
+}
+
+void Settings::changed() {
+    if (!dirty_) changedAt_ = -1;  // stamped by the next saveIfDue
+    dirty_ = true;
+}
+
+bool Settings::save() {
+    if (!dirty_ || path_.empty()) {
+        if (path_.empty()) dirty_ = false;
+        return true;
+    }
+    if (!writeDurably(path_, serialise(values_))) return false;
+    dirty_ = false;
+    return true;
+}
+
+void Settings::saveIfDue(double now, double delay) {
+    if (!dirty_) return;
+    if (changedAt_ < 0) changedAt_ = now;
+    if (now - changedAt_ >= delay) save();
+}
+
+}  // namespace nl

@@ -1,0 +1,798 @@
+#include "platform/world.h"
+
+#include "engine/scene_loader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace nl {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;  // absorbs float noise when a wait ends on a frame edge
+
+bool heapLater(const auto& a, const auto& b) {
+    if (a.due != b.due) return a.due > b.due;
+    return a.seq > b.seq;
+}
+}  // namespace
+
+World::World(WorldOptions options) : options_(std::move(options)), random_(options_.seed) {
+    settings_ = options_.dataDir.empty() ? std::make_unique<Settings>()
+                                         : std::make_unique<Settings>(options_.dataDir);
+    if (!settings_->warning().empty()) log("warning: " + settings_->warning());
+    slots_.resize(1);  // slot 0 is never used, so a default Ref resolves to nothing
+}
+
+World::~World() {
+    unloadScene();
+    settings_->save();
+    // Services go in reverse order of creation: later ones may hold on to earlier ones.
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it)
+        for (auto& [k, v] : services_)
+            if (v.get() == *it) {
+                v.reset();
+                break;
+            }
+    services_.clear();
+}
+
+// ---------------------------------------------------------------- log
+
+void World::log(std::string_view line) const {
+    if (options_.logSink) options_.logSink(*this, line);
+    else std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void World::fault(const Component* c, std::string_view op, std::string_view what) const {
+    std::string line = "fault: ";
+    if (c) {
+        line += c->binding().name;
+        line += '.';
+        line += op;
+        line += " on ";
+        line += c->object().path();
+    } else {
+        line += op;
+    }
+    line += ": ";
+    line += what;
+    log(line);
+}
+
+void World::setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+
+// ---------------------------------------------------------------- slots
+
+void World::registerObject(Object& o) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    slots_[slot].ptr = &o;
+    o.world_ = this;
+    o.slot_ = slot;
+    o.gen_ = slots_[slot].gen;
+}
+
+void World::releaseSlot(Object& o) {
+    if (o.world_ != this || o.slot_ == 0) return;
+    Slot& s = slots_[o.slot_];
+    s.ptr = nullptr;
+    ++s.gen;
+    freeSlots_.push_back(o.slot_);
+    o.slot_ = 0;
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject* World::createObject(std::string name, SceneObject* parent) {
+    std::vector<std::unique_ptr<SceneObject>> objs;
+    objs.push_back(std::make_unique<SceneObject>(std::move(name)));
+    SceneObject* raw = objs.back().get();
+    registerObject(*raw);
+    adopt(objs, {raw}, parent);
+    createTree(*raw);
+    return raw;
+}
+
+void World::adopt(std::vector<std::unique_ptr<SceneObject>>& objects, const std::vector<SceneObject*>& tops,
+                  SceneObject* parent) {
+    for (SceneObject* t : tops) {
+        if (parent) {
+            t->transform_.parent_ = &parent->transform_;
+            parent->transform_.children_.push_back(&t->transform_);
+        } else {
+            roots_.push_back(t);
+        }
+    }
+    for (auto& o : objects) owned_.push_back(std::move(o));
+    objects.clear();
+    std::function<void(SceneObject&)> enter = [&](SceneObject& so) {
+        so.inScene_ = true;
+        SceneObject* p = so.parentObject();
+        so.activeInHierarchy_ = so.activeSelf_ && (!p || p->activeInHierarchy_);
+        for (auto& c : so.components_) addToLists(*c);
+        for (Transform* ch : so.transform_.children_) enter(ch->object());
+    };
+    for (SceneObject* t : tops) enter(*t);
+}
+
+void World::createTree(SceneObject& o) {
+    if (o.destroyed_) return;
+    if (o.activeInHierarchy_ && !o.created_) createCallbacks(o);
+    if (!o.activeInHierarchy_) return;
+    for (size_t i = 0; i < o.transform_.children_.size(); ++i) createTree(o.transform_.children_[i]->object());
+}
+
+void World::addToLists(Component& c) {
+    if (c.seq_ == 0) c.seq_ = ++seq_;
+    const uint32_t cb = c.binding().callbacks;
+    const int order = c.binding().order;
+    auto insert = [&](std::vector<Entry>& list) {
+        Entry e{&c, order, c.seq_};
+        auto it = std::upper_bound(list.begin(), list.end(), e, [](const Entry& a, const Entry& b) {
+            return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+        });
+        list.insert(it, e);
+    };
+    if (cb & kCbUpdate) insert(update_);
+    if (cb & kCbFixedUpdate) insert(fixed_);
+    if (cb & kCbLateUpdate) insert(late_);
+    if (cb & kCbOnGUI) insert(gui_);
+}
+
+void World::onComponentAttached(Component& c) {
+    SceneObject& o = *c.owner_;
+    registerObject(c);
+    if (!o.inScene_) return;  // a staged object: lists and callbacks come with adopt()
+    addToLists(c);
+    if (o.activeInHierarchy_ && o.created_) {
+        guarded(&c, "Awake", [&] { c.Awake(); });
+        if (c.enabled_) {
+            guarded(&c, "OnEnable", [&] { c.OnEnable(); });
+            if (!c.started_ && !c.startQueued_) {
+                c.startQueued_ = true;
+                startQueue_.push_back(&c);
+            }
+        }
+    }
+}
+
+void World::createCallbacks(SceneObject& o) {
+    // Awake for every component, then OnEnable for the enabled ones.
+    if (!o.activeInHierarchy_ || o.created_ || o.destroyed_) return;
+    o.created_ = true;
+    const size_t n = o.components_.size();
+    for (size_t i = 0; i < n && i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
+        guarded(c, "Awake", [&] { c->Awake(); });
+        if (!o.activeInHierarchy_) return;  // Awake switched the object off
+    }
+    for (size_t i = 0; i < n && i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
+        if (!c->enabled_) continue;
+        guarded(c, "OnEnable", [&] { c->OnEnable(); });
+        if (!c->started_ && !c->startQueued_) {
+            c->startQueued_ = true;
+            startQueue_.push_back(c);
+        }
+        if (!o.activeInHierarchy_) return;
+    }
+    setLiveFlags(o);
+}
+
+void World::setLiveFlags(SceneObject& o) {
+    for (auto& c : o.components_) c->live_ = c->enabled_ && c->started_ && o.activeInHierarchy_;
+}
+
+void World::onActiveChanged(SceneObject& o) {
+    if (!o.inScene_ || o.destroyed_) return;
+    SceneObject* p = o.parentObject();
+    const bool should = o.activeSelf_ && (!p || p->activeInHierarchy_);
+    if (should == o.activeInHierarchy_) return;
+    if (should) activateTree(o);
+    else deactivateTree(o);
+}
+
+void World::activateTree(SceneObject& o) {
+    SceneObject* p = o.parentObject();
+    if (!o.activeSelf_ || (p && !p->activeInHierarchy_) || o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = true;
+    if (!o.created_) {
+        createCallbacks(o);
+    } else {
+        for (size_t i = 0; i < o.components_.size(); ++i) {
+            Component* c = o.components_[i].get();
+            if (!c->enabled_) continue;
+            guarded(c, "OnEnable", [&] { c->OnEnable(); });
+            if (!c->started_ && !c->startQueued_) {
+                c->startQueued_ = true;
+                startQueue_.push_back(c);
+            }
+            if (!o.activeInHierarchy_) return;
+        }
+        setLiveFlags(o);
+    }
+    if (!o.activeInHierarchy_) return;
+    for (size_t i = 0; i < o.transform_.children_.size(); ++i) activateTree(o.transform_.children_[i]->object());
+}
+
+void World::deactivateTree(SceneObject& o) {
+    if (!o.activeInHierarchy_) return;
+    for (size_t i = 0; i < o.transform_.children_.size(); ++i) deactivateTree(o.transform_.children_[i]->object());
+    o.activeInHierarchy_ = false;
+    for (auto& c : o.components_) {
+        c->live_ = false;
+        if (c->enabled_ && o.created_) guarded(c.get(), "OnDisable", [&] { c->OnDisable(); });
+    }
+    stopRoutinesOf(o);
+}
+
+void World::stopRoutinesOf(const SceneObject& o) {
+    for (auto& r : routines_)
+        if (!r.dead && r.comp && r.comp->owner_ == &o) r.dead = true;
+}
+
+void World::onComponentEnabledChanged(Component& c) {
+    SceneObject& o = *c.owner_;
+    if (!o.inScene_ || !o.activeInHierarchy_ || !o.created_) {
+        c.live_ = false;
+        return;
+    }
+    if (c.enabled_) {
+        guarded(&c, "OnEnable", [&] { c.OnEnable(); });
+        if (!c.started_ && !c.startQueued_) {
+            c.startQueued_ = true;
+            startQueue_.push_back(&c);
+        }
+    } else {
+        guarded(&c, "OnDisable", [&] { c.OnDisable(); });
+    }
+    c.live_ = c.enabled_ && c.started_ && o.activeInHierarchy_;
+}
+
+void World::destroy(SceneObject& o, float delay) {
+    if (o.destroyed_) return;
+    if (delay > 0) {
+        Delayed d{time_ + delay, ++delayedSeq_, RefBase(&o), nullptr, 0, {}};
+        delayed_.push_back(std::move(d));
+        std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+        return;
+    }
+    destroyQueue_.push_back(&o);
+}
+
+void World::destroy(Component& c) { destroyComponentQueue_.push_back(&c); }
+
+void World::reallyDestroy(SceneObject& o) {
+    if (o.destroyed_) return;
+    if (o.activeInHierarchy_) deactivateTree(o);
+    // OnDestroy for the whole tree, children first, then free slots.
+    std::vector<SceneObject*> tree;
+    std::function<void(SceneObject&)> collect = [&](SceneObject& so) {
+        for (Transform* ch : so.transform_.children_) collect(ch->object());
+        tree.push_back(&so);
+    };
+    collect(o);
+    for (SceneObject* so : tree) {
+        so->destroyed_ = true;
+        stopRoutinesOf(*so);
+        if (so->created_)
+            for (auto& c : so->components_) guarded(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+    }
+    listsDirty_ = true;
+    graveyard_.insert(graveyard_.end(), tree.begin(), tree.end());
+}
+
+// ---------------------------------------------------------------- finding
+
+void World::visit(const std::function<bool(SceneObject&)>& f) const {
+    std::function<bool(SceneObject&)> walk = [&](SceneObject& o) {
+        if (o.destroyed_) return true;
+        if (!f(o)) return false;
+        for (size_t i = 0; i < o.transform_.children_.size(); ++i)
+            if (!walk(o.transform_.children_[i]->object())) return false;
+        return true;
+    };
+    for (size_t i = 0; i < roots_.size(); ++i)
+        if (!walk(*roots_[i])) return;
+}
+
+SceneObject* World::findByPath(std::string_view path) const {
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    auto slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (SceneObject* r : roots_) {
+        if (r->destroyed_ || r->name != head) continue;
+        if (slash == std::string_view::npos) return r;
+        if (Transform* t = r->transform_.find(path.substr(slash + 1)))
+            if (!t->object().destroyed_) return &t->object();
+    }
+    return nullptr;
+}
+
+SceneObject* World::find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        SceneObject* o = findByPath(nameOrPath);
+        return o && o->activeInHierarchy_ ? o : nullptr;
+    }
+    SceneObject* out = nullptr;
+    visit([&](SceneObject& o) {
+        if (o.activeInHierarchy_ && o.name == nameOrPath) out = &o;
+        return out == nullptr;
+    });
+    return out;
+}
+
+SceneObject* World::findWithTag(std::string_view tag) const {
+    SceneObject* out = nullptr;
+    visit([&](SceneObject& o) {
+        if (o.activeInHierarchy_ && o.tag == tag) out = &o;
+        return out == nullptr;
+    });
+    return out;
+}
+
+std::vector<SceneObject*> World::findAllWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    visit([&](SceneObject& o) {
+        if (o.activeInHierarchy_ && o.tag == tag) out.push_back(&o);
+        return true;
+    });
+    return out;
+}
+
+// ---------------------------------------------------------------- calls by name
+
+bool World::callMethod(Component& c, std::string_view name, const Arg& arg) {
+    const MethodInfo* m = c.binding().method(name);
+    if (!m) {
+        log("error: " + c.binding().name + " has no method " + std::string(name) + " (on " + c.object().path() + ")");
+        return false;
+    }
+    Arg a = arg;
+    if (m->arg == ArgKind::None) {
+        a = std::monostate{};
+    } else if (!coerceArg(a, m->arg)) {
+        log("error: " + c.binding().name + "." + m->name + " takes " + argKindName(m->arg) + ", not " +
+            argKindName(argKindOf(arg)) + " (on " + c.object().path() + ")");
+        return false;
+    }
+    guarded(&c, m->name, [&] { m->call(&c, a); });
+    return true;
+}
+
+void World::invoke(Component& c, std::string_view method, float delay, const Arg& arg) {
+    const MethodInfo* m = c.binding().method(method);
+    if (!m) {
+        log("error: " + c.binding().name + " has no method " + std::string(method) + " to call later (on " +
+            c.object().path() + ")");
+        return;
+    }
+    delayed_.push_back(Delayed{time_ + std::max(0.0f, delay), ++delayedSeq_, RefBase(&c), m, 0, arg});
+    std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+}
+
+void World::invokeRepeating(Component& c, std::string_view method, float delay, float interval) {
+    invoke(c, method, delay);
+    if (!delayed_.empty() && interval > 0) {
+        // the entry just pushed is the one with the highest sequence number
+        for (auto& d : delayed_)
+            if (d.seq == delayedSeq_) d.interval = interval;
+    }
+}
+
+void World::cancelInvoke(Component& c, std::string_view method) {
+    RefBase target(&c);
+    auto gone = [&](const Delayed& d) {
+        return d.method && d.target == target && (method.empty() || d.method->name == method);
+    };
+    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), gone), delayed_.end());
+    std::make_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+}
+
+bool World::isInvoking(const Component& c, std::string_view method) const {
+    RefBase target(&c);
+    for (auto& d : delayed_)
+        if (d.method && d.target == target && (method.empty() || d.method->name == method)) return true;
+    return false;
+}
+
+void World::runScheduled() {
+    const uint64_t limit = delayedSeq_;  // calls scheduled from here on wait for the next frame
+    auto later = [](auto& a, auto& b) { return heapLater(a, b); };
+    while (!delayed_.empty()) {
+        Delayed& top = delayed_.front();
+        if (top.due > time_ + kTimeEpsilon || top.seq > limit) break;
+        std::pop_heap(delayed_.begin(), delayed_.end(), later);
+        Delayed d = std::move(delayed_.back());
+        delayed_.pop_back();
+        Object* o = d.target.raw();
+        if (!o) continue;  // destroyed: the call is dropped
+        if (!d.method) {   // a delayed destruction
+            destroy(*static_cast<SceneObject*>(o));
+            continue;
+        }
+        auto* c = static_cast<Component*>(o);
+        if (c->owner_->destroyed_) continue;
+        guarded(c, d.method->name, [&] { d.method->call(c, d.arg); });
+        if (d.interval > 0 && d.target.exists()) {
+            d.due += d.interval;
+            d.seq = ++delayedSeq_;
+            delayed_.push_back(std::move(d));
+            std::push_heap(delayed_.begin(), delayed_.end(), later);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+void detail::startRoutineFor(Component* owner, Routine r) { owner->world().startRoutine(*owner, std::move(r)); }
+
+RoutineId World::startRoutine(Component& c, Routine r) {
+    Routine::Handle h = r.release();
+    if (!h) return {};
+    if (!c.owner_->activeInHierarchy_ || c.owner_->destroyed_) {
+        // as an inactive object cannot start a routine
+        log("error: cannot start a routine on inactive object " + c.object().path());
+        h.destroy();
+        return {};
+    }
+    const uint64_t id = ++routineSeq_;
+    routines_.push_back(RoutineRec{id, RefBase(&c), &c, h, false, 0});
+    resume(routines_.size() - 1);
+    return RoutineId{id};
+}
+
+void World::resume(size_t index) {
+    Routine::Handle h = routines_[index].h;
+    Component* c = routines_[index].comp;
+    h.promise().wait = WaitKind::None;
+    const bool outer = !routineRunning_;
+    routineRunning_ = true;
+    h.resume();
+    if (outer) routineRunning_ = false;
+    RoutineRec& r = routines_[index];  // the vector may have grown meanwhile
+    auto& p = h.promise();
+    if (p.error) {
+        try {
+            std::rethrow_exception(p.error);
+        } catch (const std::exception& e) {
+            fault(c, "routine", e.what());
+        } catch (...) {
+            fault(c, "routine", "unknown error");
+        }
+        r.dead = true;
+        return;
+    }
+    if (h.done()) {
+        r.dead = true;
+        return;
+    }
+    switch (p.wait) {
+    case WaitKind::Seconds: p.until = time_ + p.pending; break;
+    case WaitKind::Realtime: p.until = unscaledTime_ + p.pending; break;
+    case WaitKind::Frame:
+    case WaitKind::None: p.until = static_cast<double>(frame_ + 1); break;
+    }
+    r.waitFrame = frame_;
+}
+
+void World::runRoutines() {
+    const size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (routines_[i].dead) continue;
+        if (!routines_[i].owner.exists()) {
+            routines_[i].dead = true;
+            continue;
+        }
+        auto& p = routines_[i].h.promise();
+        bool due = false;
+        switch (p.wait) {
+        case WaitKind::Seconds: due = time_ + kTimeEpsilon >= p.until; break;
+        case WaitKind::Realtime: due = unscaledTime_ + kTimeEpsilon >= p.until; break;
+        default: due = routines_[i].waitFrame < frame_; break;
+        }
+        if (due) resume(i);
+    }
+    sweepRoutines();
+}
+
+void World::sweepRoutines() {
+    if (routineRunning_) return;
+    auto it = std::remove_if(routines_.begin(), routines_.end(), [](RoutineRec& r) {
+        if (!r.dead) return false;
+        r.h.destroy();
+        return true;
+    });
+    routines_.erase(it, routines_.end());
+}
+
+void World::stopRoutine(RoutineId id) {
+    for (auto& r : routines_)
+        if (r.id == id.id) r.dead = true;
+}
+
+void World::stopAllRoutines(const Component& c) {
+    for (auto& r : routines_)
+        if (r.comp == &c) r.dead = true;
+}
+
+size_t World::runningRoutines() const {
+    size_t n = 0;
+    for (auto& r : routines_) n += !r.dead;
+    return n;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void World::runList(std::vector<Entry>& list, void (Component::*cb)(), const char* name) {
+    const size_t n = list.size();
+    Entry* e = list.data();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = e[i].c;
+        if (!c->live_) continue;
+        try {
+            (c->*cb)();
+        } catch (const std::exception& ex) {
+            fault(c, name, ex.what());
+        } catch (...) {
+            fault(c, name, "unknown error");
+        }
+        if (list.data() != e) e = list.data();
+    }
+}
+
+void World::runStarts() {
+    while (!startQueue_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(startQueue_);
+        std::stable_sort(batch.begin(), batch.end(), [](Component* a, Component* b) {
+            const int oa = a->binding().order, ob = b->binding().order;
+            return oa != ob ? oa < ob : a->seq_ < b->seq_;
+        });
+        for (Component* c : batch) {
+            c->startQueued_ = false;
+            if (c->started_ || c->owner_->destroyed_) continue;
+            if (!c->isActiveAndEnabled()) continue;  // queued again when enabled
+            c->started_ = true;
+            if (c->binding().callbacks & kCbStart) guarded(c, "Start", [&] { c->Start(); });
+            c->live_ = c->enabled_ && c->owner_->activeInHierarchy_;
+        }
+    }
+}
+
+void World::step(float dt) {
+    inFrame_ = true;
+    ++frame_;
+    unscaledDeltaTime_ = dt;
+    unscaledTime_ += dt;
+    deltaTime_ = dt * timeScale_;
+    time_ += deltaTime_;
+
+    // 1. a scene switch requested last frame
+    if (pendingLoad_ >= 0 || !pendingFile_.empty()) switchScene();
+    input_.beginFrame();
+    // 2. input
+    if (inputSource) inputSource(*this);
+    // 3. Start
+    runStarts();
+    // 4. physics, on scaled time
+    fixedAccumulator_ += deltaTime_;
+    int steps = 0;
+    while (fixedAccumulator_ + kTimeEpsilon >= kFixedStep && steps < 8) {
+        fixedAccumulator_ -= kFixedStep;
+        ++steps;
+        runList(fixed_, &Component::FixedUpdate, "FixedUpdate");
+        for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onFixedStep(kFixedStep);
+    }
+    if (steps == 8 && fixedAccumulator_ > kFixedStep) fixedAccumulator_ = 0;  // fell behind: drop the backlog
+    // 5. Update
+    runList(update_, &Component::Update, "Update");
+    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->afterUpdate();
+    // 6. delayed calls, then routines
+    runScheduled();
+    runRoutines();
+    // 7. LateUpdate
+    runList(late_, &Component::LateUpdate, "LateUpdate");
+    // 8. the screen pass
+    runList(gui_, &Component::OnGUI, "OnGUI");
+    // 9. end of frame
+    endFrame();
+    inFrame_ = false;
+    if (afterFrame) afterFrame(*this);
+}
+
+void World::endFrame() {
+    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onEndFrame();
+    // Destructions requested this frame take effect now, so that references stay valid while
+    // the frame's callbacks run.
+    for (size_t i = 0; i < destroyQueue_.size(); ++i) {
+        SceneObject* o = destroyQueue_[i];
+        if (resolve(o->slot_, o->gen_) == o) reallyDestroy(*o);
+    }
+    destroyQueue_.clear();
+    for (Component* c : destroyComponentQueue_) removeComponent(*c);
+    destroyComponentQueue_.clear();
+    freeGraveyard();
+
+    if (asyncLoad_ && !asyncLoad_->done) {
+        if (asyncLoad_->progress >= 0.9f) {
+            pendingLoad_ = asyncLoad_->buildIndex;
+        } else {
+            asyncLoad_->progress = std::min(0.9f, asyncLoad_->progress + options_.asyncProgressPerFrame);
+        }
+    }
+    settings_->saveIfDue(unscaledTime_);
+}
+
+void World::removeComponent(Component& c) {
+    SceneObject& o = *c.owner_;
+    if (o.destroyed_) return;
+    auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
+    if (it == o.components_.end()) return;
+    c.live_ = false;
+    if (o.activeInHierarchy_ && c.enabled_ && o.created_) guarded(&c, "OnDisable", [&] { c.OnDisable(); });
+    if (o.created_) guarded(&c, "OnDestroy", [&] { c.OnDestroy(); });
+    stopAllRoutines(c);
+    sweepRoutines();
+    auto drop = [&](std::vector<Entry>& l) {
+        l.erase(std::remove_if(l.begin(), l.end(), [&](const Entry& e) { return e.c == &c; }), l.end());
+    };
+    drop(update_), drop(fixed_), drop(late_), drop(gui_);
+    startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), &c), startQueue_.end());
+    releaseSlot(c);
+    o.components_.erase(it);
+}
+
+void World::freeGraveyard() {
+    if (graveyard_.empty()) return;
+    sweepRoutines();
+    auto dead = [](const Entry& e) { return e.c->owner_->destroyed_; };
+    for (auto* l : {&update_, &fixed_, &late_, &gui_}) l->erase(std::remove_if(l->begin(), l->end(), dead), l->end());
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
+                                     [](Component* c) { return c->owner_->destroyed_; }),
+                      startQueue_.end());
+    // Detach the dead trees from their parents and the roots, free their slots, then delete.
+    for (SceneObject* o : graveyard_) {
+        for (auto& c : o->components_) releaseSlot(*c);
+        releaseSlot(*o);
+        if (Transform* p = o->transform_.parent_) {
+            auto& ch = p->children_;
+            ch.erase(std::remove(ch.begin(), ch.end(), &o->transform_), ch.end());
+        }
+    }
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](SceneObject* o) { return o->destroyed_; }),
+                 roots_.end());
+    owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [](auto& o) { return o->destroyed_; }), owned_.end());
+    graveyard_.clear();
+}
+
+// ---------------------------------------------------------------- scenes
+
+const std::vector<BuildEntry>& World::buildList() const {
+    if (!buildRead_) {
+        buildRead_ = true;
+        build_ = readBuildList(options_.contentDir);
+    }
+    return build_;
+}
+
+double World::sceneSetting(std::string_view key, double fallback) const {
+    auto it = sceneSettings_.find(key);
+    return it == sceneSettings_.end() ? fallback : it->second;
+}
+
+void World::loadScene(int buildIndex) {
+    const auto& b = buildList();
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(b.size()) || b[static_cast<size_t>(buildIndex)].file.empty()) {
+        log("error: scene " + std::to_string(buildIndex) + " is not in the build list (it has " +
+            std::to_string(b.size()) + " scenes)");
+        return;
+    }
+    pendingLoad_ = buildIndex;
+}
+
+void World::loadScene(std::string_view name) {
+    const auto& b = buildList();
+    for (size_t i = 0; i < b.size(); ++i)
+        if (!b[i].file.empty() && b[i].name == name) {
+            pendingLoad_ = static_cast<int>(i);
+            return;
+        }
+    log("error: no scene named '" + std::string(name) + "' in the build list");
+}
+
+std::shared_ptr<AsyncLoad> World::loadSceneAsync(int buildIndex) {
+    auto load = std::make_shared<AsyncLoad>();
+    load->buildIndex = buildIndex;
+    const auto& b = buildList();
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(b.size()) || b[static_cast<size_t>(buildIndex)].file.empty()) {
+        log("error: scene " + std::to_string(buildIndex) + " is not in the build list (it has " +
+            std::to_string(b.size()) + " scenes)");
+        load->failed = true;
+        return load;
+    }
+    asyncLoad_ = load;
+    return load;
+}
+
+void World::switchScene() {
+    const int index = pendingLoad_;
+    std::string file = pendingFile_;
+    pendingLoad_ = -1;
+    pendingFile_.clear();
+    if (index >= 0) file = buildList().at(static_cast<size_t>(index)).file;
+    auto async = asyncLoad_;
+    asyncLoad_.reset();
+    try {
+        loadSceneFile(file, index);
+    } catch (const LoadError& e) {
+        log(std::string("error: ") + e.what());
+        if (async) async->failed = true;
+        return;
+    }
+    if (async) {
+        async->progress = 1.0f;
+        async->done = true;
+    }
+}
+
+void World::unloadScene() {
+    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onSceneUnloading();
+    for (SceneObject* r : std::vector<SceneObject*>(roots_)) reallyDestroy(*r);
+    for (auto& r : routines_) r.dead = true;
+    sweepRoutines();
+    delayed_.clear();
+    freeGraveyard();
+    startQueue_.clear();
+    destroyQueue_.clear();
+    destroyComponentQueue_.clear();
+    asyncLoad_.reset();
+}
+
+void World::loadSceneFile(const std::string& file, int buildIndex) {
+    std::string text;
+    const std::string path = resolveContentPath(options_.contentDir, file);
+    if (!readFile(path, text)) throw LoadError(file + ": cannot read the file");
+    loadSceneText(text, file, buildIndex);
+}
+
+void World::loadSceneText(std::string_view json, const std::string& file, int buildIndex) {
+    SceneLoader loader(*this, LoadMode::StopAtFirst);
+    StagedScene staged = loader.load(json, file);  // throws LoadError; nothing is left behind
+    settings_->save();
+    unloadScene();
+    sceneIndex_ = buildIndex;
+    sceneName_ = staged.name;
+    sceneFile_ = file;
+    sceneSettings_ = std::move(staged.settings);
+    adopt(staged.objects, staged.roots, nullptr);
+    // Creation in scene order, for every object still active (an Awake may switch others off).
+    for (SceneObject* r : staged.roots) createTree(*r);
+    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onSceneLoaded();
+}
+
+void World::discardStaged(std::vector<std::unique_ptr<SceneObject>>& staged) {
+    for (auto& o : staged) {
+        for (auto& c : o->components_) releaseSlot(*c);
+        releaseSlot(*o);
+    }
+    staged.clear();
+}
+
+}  // namespace nl
+
+namespace nl {
+void World::detachRoot(SceneObject& o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end()); }
+void World::attachRoot(SceneObject& o) {
+    if (std::find(roots_.begin(), roots_.end(), &o) == roots_.end()) roots_.push_back(&o);
+}
+}  // namespace nl
