@@ -680,7 +680,12 @@ void World::freeGraveyard() {
 const std::vector<BuildEntry>& World::buildList() const {
     if (!buildRead_) {
         buildRead_ = true;
-        build_ = readBuildList(options_.contentDir);
+        try {
+            build_ = readBuildList(options_.contentDir);
+        } catch (const LoadError& e) {
+            // A content folder without a build list still plays scenes given by file.
+            log(std::string("warning: ") + e.what());
+        }
     }
     return build_;
 }
