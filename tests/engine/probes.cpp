@@ -50,4 +50,7 @@ Routine Faulty::Walk() {
 NL_REGISTER(SelfOff, Behaviour)
 void SelfOff::bind(Binder<SelfOff>&) {}
 
+NL_REGISTER(PoseRecorder, Behaviour)
+void PoseRecorder::bind(Binder<PoseRecorder>&) {}
+
 }  // namespace nl::test

@@ -112,6 +112,14 @@ public:
     }
 };
 
+/// Remembers where its object stood when Awake ran.
+class PoseRecorder : public Behaviour {
+    NL_BINDING(PoseRecorder)
+public:
+    Vec3 awakePosition{-1.0f};
+    void Awake() override { awakePosition = transform().position(); }
+};
+
 /// A service that logs its hooks, to place them in the frame.
 class ProbeService : public Service {
 public:
