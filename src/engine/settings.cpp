@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cfloat>
@@ -127,11 +128,13 @@ bool Settings::parse(std::string_view text, std::map<std::string, Value, std::le
             const double d = it->get<double>();
             // A float key holds a float: a larger value would turn into infinity, which the
             // file cannot hold.
-            if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX)) {
+            // (the shortest text of the largest float reads back a hair above it: that rounds)
+            const double most = static_cast<double>(FLT_MAX) * (1.0 + std::ldexp(1.0, -24));
+            if (!std::isfinite(d) || std::fabs(d) > most) {
                 error = "key '" + key + "' is not a finite float";
                 return false;
             }
-            values[key] = static_cast<float>(d);
+            values[key] = static_cast<float>(std::clamp(d, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
         } else if (it.key() == "string" && it->is_string()) {
             values[key] = it->get<std::string>();
         } else {
