@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cfloat>
 #include <climits>
 #include <filesystem>
@@ -78,6 +79,13 @@ std::string floatText(float v) {
 }
 
 }  // namespace
+
+std::string defaultDataDir() {
+    if (const char* d = std::getenv("NIGHTLATCH_DATA_DIR"); d && *d) return d;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "nightlatch").string();
+    if (const char* h = std::getenv("HOME"); h && *h) return (fs::path(h) / ".local/share/nightlatch").string();
+    return (fs::temp_directory_path() / "nightlatch").string();
+}
 
 Settings::Settings(std::string dataDir) {
     std::error_code ec;

@@ -29,6 +29,16 @@ std::string readText(const std::string& path) {
     return ss.str();
 }
 
+TEST(Settings, ThePlayersDataFolder) {
+    const char* saved = std::getenv("NIGHTLATCH_DATA_DIR");
+    const std::string keep = saved ? saved : "";
+    ::setenv("NIGHTLATCH_DATA_DIR", "/tmp/nl-data-here", 1);
+    EXPECT_EQ(defaultDataDir(), "/tmp/nl-data-here");
+    ::unsetenv("NIGHTLATCH_DATA_DIR");
+    EXPECT_NE(defaultDataDir().find("nightlatch"), std::string::npos);
+    if (saved) ::setenv("NIGHTLATCH_DATA_DIR", keep.c_str(), 1);
+}
+
 TEST(Settings, ValuesOfEachKindAndTheirAbsence) {
     TempDir dir;
     {
