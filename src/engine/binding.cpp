@@ -56,7 +56,9 @@ std::string FieldInfo::toString(Component* c) const {
     case FieldKind::Vec3: return math::toString(*static_cast<Vec3*>(addr(c)));
     case FieldKind::Color: {
         auto& k = *static_cast<Color*>(addr(c));
-        return "(" + num(k.r) + ", " + num(k.g) + ", " + num(k.b) + ", " + num(k.a) + ")";
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "(%g, %g, %g, %g)", k.r, k.g, k.b, k.a);
+        return buf;
     }
     case FieldKind::Object:
     case FieldKind::Component: return refText(*static_cast<RefBase*>(addr(c)));
@@ -133,7 +135,14 @@ Registry& Registry::instance() {
     return r;
 }
 
-void Registry::add(const ClassBinding& b) { byName_[b.name] = &b; }
+void Registry::add(const ClassBinding& b) {
+    auto [it, fresh] = byName_.emplace(b.name, &b);
+    if (!fresh && it->second != &b) {
+        // Levels bind classes by name: two classes of one name make a level mean either.
+        std::fprintf(stderr, "nightlatch: two classes are registered as '%s'; the later one wins\n", b.name.c_str());
+        it->second = &b;
+    }
+}
 
 const ClassBinding* Registry::find(std::string_view name) const {
     auto it = byName_.find(std::string(name));

@@ -2,7 +2,10 @@
 
 #include "engine/scene_loader.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,14 @@ namespace nl {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-6;  // absorbs float noise when a wait ends on a frame edge
+
+std::string serviceName(const Service& s) {
+    int status = 0;
+    char* n = abi::__cxa_demangle(typeid(s).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && n ? n : typeid(s).name();
+    std::free(n);
+    return out;
+}
 
 bool heapLater(const auto& a, const auto& b) {
     if (a.due != b.due) return a.due > b.due;
@@ -60,6 +71,22 @@ void World::fault(const Component* c, std::string_view op, std::string_view what
     line += ": ";
     line += what;
     log(line);
+}
+
+// The fault rule holds for the engine's own services too: a hook that throws is one fault
+// line, and the frame goes on.
+template <class F>
+void World::eachService(const char* hook, F&& f) {
+    for (size_t i = 0; i < serviceOrder_.size(); ++i) {
+        Service& s = *serviceOrder_[i];
+        try {
+            f(s);
+        } catch (const std::exception& e) {
+            fault(nullptr, serviceName(s) + "." + hook, e.what());
+        } catch (...) {
+            fault(nullptr, serviceName(s) + "." + hook, "unknown error");
+        }
+    }
 }
 
 void World::setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
@@ -131,21 +158,27 @@ void World::createTree(SceneObject& o) {
     for (size_t i = 0; i < o.transform_.children_.size(); ++i) createTree(o.transform_.children_[i]->object());
 }
 
+void World::insertEntry(std::vector<Entry>& list, const Entry& e) {
+    auto it = std::upper_bound(list.begin(), list.end(), e, [](const Entry& a, const Entry& b) {
+        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    });
+    list.insert(it, e);
+}
+
 void World::addToLists(Component& c) {
     if (c.seq_ == 0) c.seq_ = ++seq_;
     const uint32_t cb = c.binding().callbacks;
-    const int order = c.binding().order;
-    auto insert = [&](std::vector<Entry>& list) {
-        Entry e{&c, order, c.seq_};
-        auto it = std::upper_bound(list.begin(), list.end(), e, [](const Entry& a, const Entry& b) {
-            return a.order != b.order ? a.order < b.order : a.seq < b.seq;
-        });
-        list.insert(it, e);
+    const Entry e{&c, c.binding().order, c.seq_};
+    auto add = [&](std::vector<Entry>& list) {
+        // A component made while a list is walked joins after the walk: it has not started
+        // yet, and inserting would shift the entries under the walk.
+        if (listBusy_) addedEntries_.emplace_back(&list, e);
+        else insertEntry(list, e);
     };
-    if (cb & kCbUpdate) insert(update_);
-    if (cb & kCbFixedUpdate) insert(fixed_);
-    if (cb & kCbLateUpdate) insert(late_);
-    if (cb & kCbOnGUI) insert(gui_);
+    if (cb & kCbUpdate) add(update_);
+    if (cb & kCbFixedUpdate) add(fixed_);
+    if (cb & kCbLateUpdate) add(late_);
+    if (cb & kCbOnGUI) add(gui_);
 }
 
 void World::onComponentAttached(Component& c) {
@@ -154,8 +187,9 @@ void World::onComponentAttached(Component& c) {
     if (!o.inScene_) return;  // a staged object: lists and callbacks come with adopt()
     addToLists(c);
     if (o.activeInHierarchy_ && o.created_) {
+        c.awoken_ = true;
         guarded(&c, "Awake", [&] { c.Awake(); });
-        if (c.enabled_) {
+        if (c.enabled_ && o.activeInHierarchy_) {
             guarded(&c, "OnEnable", [&] { c.OnEnable(); });
             if (!c.started_ && !c.startQueued_) {
                 c.startQueued_ = true;
@@ -166,26 +200,29 @@ void World::onComponentAttached(Component& c) {
 }
 
 void World::createCallbacks(SceneObject& o) {
-    // Awake for every component, then OnEnable for the enabled ones.
-    if (!o.activeInHierarchy_ || o.created_ || o.destroyed_) return;
+    // Awake for every component that has not had it, then OnEnable for the enabled ones. An
+    // Awake that switches its own object off stops here; the rest wait for the reactivation.
+    if (!o.activeInHierarchy_ || o.destroyed_) return;
     o.created_ = true;
-    const size_t n = o.components_.size();
-    for (size_t i = 0; i < n && i < o.components_.size(); ++i) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
+        if (c->awoken_) continue;
+        c->awoken_ = true;
         guarded(c, "Awake", [&] { c->Awake(); });
-        if (!o.activeInHierarchy_) return;  // Awake switched the object off
+        if (!o.activeInHierarchy_ || o.destroyed_) return;
     }
-    for (size_t i = 0; i < n && i < o.components_.size(); ++i) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
-        if (!c->enabled_) continue;
+        if (!c->enabled_ || !c->awoken_) continue;
         guarded(c, "OnEnable", [&] { c->OnEnable(); });
         if (!c->started_ && !c->startQueued_) {
             c->startQueued_ = true;
             startQueue_.push_back(c);
         }
-        if (!o.activeInHierarchy_) return;
+        if (!o.activeInHierarchy_ || o.destroyed_) return;
     }
     setLiveFlags(o);
+    eachService("onObjectActiveChanged", [&](Service& s) { s.onObjectActiveChanged(o, true); });
 }
 
 void World::setLiveFlags(SceneObject& o) {
@@ -203,24 +240,11 @@ void World::onActiveChanged(SceneObject& o) {
 
 void World::activateTree(SceneObject& o) {
     SceneObject* p = o.parentObject();
-    if (!o.activeSelf_ || (p && !p->activeInHierarchy_) || o.activeInHierarchy_) return;
+    if (!o.activeSelf_ || (p && !p->activeInHierarchy_) || o.activeInHierarchy_ || o.destroyed_) return;
     o.activeInHierarchy_ = true;
-    if (!o.created_) {
-        createCallbacks(o);
-    } else {
-        for (size_t i = 0; i < o.components_.size(); ++i) {
-            Component* c = o.components_[i].get();
-            if (!c->enabled_) continue;
-            guarded(c, "OnEnable", [&] { c->OnEnable(); });
-            if (!c->started_ && !c->startQueued_) {
-                c->startQueued_ = true;
-                startQueue_.push_back(c);
-            }
-            if (!o.activeInHierarchy_) return;
-        }
-        setLiveFlags(o);
-    }
-    if (!o.activeInHierarchy_) return;
+    // Creation if it never had it, OnEnable, and Start (queued) if it never started.
+    createCallbacks(o);
+    if (!o.activeInHierarchy_) return;  // an OnEnable switched it off again
     for (size_t i = 0; i < o.transform_.children_.size(); ++i) activateTree(o.transform_.children_[i]->object());
 }
 
@@ -228,11 +252,13 @@ void World::deactivateTree(SceneObject& o) {
     if (!o.activeInHierarchy_) return;
     for (size_t i = 0; i < o.transform_.children_.size(); ++i) deactivateTree(o.transform_.children_[i]->object());
     o.activeInHierarchy_ = false;
-    for (auto& c : o.components_) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
         c->live_ = false;
-        if (c->enabled_ && o.created_) guarded(c.get(), "OnDisable", [&] { c->OnDisable(); });
+        if (c->enabled_ && c->awoken_) guarded(c, "OnDisable", [&] { c->OnDisable(); });
     }
     stopRoutinesOf(o);
+    eachService("onObjectActiveChanged", [&](Service& s) { s.onObjectActiveChanged(o, false); });
 }
 
 void World::stopRoutinesOf(const SceneObject& o) {
@@ -242,7 +268,7 @@ void World::stopRoutinesOf(const SceneObject& o) {
 
 void World::onComponentEnabledChanged(Component& c) {
     SceneObject& o = *c.owner_;
-    if (!o.inScene_ || !o.activeInHierarchy_ || !o.created_) {
+    if (!o.inScene_ || !o.activeInHierarchy_ || !c.awoken_) {
         c.live_ = false;
         return;
     }
@@ -261,15 +287,14 @@ void World::onComponentEnabledChanged(Component& c) {
 void World::destroy(SceneObject& o, float delay) {
     if (o.destroyed_) return;
     if (delay > 0) {
-        Delayed d{time_ + delay, ++delayedSeq_, RefBase(&o), nullptr, 0, {}};
-        delayed_.push_back(std::move(d));
-        std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+        schedule(time_ + delay, Delayed{RefBase(&o), nullptr, 0, {}});
         return;
     }
-    destroyQueue_.push_back(&o);
+    // Takes effect at the end of the frame, so the frame's callbacks still see a whole world.
+    destroyQueue_.emplace_back(&o);
 }
 
-void World::destroy(Component& c) { destroyComponentQueue_.push_back(&c); }
+void World::destroy(Component& c) { destroyComponentQueue_.emplace_back(&c); }
 
 void World::reallyDestroy(SceneObject& o) {
     if (o.destroyed_) return;
@@ -284,8 +309,8 @@ void World::reallyDestroy(SceneObject& o) {
     for (SceneObject* so : tree) {
         so->destroyed_ = true;
         stopRoutinesOf(*so);
-        if (so->created_)
-            for (auto& c : so->components_) guarded(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+        for (auto& c : so->components_)
+            if (c->awoken_) guarded(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
     }
     listsDirty_ = true;
     graveyard_.insert(graveyard_.end(), tree.begin(), tree.end());
@@ -376,60 +401,111 @@ void World::invoke(Component& c, std::string_view method, float delay, const Arg
             c.object().path() + ")");
         return;
     }
-    delayed_.push_back(Delayed{time_ + std::max(0.0f, delay), ++delayedSeq_, RefBase(&c), m, 0, arg});
+    // The argument is checked now, as a direct call would check it, so a bad one is reported
+    // where it was asked for.
+    Arg a = arg;
+    if (m->arg == ArgKind::None) {
+        a = std::monostate{};
+    } else if (!coerceArg(a, m->arg)) {
+        log("error: " + c.binding().name + "." + m->name + " takes " + argKindName(m->arg) + ", not " +
+            argKindName(argKindOf(arg)) + " (on " + c.object().path() + ")");
+        return;
+    }
+    schedule(time_ + std::max(0.0f, delay), Delayed{RefBase(&c), m, 0, std::move(a)});
+}
+
+uint32_t World::schedule(double due, Delayed d) {
+    uint32_t slot;
+    if (!delayedFree_.empty()) {
+        slot = delayedFree_.back();
+        delayedFree_.pop_back();
+        delayedSlots_[slot] = std::move(d);
+    } else {
+        slot = static_cast<uint32_t>(delayedSlots_.size());
+        delayedSlots_.push_back(std::move(d));
+    }
+    delayed_.push_back(DelayKey{due, ++delayedSeq_, slot});
     std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+    return slot;
+}
+
+void World::freeDelayed(uint32_t slot) {
+    delayedSlots_[slot] = Delayed{};
+    delayedFree_.push_back(slot);
 }
 
 void World::invokeRepeating(Component& c, std::string_view method, float delay, float interval) {
+    const uint64_t before = delayedSeq_;
     invoke(c, method, delay);
-    if (!delayed_.empty() && interval > 0) {
-        // the entry just pushed is the one with the highest sequence number
-        for (auto& d : delayed_)
-            if (d.seq == delayedSeq_) d.interval = interval;
-    }
+    if (delayedSeq_ != before && interval > 0)
+        for (const DelayKey& k : delayed_)
+            if (k.seq == delayedSeq_) delayedSlots_[k.slot].interval = interval;
 }
 
+// A cancelled call's slot forgets its target; its key leaves the heap when it comes due (a slot
+// is reused only once its key is gone). That also reaches a repeating call that is running.
 void World::cancelInvoke(Component& c, std::string_view method) {
     RefBase target(&c);
-    auto gone = [&](const Delayed& d) {
-        return d.method && d.target == target && (method.empty() || d.method->name == method);
-    };
-    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), gone), delayed_.end());
-    std::make_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+    for (Delayed& d : delayedSlots_)
+        if (d.method && d.target == target && (method.empty() || d.method->name == method)) d.target.reset();
 }
 
 bool World::isInvoking(const Component& c, std::string_view method) const {
     RefBase target(&c);
-    for (auto& d : delayed_)
+    for (const Delayed& d : delayedSlots_)
         if (d.method && d.target == target && (method.empty() || d.method->name == method)) return true;
     return false;
 }
 
 void World::runScheduled() {
-    const uint64_t limit = delayedSeq_;  // calls scheduled from here on wait for the next frame
+    // Calls scheduled during this pass (a delay of 0, a repeat that is due again) wait for the
+    // next frame; they are set aside rather than stopping the pass, so they hold up no other.
+    const uint64_t limit = delayedSeq_;
     auto later = [](auto& a, auto& b) { return heapLater(a, b); };
     while (!delayed_.empty()) {
-        Delayed& top = delayed_.front();
-        if (top.due > time_ + kTimeEpsilon || top.seq > limit) break;
+        const DelayKey key = delayed_.front();
+        if (key.due > time_ + kTimeEpsilon) break;
         std::pop_heap(delayed_.begin(), delayed_.end(), later);
-        Delayed d = std::move(delayed_.back());
         delayed_.pop_back();
-        Object* o = d.target.raw();
-        if (!o) continue;  // destroyed: the call is dropped
-        if (!d.method) {   // a delayed destruction
+        if (key.seq > limit) {
+            delayedDeferred_.push_back(key);
+            continue;
+        }
+        // The slot may move while the call runs (it may schedule more): work on a copy.
+        const Delayed& slot = delayedSlots_[key.slot];
+        const RefBase target = slot.target;
+        const MethodInfo* method = slot.method;
+        const float interval = slot.interval;
+        Object* o = target.raw();
+        if (!o || (method && static_cast<Component*>(o)->owner_->destroyed_)) {  // destroyed: dropped
+            freeDelayed(key.slot);
+            continue;
+        }
+        if (!method) {  // a delayed destruction
+            freeDelayed(key.slot);
             destroy(*static_cast<SceneObject*>(o));
             continue;
         }
         auto* c = static_cast<Component*>(o);
-        if (c->owner_->destroyed_) continue;
-        guarded(c, d.method->name, [&] { d.method->call(c, d.arg); });
-        if (d.interval > 0 && d.target.exists()) {
-            d.due += d.interval;
-            d.seq = ++delayedSeq_;
-            delayed_.push_back(std::move(d));
-            std::push_heap(delayed_.begin(), delayed_.end(), later);
+        if (interval > 0) {
+            const Arg arg = slot.arg;
+            guarded(c, method->name, [&] { method->call(c, arg); });
+            if (target.exists() && delayedSlots_[key.slot].target.exists()) {  // not cancelled meanwhile
+                delayedDeferred_.push_back(DelayKey{key.due + interval, ++delayedSeq_, key.slot});
+                continue;
+            }
+            freeDelayed(key.slot);
+        } else {
+            Arg arg = std::move(delayedSlots_[key.slot].arg);
+            freeDelayed(key.slot);
+            guarded(c, method->name, [&] { method->call(c, arg); });
         }
     }
+    for (const DelayKey& k : delayedDeferred_) {
+        delayed_.push_back(k);
+        std::push_heap(delayed_.begin(), delayed_.end(), later);
+    }
+    delayedDeferred_.clear();
 }
 
 // ---------------------------------------------------------------- routines
@@ -533,9 +609,11 @@ size_t World::runningRoutines() const {
 
 // ---------------------------------------------------------------- the frame
 
-void World::runList(std::vector<Entry>& list, void (Component::*cb)(), const char* name) {
+template <void (Component::*cb)()>
+void World::runList(std::vector<Entry>& list, const char* name) {
+    listBusy_ = true;
+    const Entry* e = list.data();
     const size_t n = list.size();
-    Entry* e = list.data();
     for (size_t i = 0; i < n; ++i) {
         Component* c = e[i].c;
         if (!c->live_) continue;
@@ -546,7 +624,11 @@ void World::runList(std::vector<Entry>& list, void (Component::*cb)(), const cha
         } catch (...) {
             fault(c, name, "unknown error");
         }
-        if (list.data() != e) e = list.data();
+    }
+    listBusy_ = false;
+    if (!addedEntries_.empty()) {
+        for (auto& [l, entry] : addedEntries_) insertEntry(*l, entry);
+        addedEntries_.clear();
     }
 }
 
@@ -590,20 +672,20 @@ void World::step(float dt) {
     while (fixedAccumulator_ + kTimeEpsilon >= kFixedStep && steps < 8) {
         fixedAccumulator_ -= kFixedStep;
         ++steps;
-        runList(fixed_, &Component::FixedUpdate, "FixedUpdate");
-        for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onFixedStep(kFixedStep);
+        runList<&Component::FixedUpdate>(fixed_, "FixedUpdate");
+        eachService("onFixedStep", [](Service& s) { s.onFixedStep(kFixedStep); });
     }
     if (steps == 8 && fixedAccumulator_ > kFixedStep) fixedAccumulator_ = 0;  // fell behind: drop the backlog
     // 5. Update
-    runList(update_, &Component::Update, "Update");
-    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->afterUpdate();
+    runList<&Component::Update>(update_, "Update");
+    eachService("afterUpdate", [](Service& s) { s.afterUpdate(); });
     // 6. delayed calls, then routines
     runScheduled();
     runRoutines();
     // 7. LateUpdate
-    runList(late_, &Component::LateUpdate, "LateUpdate");
+    runList<&Component::LateUpdate>(late_, "LateUpdate");
     // 8. the screen pass
-    runList(gui_, &Component::OnGUI, "OnGUI");
+    runList<&Component::OnGUI>(gui_, "OnGUI");
     // 9. end of frame
     endFrame();
     inFrame_ = false;
@@ -611,21 +693,21 @@ void World::step(float dt) {
 }
 
 void World::endFrame() {
-    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onEndFrame();
+    eachService("onEndFrame", [](Service& s) { s.onEndFrame(); });
     // Destructions requested this frame take effect now, so that references stay valid while
     // the frame's callbacks run.
-    for (size_t i = 0; i < destroyQueue_.size(); ++i) {
-        SceneObject* o = destroyQueue_[i];
-        if (resolve(o->slot_, o->gen_) == o) reallyDestroy(*o);
-    }
+    for (size_t i = 0; i < destroyQueue_.size(); ++i)  // an OnDestroy may destroy more
+        if (Object* o = destroyQueue_[i].raw()) reallyDestroy(*static_cast<SceneObject*>(o));
     destroyQueue_.clear();
-    for (Component* c : destroyComponentQueue_) removeComponent(*c);
+    for (size_t i = 0; i < destroyComponentQueue_.size(); ++i)
+        if (Object* c = destroyComponentQueue_[i].raw()) removeComponent(*static_cast<Component*>(c));
     destroyComponentQueue_.clear();
     freeGraveyard();
 
     if (asyncLoad_ && !asyncLoad_->done) {
+        // Progress rises to 0.9 while the scene is prepared; the switch waits for activation.
         if (asyncLoad_->progress >= 0.9f) {
-            pendingLoad_ = asyncLoad_->buildIndex;
+            if (asyncLoad_->allowActivation) pendingLoad_ = asyncLoad_->buildIndex;
         } else {
             asyncLoad_->progress = std::min(0.9f, asyncLoad_->progress + options_.asyncProgressPerFrame);
         }
@@ -639,8 +721,8 @@ void World::removeComponent(Component& c) {
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it == o.components_.end()) return;
     c.live_ = false;
-    if (o.activeInHierarchy_ && c.enabled_ && o.created_) guarded(&c, "OnDisable", [&] { c.OnDisable(); });
-    if (o.created_) guarded(&c, "OnDestroy", [&] { c.OnDestroy(); });
+    if (o.activeInHierarchy_ && c.enabled_ && c.awoken_) guarded(&c, "OnDisable", [&] { c.OnDisable(); });
+    if (c.awoken_) guarded(&c, "OnDestroy", [&] { c.OnDestroy(); });
     stopAllRoutines(c);
     sweepRoutines();
     auto drop = [&](std::vector<Entry>& l) {
@@ -751,11 +833,13 @@ void World::switchScene() {
 }
 
 void World::unloadScene() {
-    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onSceneUnloading();
+    eachService("onSceneUnloading", [](Service& s) { s.onSceneUnloading(); });
     for (SceneObject* r : std::vector<SceneObject*>(roots_)) reallyDestroy(*r);
     for (auto& r : routines_) r.dead = true;
     sweepRoutines();
     delayed_.clear();
+    delayedSlots_.clear();
+    delayedFree_.clear();
     freeGraveyard();
     startQueue_.clear();
     destroyQueue_.clear();
@@ -771,18 +855,25 @@ void World::loadSceneFile(const std::string& file, int buildIndex) {
 }
 
 void World::loadSceneText(std::string_view json, const std::string& file, int buildIndex) {
+    // Replacing the scene under a running callback would pull its objects from under it.
+    if (listBusy_ || routineRunning_)
+        throw std::logic_error("a scene cannot be replaced inside a callback; use loadScene()");
     SceneLoader loader(*this, LoadMode::StopAtFirst);
     StagedScene staged = loader.load(json, file);  // throws LoadError; nothing is left behind
     settings_->save();
     unloadScene();
     sceneIndex_ = buildIndex;
     sceneName_ = staged.name;
+    // Loaded from the build list: the list's name for it, the one loadScene(name) takes.
+    if (buildIndex >= 0 && static_cast<size_t>(buildIndex) < buildList().size() &&
+        buildList()[static_cast<size_t>(buildIndex)].file == file)
+        sceneName_ = buildList()[static_cast<size_t>(buildIndex)].name;
     sceneFile_ = file;
     sceneSettings_ = std::move(staged.settings);
     adopt(staged.objects, staged.roots, nullptr);
     // Creation in scene order, for every object still active (an Awake may switch others off).
     for (SceneObject* r : staged.roots) createTree(*r);
-    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onSceneLoaded();
+    eachService("onSceneLoaded", [](Service& s) { s.onSceneLoaded(); });
 }
 
 void World::discardStaged(std::vector<std::unique_ptr<SceneObject>>& staged) {

@@ -53,6 +53,10 @@ public:
     virtual void afterUpdate() {}
     /// Step 9, before destructions.
     virtual void onEndFrame() {}
+    /// An object's active-in-hierarchy state changed (called for each object of the subtree,
+    /// after its OnEnable / OnDisable callbacks): colliders leave or rejoin the simulation,
+    /// agents stop.
+    virtual void onObjectActiveChanged(SceneObject& o, bool active) {}
 };
 
 /// A background scene load: progress rises to 0.9 while the scene is prepared, then the switch
@@ -62,6 +66,9 @@ struct AsyncLoad {
     float progress = 0;
     bool done = false;
     bool failed = false;
+    /// Cleared by the caller to hold the switch at 0.9 (a "tap to continue" screen); setting
+    /// it again lets the switch happen at the next frame.
+    bool allowActivation = true;
 };
 
 struct BuildEntry {
@@ -280,14 +287,20 @@ private:
         int order;
         uint64_t seq;
     };
-    struct Delayed {
+    // Delayed calls: a binary heap of small keys on (due, seq); what to call sits in a slot.
+    struct DelayKey {
         double due;
         uint64_t seq;
+        uint32_t slot;
+    };
+    struct Delayed {
         RefBase target;
-        const MethodInfo* method;
-        float interval;  // > 0: repeating
+        const MethodInfo* method = nullptr;  // null: a delayed destruction of the object
+        float interval = 0;                  // > 0: repeating
         Arg arg;
     };
+    uint32_t schedule(double due, Delayed d);
+    void freeDelayed(uint32_t slot);
     struct RoutineRec {
         uint64_t id;
         RefBase owner;
@@ -299,7 +312,9 @@ private:
 
     void runScheduled();
     void runRoutines();
-    void runList(std::vector<Entry>& list, void (Component::*cb)(), const char* name);
+    template <void (Component::*cb)()>
+    void runList(std::vector<Entry>& list, const char* name);
+    void insertEntry(std::vector<Entry>& list, const Entry& e);
     void runStarts();
     void endFrame();
     void switchScene();
@@ -316,6 +331,9 @@ private:
     void sweepRoutines();
     void stopRoutinesOf(const SceneObject& o);
     void releaseSlot(Object& o);
+    SceneObject* copyTree(const SceneObject& original, std::vector<std::unique_ptr<SceneObject>>& objs);
+    template <class F>
+    void eachService(const char* hook, F&& f);
     void removeComponent(Component& c);
     void freeGraveyard();
 
@@ -338,11 +356,16 @@ private:
 
     std::vector<Entry> update_, fixed_, late_, gui_;
     bool listsDirty_ = false;
+    bool listBusy_ = false;  // a per-frame list is being walked: new entries wait in addedEntries_
+    std::vector<std::pair<std::vector<Entry>*, Entry>> addedEntries_;
     std::vector<Component*> startQueue_;
-    std::vector<SceneObject*> destroyQueue_;
-    std::vector<Component*> destroyComponentQueue_;
+    std::vector<RefBase> destroyQueue_;           // objects; refs, so a twice-destroyed one is safe
+    std::vector<RefBase> destroyComponentQueue_;  // components
 
-    std::vector<Delayed> delayed_;  // binary heap on (due, seq)
+    std::vector<DelayKey> delayed_;  // binary heap on (due, seq)
+    std::vector<Delayed> delayedSlots_;
+    std::vector<uint32_t> delayedFree_;
+    std::vector<DelayKey> delayedDeferred_;
     uint64_t delayedSeq_ = 0;
     std::vector<RoutineRec> routines_;
     uint64_t routineSeq_ = 0;
