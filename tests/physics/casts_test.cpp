@@ -96,6 +96,10 @@ TEST(Casts, StartingInsideAColliderIgnoresIt) {
     // From the middle of the player capsule, forward: the player itself is not hit.
     EXPECT_FALSE(ph.raycast({0, 0, 10}, {0, 0, 1}, hit, 15));
     EXPECT_FALSE(ph.capsuleCast({0, -0.2f, 10}, {0, 0.2f, 10}, 0.1f, {0, 0, 1}, hit, 15));
+    // From inside the wall box, sideways: nothing.
+    w.obj("Wall").setActive(true);
+    EXPECT_FALSE(ph.raycast({0, 0, 5}, {1, 0, 0}, hit, 15));
+    EXPECT_FALSE(ph.capsuleCast({0, -0.1f, 5}, {0, 0.1f, 5}, 0.05f, {1, 0, 0}, hit, 15));
     // From inside the player, backwards, the wall behind is still seen.
     w.obj("Wall").setActive(true);
     ASSERT_TRUE(ph.raycast({0, 0, 10}, {0, 0, -1}, hit, 15));

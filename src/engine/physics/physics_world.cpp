@@ -672,7 +672,7 @@ namespace {
 bool passes(const ColliderProxy* p, uint32_t mask, QueryTriggers q) {
     if (!p) return false;
     if (p->collider->isTrigger && q == QueryTriggers::Ignore) return false;
-    return Physics::Impl::layerIn(&p->collider->hitObject(), mask) || Physics::Impl::layerIn(p->object, mask);
+    return Physics::Impl::layerIn(p->object, mask);  // the collider's own object decides
 }
 
 bool broadPasses(const btCollisionObject* o, uint32_t mask, QueryTriggers q, const btCollisionObject* ignore) {
