@@ -590,8 +590,7 @@ void Physics::Impl::raiseEvents() {
             ColliderProxy* a = p.get();
             ColliderProxy* b = t.other;
             if (!b || b->collider->isTrigger) continue;
-            Vec3 normal = -t.normal;  // from the other towards the capsule is +t.normal for a
-            normal = t.normal;
+            Vec3 normal = t.normal;  // the surface's normal: from the other towards the capsule
             if (a->collider > b->collider) {
                 std::swap(a, b);
                 normal = -normal;
