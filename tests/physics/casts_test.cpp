@@ -82,7 +82,9 @@ TEST(Casts, MaximumDistanceIsExact) {
         Physics& ph = Physics::of(w.world());
         RaycastHit hit;
         EXPECT_EQ(ph.raycast({0, 0, 0}, {0, 0, 1}, hit, 15), c.hit) << c.faceAt;
-        if (c.hit) EXPECT_NEAR(hit.distance, c.faceAt, 1e-3f);
+        if (c.hit) {
+            EXPECT_NEAR(hit.distance, c.faceAt, 1e-3f);
+        }
         EXPECT_EQ(ph.capsuleCast({0, -0.1f, 0}, {0, 0.1f, 0}, 0.0f, {0, 0, 1}, hit, 15), c.hit) << c.faceAt;
     }
 }

@@ -427,13 +427,11 @@ void Physics::Impl::syncBody(BodyProxy& b) {
         rebuildBody(b);  // calls back here with fresh values
         return;
     }
-    const Vec3 scale = absScale(b.object->transform());
     for (ColliderProxy* k : b.children)
         if (absScale(k->collider->transform()) != k->seenScale) {
             rebuildBody(b);
             return;
         }
-    (void)scale;
     if (rb.mass != b.seenMass && !rb.isKinematic) {
         b.seenMass = rb.mass;
         const float mass = std::max(rb.mass, 1e-4f);
@@ -497,9 +495,7 @@ void Physics::Impl::writeBack() {
 
 void Physics::Impl::step(float dt) {
     syncAll();
-    stepping = true;
-    dyn->stepSimulation(dt, 0, dt);
-    stepping = false;
+    dyn->stepSimulation(dt, 0, dt);  // one step of exactly dt
     writeBack();
     raiseEvents();
 }
