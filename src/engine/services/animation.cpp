@@ -123,7 +123,7 @@ AnimationSet AnimationService::parseSet(std::string_view text, const std::string
             set.parameters[k] = v.get<bool>();
         }
     }
-    const json& states = j.value("states", json::array());
+    const json states = j.value("states", json::array());
     if (!states.is_array() || states.empty()) throw std::runtime_error(name + ": \"states\" must be a non-empty list");
     for (const json& s : states) {
         AnimState st = parseState(s, name);
@@ -137,7 +137,8 @@ AnimationSet AnimationService::parseSet(std::string_view text, const std::string
     for (const AnimState& s : set.states)
         if (!s.next.empty() && !set.state(s.next))
             throw std::runtime_error(name + ": state " + s.name + ": \"next\" names no state '" + s.next + "'");
-    for (const json& t : j.value("transitions", json::array())) {
+    const json transitions = j.value("transitions", json::array());
+    for (const json& t : transitions) {
         AnimTransition tr;
         tr.from = t.value("from", std::string());
         tr.to = t.value("to", std::string());
@@ -145,7 +146,8 @@ AnimationSet AnimationService::parseSet(std::string_view text, const std::string
         if (tr.from != "*" && !set.state(tr.from))
             throw std::runtime_error(name + ": transition from unknown state '" + tr.from + "'");
         if (!set.state(tr.to)) throw std::runtime_error(name + ": transition to unknown state '" + tr.to + "'");
-        for (auto& [k, v] : t.value("when", json::object()).items()) {
+        const json when = t.value("when", json::object());
+        for (auto& [k, v] : when.items()) {
             if (!set.parameters.count(k))
                 throw std::runtime_error(name + ": transition " + tr.from + " -> " + tr.to + " uses unknown parameter '" +
                                          k + "'");
