@@ -26,15 +26,16 @@ struct AnimFixture : ::testing::Test {
     std::unique_ptr<TestWorld> w;
     void SetUp() override {
         content.write("animsets/guard.json", kSet);
-        content.write("animsets/clips.json", R"({"clips": {"Fade": {"length": 0.5,
-            "events": [{"time": 0.5, "method": "Mark", "arg": "faded"}]}}})");
+        content.write("animsets/clips.json", R"({"clips": {"Fade": {"length": 0.5, "alpha": [[0, 0], [0.5, 1]],
+            "events": [{"time": 0.5, "method": "Mark", "arg": "faded"}]},
+            "Lift": {"length": 1.0, "localEulerAngles": [[0, [0, 0, 0]], [1, [-60, 0, 0]]]}}})");
         content.write("cutscenes/intro.json", R"({"length": 2.0})");
         w = std::make_unique<TestWorld>(1, "", content.options());
     }
     void load(const std::string& state = "Walk") {
         w->load(R"({"objects": [{"name": "Guard", "components": [
             {"type": "Animator", "animationSet": "guard", "state": ")" + state + R"("},
-            {"type": "LegacyAnimation", "clip": "Fade"},
+            {"type": "LegacyAnimation", "clip": "Fade"}, {"type": "FadeGroup", "alpha": 1},
             {"type": "Probe"}]}]})");
     }
     Animator& anim() { return w->get<Animator>("Guard"); }
@@ -117,12 +118,20 @@ TEST_F(AnimFixture, LegacyClipPlaysByNameFiresItsEndEventAndStops) {
     auto& legacy = w->get<LegacyAnimation>("Guard");
     legacy.play("Fade");
     EXPECT_TRUE(legacy.isPlaying("Fade"));
-    w->run(0.6);
+    auto& fade = w->get<FadeGroup>("Guard");
+    EXPECT_FLOAT_EQ(fade.alpha, 0.0f);  // the curve's start, at once
+    w->run(0.25, 0.05f);
+    EXPECT_NEAR(fade.alpha, 0.5f, 0.01f);
+    w->run(0.35);
+    EXPECT_FLOAT_EQ(fade.alpha, 1.0f);
     EXPECT_FALSE(legacy.isPlaying());
     ASSERT_EQ(probe().count("Mark"), 1);
     EXPECT_EQ(probe().calls.back().arg, "faded");
     legacy.play("Nope");
     EXPECT_TRUE(w->logged("has no clip 'Nope'"));
+    legacy.play("Lift");
+    w->run(2.0);
+    EXPECT_NEAR(math::deltaAngle(w->obj("Guard").transform().localEulerAngles().x, -60), 0, 0.01);
 }
 
 TEST_F(AnimFixture, TimeScaleZeroFreezesAnimationAndCutscenesButNotUnscaledFades) {
