@@ -557,7 +557,7 @@ static bool readArg(const Value& v, ArgKind k, Arg& out) {
     return false;
 }
 
-bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string& error, ArgKind passedValue) {
+bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string& error) {
     if (v.type != Type::Array) {
         error = "expected a list of calls {\"target\", \"component\", \"method\", \"arg\"}";
         return false;
@@ -601,12 +601,8 @@ bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string
                 return false;
             }
         } else if (!arg) {
-            // A control's value-changed event passes its own value to such a call.
-            const bool scalar = m->arg == ArgKind::Int || m->arg == ArgKind::Float || m->arg == ArgKind::Bool;
-            if (passedValue == ArgKind::None || !scalar) {
-                error = comp->s + "." + method->s + " takes " + argKindName(m->arg);
-                return false;
-            }
+            error = comp->s + "." + method->s + " takes " + argKindName(m->arg);
+            return false;
         } else if (m->arg == ArgKind::Object) {
             if (arg->type != Type::String) {
                 error = comp->s + "." + method->s + " takes an object path";
@@ -733,7 +729,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
         f.setRefs(&c, std::move(refs));
         return true;
     }
-    case FieldKind::Event: return setEvent(*static_cast<Event*>(f.addr(&c)), v, ctx, error, f.passedValue);
+    case FieldKind::Event: return setEvent(*static_cast<Event*>(f.addr(&c)), v, ctx, error);
     case FieldKind::FloatList: {
         if (v.type != Type::Array) return expect();
         std::vector<float> out;
