@@ -81,6 +81,22 @@ TEST(Ads, InterstitialFinishesWhateverTheRewardedOutcomeAndASecondShowFails) {
     EXPECT_EQ(second, std::vector<ShowResult>{ShowResult::Failed});
 }
 
+TEST(Ads, ClosingByHandEndsTheAdWithThatResult) {
+    auto w = adWorld("ready", "finished");
+    Ads& ads = (*w)->service<Ads>();
+    ads.initialise("g", true);
+    std::vector<ShowResult> got;
+    ads.close(ShowResult::Skipped);  // nothing shows: nothing happens
+    ads.show("rewardedVideo", [&](ShowResult r) { got.push_back(r); });
+    w->step();
+    ads.close(ShowResult::Skipped);
+    EXPECT_TRUE(got.empty());
+    w->step();
+    EXPECT_EQ(got, std::vector<ShowResult>{ShowResult::Skipped});
+    w->run(2.0);
+    EXPECT_EQ(got.size(), 1u);
+}
+
 // ---------------------------------------------------------------- application
 
 TEST(Application, OpensOnlyHttpAndHttpsAndRefusesTheRestWithALogLine) {
