@@ -130,6 +130,20 @@ TEST(Agents, DisabledAgentStaysAndHandMovesWarp) {
     EXPECT_LT(glm::distance(t.position(), Vec3(-6, 0, 2)), 0.3f);
 }
 
+TEST(Agents, TurningTheObjectEveryFrameIsNotAHandMove) {
+    // Chasers turn themselves toward the player each frame while their agent walks.
+    test::TestWorld w;
+    w.load(wallScene(R"(, "speed": 3, "updateRotation": false)"));
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    Transform& t = w.obj("Walker").transform();
+    ASSERT_TRUE(ag.setDestination({8, 0, -5}));
+    for (int i = 0; i < 60 * 4; ++i) {
+        t.setRotation(math::euler(0, float(i), 0));
+        w.step();
+    }
+    EXPECT_LT(glm::distance(t.position(), Vec3(8, 0, -5)), 0.3f);
+}
+
 TEST(Agents, TimeScaleZeroHoldsThem) {
     test::TestWorld w;
     w.load(wallScene());

@@ -61,7 +61,8 @@ NavGeometry gatherStaticGeometry(World& w) {
         if (!o.activeInHierarchy()) return true;
         if (o.getComponentInParent<NavMeshAgent>()) return true;  // moves with its agent
         for (Collider* c : o.getComponents<Collider>()) {
-            if (!c->enabled() || c->isTrigger || dynamic_cast<CharacterController*>(c)) continue;
+            if (!c->enabled() || c->isTrigger || !c->navigationStatic || dynamic_cast<CharacterController*>(c))
+                continue;
             if (c->attachedRigidbody()) continue;
             const Transform& t = o.transform();
             if (auto* b = dynamic_cast<BoxCollider*>(c)) {
