@@ -169,6 +169,21 @@ TEST(Navmesh, AFailedBuildIsReportedOnceAndAgentsStand) {
     EXPECT_FALSE(Navigation::of(w.world()).hasNavMesh());
 }
 
+TEST(Navmesh, ExtremeLevelsBuildOrFailWithoutHarm) {
+    test::TestWorld w;
+    w.load(R"({"name": "Huge", "settings": {"navmesh": {"cellSize": 0.01, "agentRadius": 0}}, "objects": [
+        {"name": "Plain", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [5000, 1, 5000]}]},
+        {"name": "Far", "position": [1e6, 1e6, -1e6], "scale": [1e4, 1e-4, 1e4], "components": [{"type": "SphereCollider"}]},
+        {"name": "Flat", "components": [{"type": "MeshCollider", "vertices": [0,0,0, 1,0,0, 2,0,0], "triangles": [0, 1, 2]}]},
+        {"name": "Walker", "components": [{"type": "NavMeshAgent"}]}]})");
+    w.run(0.5);
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    ag.setDestination({100, 0, 100});
+    w.run(0.5);
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::of(w.world()).raycast({0, 10, 0}, {0, -1, 0}, hit, 20));
+}
+
 TEST(Navmesh, SettingsAndQueries) {
     test::TestWorld w;
     w.load(wallScene());

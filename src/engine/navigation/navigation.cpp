@@ -37,7 +37,11 @@ Navigation::Impl::~Impl() {
 }
 
 void Navigation::Impl::clear() {
-    for (auto& a : agents) a->idx = -1;
+    for (auto& a : agents) {
+        a->idx = -1;
+        a->hasPath = a->arrived = false;
+        a->remaining = 0;
+    }
     if (crowd) dtFreeCrowd(crowd);
     crowd = nullptr;
     if (nav) dtFreeNavMesh(nav);
