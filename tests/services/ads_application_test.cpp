@@ -97,6 +97,19 @@ TEST(Ads, ClosingByHandEndsTheAdWithThatResult) {
     EXPECT_EQ(got.size(), 1u);
 }
 
+TEST(Ads, ASceneSwitchDropsTheOldScenesHandler) {
+    auto w = adWorld("ready", "finished");
+    Ads& ads = (*w)->service<Ads>();
+    ads.initialise("g", true);
+    int calls = 0;
+    ads.show("rewardedVideo", [&](ShowResult) { ++calls; });
+    w->load(R"({"objects": []})");
+    w->run(2.0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(w->logged("ads: result of rewardedVideo dropped: the scene changed"));
+    EXPECT_TRUE(ads.isReady());  // the ad closed all the same
+}
+
 // ---------------------------------------------------------------- application
 
 TEST(Application, OpensOnlyHttpAndHttpsAndRefusesTheRestWithALogLine) {
