@@ -10,6 +10,8 @@
 //                   item (the zone rules hook in through setItemUseRule), and the fields the
 //                   level's item-use zones drive (charges, level-clear panel).
 //   Inventory::lighterInHand(world)   the class-wide flag that the lighter is in the hand.
+#include "platform/audio.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 
 #include <functional>
@@ -125,7 +127,9 @@ public:
     bool DoOnce1 = true, DoOnce2 = true, DoOnce3 = true, DoOnce4 = true;
     Ref<SceneObject> bomb1, bomb2, bomb3, bomb4;      ///< placed charges
     Ref<SceneObject> bomb11, bomb22, bomb33, bomb44;  ///< markers of the places
+    Ref<AudioSource> Aud;                             ///< plays when a charge is placed
     int count = 0;                                    ///< charges left to place
+    Ref<Text> text;                                   ///< shows `count`
     Ref<SceneObject> ExplosionButton;
 
     void Awake() override;
