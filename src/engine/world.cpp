@@ -793,6 +793,10 @@ void World::loadSceneText(std::string_view json, const std::string& file, int bu
     unloadScene();
     sceneIndex_ = buildIndex;
     sceneName_ = staged.name;
+    // Loaded from the build list: the list's name for it, the one loadScene(name) takes.
+    if (buildIndex >= 0 && static_cast<size_t>(buildIndex) < buildList().size() &&
+        buildList()[static_cast<size_t>(buildIndex)].file == file)
+        sceneName_ = buildList()[static_cast<size_t>(buildIndex)].name;
     sceneFile_ = file;
     sceneSettings_ = std::move(staged.settings);
     adopt(staged.objects, staged.roots, nullptr);

@@ -145,7 +145,9 @@ void Inventory::bind(Binder<Inventory>& b) {
     b.field("bomb22", &Inventory::bomb22);
     b.field("bomb33", &Inventory::bomb33);
     b.field("bomb44", &Inventory::bomb44);
+    b.field("Aud", &Inventory::Aud);
     b.field("count", &Inventory::count).unit("charges").range(0, 1000);
+    b.field("text", &Inventory::text);
     b.field("ExplosionButton", &Inventory::ExplosionButton);
     b.method("SelectSlot", &Inventory::SelectSlot);
     b.method("UseSelected", &Inventory::UseSelected);
