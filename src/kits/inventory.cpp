@@ -1,5 +1,7 @@
 #include "platform/inventory.h"
 
+#include "platform/rendering.h"
+
 namespace nl {
 
 namespace {
@@ -69,11 +71,10 @@ void InventoryItem::setHighlight(bool on) {
         return;
     }
     if (noEmission) return;
-    // No highlight object: the first child called "Light" (or "light") stands in for it.
+    // No highlight object: a light among the children stands in for it.
     for (Transform* c : transform().children()) {
-        const std::string& n = c->object().name;
-        if (n == "Light" || n == "light" || n == "Point Light") {
-            c->object().setActive(on);
+        if (Light* l = c->object().getComponent<Light>()) {
+            l->setEnabled(on);
             return;
         }
     }

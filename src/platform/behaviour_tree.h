@@ -63,6 +63,8 @@ struct BehaviourTree {
     static BehaviourTree parse(std::string_view json, const std::string& file);
     /// content/ai/<name>.json, cached per world; null (reason logged once) when missing or bad.
     static const BehaviourTree* load(World& w, const std::string& name);
+    /// Reads and parses content/ai/<name>.json without caching; null with `error` set.
+    static std::unique_ptr<BehaviourTree> read(World& w, const std::string& name, std::string& error);
 };
 
 class BehaviourTreeRunner : public Behaviour {

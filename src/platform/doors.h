@@ -18,6 +18,15 @@
 
 namespace nl {
 
+/// How the player grabs doors and props by hand (the interaction manager keeps one).
+struct DoorGrabSettings {
+    float pickupRange = 2;      ///< world units
+    float throwStrength = 10;   ///< impulse when a held prop is thrown
+    float distance = 2;         ///< world units a held prop floats before the view
+    float maxGrab = 3;          ///< world units beyond which a grab lets go
+    std::string lockedSound;    ///< clip sent with "PlayAudioClip" to locked doors
+};
+
 /// Lock state of doors and drawers: open 0, locked 1, jammed 2.
 enum class LockState : int { Open = 0, Locked = 1, Jammed = 2 };
 

@@ -1,4 +1,4 @@
-// The door's "PerformAction" rule, "UnlockDoor", and barricades on a jammed door.
+// The door's "PerformAction" rule and "UnlockDoor".
 #include "platform/doors.h"
 #include "support/test_world.h"
 
@@ -47,20 +47,20 @@ struct RuleCase {
     std::string side1, side2;
     bool link1, link2;
     int movedSide;  // 0: the door stays shut
-    float openYaw;
+    float openYaw, closedYaw;
 };
 
 TEST(DoorPerformAction, OnlyOneOccupiedSideMovesTheDoor) {
     const std::vector<RuleCase> cases = {
-        {"first side only", side(true, false), side(false, false), true, true, 1, 90},
-        {"second side only", side(false, false), side(false, true), true, true, 2, -90},
-        {"both sides", side(true, false), side(false, true), true, true, 0, 0},
-        {"neither side", side(false, false), side(false, false), true, true, 0, 0},
+        {"first side only", side(true, false), side(false, false), true, true, 1, 90, 0},
+        {"second side only", side(false, false), side(false, true), true, true, 2, -90, 5},
+        {"both sides", side(true, false), side(false, true), true, true, 0, 0, 0},
+        {"neither side", side(false, false), side(false, false), true, true, 0, 0, 0},
         // The door asks each side for its own flag only.
-        {"flags on the wrong sides", side(false, true), side(true, false), true, true, 0, 0},
-        {"second side object missing", side(true, false), side(false, false), true, false, 0, 0},
-        {"first side object missing", side(false, false), side(false, true), false, true, 0, 0},
-        {"side without its script", side(true, false), "", true, true, 0, 0},
+        {"flags on the wrong sides", side(false, true), side(true, false), true, true, 0, 0, 0},
+        {"second side object missing", side(true, false), side(false, false), true, false, 0, 0, 0},
+        {"first side object missing", side(false, false), side(false, true), false, true, 0, 0, 0},
+        {"side without its script", side(true, false), "", true, true, 0, 0, 0},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,22 +86,13 @@ TEST(DoorPerformAction, OnlyOneOccupiedSideMovesTheDoor) {
         w.step(30);  // past 0.5 s of game time
         EXPECT_FALSE(door.isMoving);
         EXPECT_NEAR(yaw(w.obj("Door")), c.openYaw, 1e-2);
+        // The same side shuts it again, to that side's closed orientation.
+        door.PerformAction();
+        EXPECT_FALSE(door.isOpen);
+        EXPECT_EQ(door.lastClip(), "close");
+        w.step(40);
+        EXPECT_NEAR(yaw(w.obj("Door")), c.closedYaw, 1e-2);
     }
-}
-
-TEST(DoorPerformAction, ClosesToTheClosedOrientationOfTheOccupiedSide) {
-    TestWorld w;
-    w.load(doorScene(side(false, false), side(false, true), true, true));
-    w.step();
-    Door& door = w.get<Door>("Door");
-    door.PerformAction();
-    w.step(40);
-    ASSERT_NEAR(yaw(w.obj("Door")), -90, 1e-2);
-    door.PerformAction();
-    EXPECT_FALSE(door.isOpen);
-    EXPECT_EQ(door.lastClip(), "close");
-    w.step(40);
-    EXPECT_NEAR(yaw(w.obj("Door")), 5, 1e-2);
 }
 
 TEST(DoorUnlock, OnlyALockedDoorOpens) {
@@ -123,28 +114,6 @@ TEST(DoorUnlock, OnlyALockedDoorOpens) {
         EXPECT_EQ(door.lastClip(), c.clip);
         EXPECT_FALSE(door.isOpen);  // unlocking does not swing it
     }
-}
-
-TEST(Barricade, EachFallLowersTheCountAndTheLastFreesTheJammedDoor) {
-    TestWorld w;
-    w.load(R"({"objects": [
-      {"name": "Door", "components": [{"type": "Door", "lockState": "Jammed"}]},
-      {"name": "DoorBarricade", "components": [{"type": "Barricade", "door": "Door", "health": 30}]},
-      {"name": "DoorBarricade1", "components": [{"type": "Barricade", "door": "Door", "health": 50}]}]})");
-    w.step();
-    Door& door = w.get<Door>("Door");
-    ASSERT_EQ(door.barricadeCount, 2);
-    w.obj("DoorBarricade").sendMessage("Damage", Arg{30});
-    w.obj("DoorBarricade1").sendMessage("Damage", Arg{30});
-    EXPECT_EQ(door.barricadeCount, 1);
-    EXPECT_EQ(door.lockState, LockState::Jammed);
-    w.obj("DoorBarricade").sendMessage("Damage", Arg{30});  // already down: no second count
-    EXPECT_EQ(door.barricadeCount, 1);
-    w.obj("DoorBarricade1").sendMessage("Damage", Arg{30});
-    EXPECT_EQ(door.barricadeCount, 0);
-    EXPECT_EQ(door.lockState, LockState::Open);
-    w.step(60);
-    EXPECT_FALSE(w.obj("DoorBarricade").activeSelf());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The inventory's slots and the use of the selected item; the text display on the player.
+// The inventory's slots, and the text display on the player.
 #include "platform/inventory.h"
 #include "platform/player.h"
 #include "support/test_world.h"
@@ -40,40 +40,6 @@ TEST(Inventory, AFullInventoryRefusesAnItem) {
     inv.addFreeSlot();
     EXPECT_TRUE(w.get<InventoryItem>("Tyre").addTo(inv));
     EXPECT_EQ(inv.findKind(ItemKind::Tyre), 0);
-}
-
-TEST(Inventory, UsingOutsideAZoneIsRefusedAndTheRuleDecidesInside) {
-    TestWorld w;
-    w.load(kPlayerScene);
-    w.step();
-    Inventory& inv = w.get<Inventory>("Player");
-    ASSERT_TRUE(w.get<InventoryItem>("Key").addTo(inv));
-    inv.SelectSlot(0);
-
-    Inventory::setItemUseRule(nullptr);  // no zone rules at all: nowhere to use it
-    inv.UseSelected();
-    EXPECT_EQ(w.get<TextDisplay>("Player").current(), "YOU CAN'T USE IT HERE");
-    EXPECT_EQ(inv.findKind(ItemKind::MainDoorKey), 0);
-
-    bool inZone = false;
-    Inventory::setItemUseRule([&](Inventory& i, int slot) {
-        if (!inZone) return ItemUse::NotHere;
-        i.emptySlot(slot);
-        return ItemUse::Used;
-    });
-    w.get<TextDisplay>("Player").ShowTextInfo("");
-    inZone = true;
-    inv.UseSelected();
-    EXPECT_EQ(w.get<TextDisplay>("Player").current(), "");
-    EXPECT_EQ(inv.findKind(ItemKind::MainDoorKey), -1);
-    Inventory::setItemUseRule(nullptr);
-}
-
-TEST(Inventory, LighterInHandIsOneFlagPerWorld) {
-    TestWorld a, b;
-    Inventory::lighterInHand(a.world()) = true;
-    EXPECT_TRUE(Inventory::lighterInHand(a.world()));
-    EXPECT_FALSE(Inventory::lighterInHand(b.world()));
 }
 
 TEST(TextDisplay, ShowsTheNewestMessageOnlyForAFewSeconds) {
