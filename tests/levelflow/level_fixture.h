@@ -41,7 +41,7 @@ inline std::string levelScene(const std::string& controllerExtra = "", const std
   {"name": "Click", "components": [{"type": "AudioSource", "clip": "click"}]},
   {"name": "Intro", "components": [{"type": "CutscenePlayer", "cutscene": "IntroCamera"}]},
   {"name": "Mechanic", "tag": "Enemy", "position": [50, 0, 50], "components": [
-    {"type": "BehaviourTreeRunner", "viewRange": 0},
+    {"type": "BehaviourTreeRunner", "tree": "mechanic", "viewRange": 0},
     {"type": "AudioSource", "clip": "roar"},
     {"type": "ScriptforEvents", "EnemyFootSteps": "Mechanic/Feet", "deathCutscene": "Mechanic/Feet",
      "EnemyAudioSource": "Mechanic", "HitSfx": "hit", "MonsterRoarSfx": "roar", "Text1": "Ui/Floor",
