@@ -18,6 +18,12 @@ const bool kindRegistered = [] {
 }();
 }  // namespace
 
+void checkClips(World& w, const std::vector<std::string>& clips, const std::string& field,
+                std::vector<std::pair<std::string, std::string>>& out) {
+    for (const std::string& c : clips)
+        if (!w.service<Audio>().hasClip(c)) out.emplace_back(field, "unknown clip '" + c + "'");
+}
+
 // ---------------------------------------------------------------- Audio
 
 Audio::Audio(World& w) : world_(w) {}
@@ -156,6 +162,10 @@ void AudioSource::stopVoice(Voice& v) {
 
 void AudioSource::play() {
     if (clip.empty()) return;
+    if (!isActiveAndEnabled()) {
+        world().log("audio: " + object().path() + ": cannot play a source that is switched off");
+        return;
+    }
     Audio& a = world().service<Audio>();
     const AudioClipInfo* c = a.clip(clip);
     if (!c) {
@@ -169,6 +179,10 @@ void AudioSource::play() {
 }
 
 void AudioSource::playOneShot(std::string_view clipName, float volumeScale) {
+    if (!isActiveAndEnabled()) {
+        world().log("audio: " + object().path() + ": cannot play a source that is switched off");
+        return;
+    }
     Audio& a = world().service<Audio>();
     const AudioClipInfo* c = a.clip(clipName);
     if (!c) {

@@ -102,11 +102,15 @@ void invokeWithValue(const Event& e, World& w, const Arg& value) {
         }
         const MethodInfo* m = c->binding().method(call.method);
         Arg a = value;
-        if (m && m->arg != ArgKind::None && !coerceArg(a, m->arg)) {
-            // A float value for an int method, an int for a bool...: hand over what fits.
-            if (m->arg == ArgKind::Int && std::holds_alternative<float>(value)) a = static_cast<int>(std::get<float>(value));
-            else if (m->arg == ArgKind::Bool && std::holds_alternative<int>(value)) a = std::get<int>(value) != 0;
-            else a = value;
+        if (m) {
+            // The value as the method takes it: a toggle's bool to an int method, a slider's float
+            // to an int one.
+            double d = std::holds_alternative<float>(value) ? std::get<float>(value)
+                       : std::holds_alternative<int>(value) ? std::get<int>(value)
+                       : std::holds_alternative<bool>(value) ? (std::get<bool>(value) ? 1 : 0) : 0;
+            if (m->arg == ArgKind::Int) a = static_cast<int>(d);
+            else if (m->arg == ArgKind::Float) a = static_cast<float>(d);
+            else if (m->arg == ArgKind::Bool) a = d != 0;
         }
         w.callMethod(*c, call.method, a);
     }
