@@ -198,3 +198,20 @@ TEST(Continue, NoticeAndPendingContinueInOneFrameBothEndAtZero) {
     EXPECT_TRUE(l.on("Player"));
     EXPECT_FALSE(l.on("Ui/WatchAd/Notice"));  // shown, then switched off by the restore
 }
+
+TEST(Continue, AGameOverWithoutADeathStillRestoresAfterTheVideo) {
+    // the key-failure trap calls GameOver on a living player: no dead body to remove
+    Level l;
+    l.w.load(levelScene());
+    l.w.run(5.5);
+    l.gc().GameOver();
+    ASSERT_TRUE(l.on("Ui/WatchAd"));
+    l.gc().WatchAd();
+    l.w.run(1.5);
+    EXPECT_EQ(l.key("finished"), 0);
+    EXPECT_FALSE(l.on("Ui/WatchAd"));
+    EXPECT_EQ(l.w->timeScale(), 1.0f);
+    EXPECT_FALSE(l.w.logged("fault: gamecontroller.Update"));
+    l.w.run(10.1);
+    EXPECT_TRUE(l.on("Mechanic"));
+}
