@@ -56,7 +56,9 @@ std::string FieldInfo::toString(Component* c) const {
     case FieldKind::Vec3: return math::toString(*static_cast<Vec3*>(addr(c)));
     case FieldKind::Color: {
         auto& k = *static_cast<Color*>(addr(c));
-        return "(" + num(k.r) + ", " + num(k.g) + ", " + num(k.b) + ", " + num(k.a) + ")";
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "(%g, %g, %g, %g)", k.r, k.g, k.b, k.a);
+        return buf;
     }
     case FieldKind::Object:
     case FieldKind::Component: return refText(*static_cast<RefBase*>(addr(c)));

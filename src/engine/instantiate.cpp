@@ -68,8 +68,9 @@ void remapFields(Component& c, const std::unordered_map<const Object*, Object*>&
 
 }  // namespace
 
-SceneObject* World::instantiate(const SceneObject& original, SceneObject* parent) {
-    std::vector<std::unique_ptr<SceneObject>> objs;
+// Builds the copy off to the side: registered, fields copied and remapped, not yet in the
+// scene and with no callbacks run.
+SceneObject* World::copyTree(const SceneObject& original, std::vector<std::unique_ptr<SceneObject>>& objs) {
     std::unordered_map<const Object*, Object*> map;
     std::vector<Component*> made;
     std::function<SceneObject*(const SceneObject&, SceneObject*)> copy = [&](const SceneObject& src,
@@ -99,6 +100,12 @@ SceneObject* World::instantiate(const SceneObject& original, SceneObject* parent
     };
     SceneObject* top = copy(original, nullptr);
     for (Component* c : made) remapFields(*c, map);
+    return top;
+}
+
+SceneObject* World::instantiate(const SceneObject& original, SceneObject* parent) {
+    std::vector<std::unique_ptr<SceneObject>> objs;
+    SceneObject* top = copyTree(original, objs);
     if (!parent) {
         // A copy without a parent keeps the original's world pose.
         top->transform_.localPosition_ = original.transform().position();
@@ -112,9 +119,13 @@ SceneObject* World::instantiate(const SceneObject& original, SceneObject* parent
 
 SceneObject* World::instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation) {
     std::vector<std::unique_ptr<SceneObject>> objs;
-    SceneObject* top = instantiate(original, nullptr);
-    top->transform().setPosition(position);
-    top->transform().setRotation(rotation);
+    SceneObject* top = copyTree(original, objs);
+    // The pose is in place before Awake, as the copy's own callbacks expect.
+    top->transform_.localPosition_ = position;
+    top->transform_.localRotation_ = rotation;
+    top->transform_.localScale_ = original.transform().lossyScale();
+    adopt(objs, {top}, nullptr);
+    createTree(*top);
     return top;
 }
 

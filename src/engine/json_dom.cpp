@@ -53,8 +53,8 @@ struct CountingIterator {
         ++*this;
         return t;
     }
-    friend bool operator==(const CountingIterator& a, const CountingIterator& b) { return a.p == b.p; }
-    friend bool operator!=(const CountingIterator& a, const CountingIterator& b) { return a.p != b.p; }
+    [[maybe_unused]] friend bool operator==(const CountingIterator& a, const CountingIterator& b) { return a.p == b.p; }
+    [[maybe_unused]] friend bool operator!=(const CountingIterator& a, const CountingIterator& b) { return a.p != b.p; }
 };
 
 struct Builder : nlohmann::json_sax<nlohmann::json> {

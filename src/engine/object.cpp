@@ -182,10 +182,10 @@ int SceneObject::sendMessage(std::string_view method, const Arg& arg, bool requi
         std::vector<Component*> targets;
         for (auto& c : components_)
             if (c->binding().method(method)) targets.push_back(c.get());
-        for (Component* c : targets) {
-            world().callMethod(*c, method, arg);
-            ++n;
-        }
+        // Receivers are gathered first: a receiver that adds components does not change who
+        // hears this message. One that fails to take the argument logs why and does not count.
+        for (Component* c : targets)
+            if (world().callMethod(*c, method, arg)) ++n;
     }
     if (n == 0 && requireReceiver)
         world().log("error: message " + std::string(method) + " has no receiver on " + path());

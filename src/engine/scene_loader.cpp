@@ -210,7 +210,10 @@ StagedScene SceneLoader::loadPrefab(const std::string& file) {
     StageGuard guard{world_, out};
     Doc* d = openDoc(file, 0, nullptr, "");
     if (d) {
-        if (SceneObject* r = build(d->root, *d, nullptr, "", "", out)) out.roots.push_back(r);
+        // The prefab's own paths start at its root, as they do for an instance in a scene.
+        const Value* name = d->root.get("name");
+        const std::string base = name && name->type == Type::String ? name->s : "";
+        if (SceneObject* r = build(d->root, *d, nullptr, "", base, out)) out.roots.push_back(r);
         finish(out);
     }
     guard.keep = problems_.empty();

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cfloat>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,10 @@ bool writeDurably(const std::string& path, const std::string& text) {
 }
 
 std::string floatText(float v) {
+    // JSON has no infinity or NaN: a value the game set that way is written as the nearest
+    // value the file can hold, so the file always reads back.
+    if (std::isnan(v)) v = 0.0f;
+    else if (std::isinf(v)) v = v > 0 ? FLT_MAX : -FLT_MAX;
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, r.ptr);
@@ -120,8 +125,10 @@ bool Settings::parse(std::string_view text, std::map<std::string, Value, std::le
             values[key] = static_cast<int>(n);
         } else if (it.key() == "float" && it->is_number()) {
             const double d = it->get<double>();
-            if (!std::isfinite(d)) {
-                error = "key '" + key + "' is not finite";
+            // A float key holds a float: a larger value would turn into infinity, which the
+            // file cannot hold.
+            if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX)) {
+                error = "key '" + key + "' is not a finite float";
                 return false;
             }
             values[key] = static_cast<float>(d);
@@ -142,7 +149,7 @@ std::string Settings::serialise(const std::map<std::string, Value, std::less<>>&
     for (auto& [k, v] : values) {
         if (!first) s += ",\n";
         first = false;
-        s += "  " + nlohmann::json(k).dump() + ": ";
+        s += "  " + nlohmann::json(k).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ": ";
         if (auto* i = std::get_if<int>(&v)) s += "{\"int\": " + std::to_string(*i) + "}";
         else if (auto* f = std::get_if<float>(&v)) s += "{\"float\": " + floatText(*f) + "}";
         else s += "{\"string\": " + nlohmann::json(std::get<std::string>(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
@@ -211,7 +218,7 @@ bool Settings::save() {
 void Settings::saveIfDue(double now, double delay) {
     if (!dirty_) return;
     if (changedAt_ < 0) changedAt_ = now;
-    if (now - changedAt_ >= delay) save();
+    if (now - changedAt_ >= delay && !save()) changedAt_ = now;  // a failed write tries again later
 }
 
 }  // namespace nl

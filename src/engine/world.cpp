@@ -2,7 +2,10 @@
 
 #include "engine/scene_loader.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,14 @@ namespace nl {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-6;  // absorbs float noise when a wait ends on a frame edge
+
+std::string serviceName(const Service& s) {
+    int status = 0;
+    char* n = abi::__cxa_demangle(typeid(s).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && n ? n : typeid(s).name();
+    std::free(n);
+    return out;
+}
 
 bool heapLater(const auto& a, const auto& b) {
     if (a.due != b.due) return a.due > b.due;
@@ -60,6 +71,22 @@ void World::fault(const Component* c, std::string_view op, std::string_view what
     line += ": ";
     line += what;
     log(line);
+}
+
+// The fault rule holds for the engine's own services too: a hook that throws is one fault
+// line, and the frame goes on.
+template <class F>
+void World::eachService(const char* hook, F&& f) {
+    for (size_t i = 0; i < serviceOrder_.size(); ++i) {
+        Service& s = *serviceOrder_[i];
+        try {
+            f(s);
+        } catch (const std::exception& e) {
+            fault(nullptr, serviceName(s) + "." + hook, e.what());
+        } catch (...) {
+            fault(nullptr, serviceName(s) + "." + hook, "unknown error");
+        }
+    }
 }
 
 void World::setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
@@ -154,8 +181,9 @@ void World::onComponentAttached(Component& c) {
     if (!o.inScene_) return;  // a staged object: lists and callbacks come with adopt()
     addToLists(c);
     if (o.activeInHierarchy_ && o.created_) {
+        c.awoken_ = true;
         guarded(&c, "Awake", [&] { c.Awake(); });
-        if (c.enabled_) {
+        if (c.enabled_ && o.activeInHierarchy_) {
             guarded(&c, "OnEnable", [&] { c.OnEnable(); });
             if (!c.started_ && !c.startQueued_) {
                 c.startQueued_ = true;
@@ -166,26 +194,29 @@ void World::onComponentAttached(Component& c) {
 }
 
 void World::createCallbacks(SceneObject& o) {
-    // Awake for every component, then OnEnable for the enabled ones.
-    if (!o.activeInHierarchy_ || o.created_ || o.destroyed_) return;
+    // Awake for every component that has not had it, then OnEnable for the enabled ones. An
+    // Awake that switches its own object off stops here; the rest wait for the reactivation.
+    if (!o.activeInHierarchy_ || o.destroyed_) return;
     o.created_ = true;
-    const size_t n = o.components_.size();
-    for (size_t i = 0; i < n && i < o.components_.size(); ++i) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
+        if (c->awoken_) continue;
+        c->awoken_ = true;
         guarded(c, "Awake", [&] { c->Awake(); });
-        if (!o.activeInHierarchy_) return;  // Awake switched the object off
+        if (!o.activeInHierarchy_ || o.destroyed_) return;
     }
-    for (size_t i = 0; i < n && i < o.components_.size(); ++i) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
-        if (!c->enabled_) continue;
+        if (!c->enabled_ || !c->awoken_) continue;
         guarded(c, "OnEnable", [&] { c->OnEnable(); });
         if (!c->started_ && !c->startQueued_) {
             c->startQueued_ = true;
             startQueue_.push_back(c);
         }
-        if (!o.activeInHierarchy_) return;
+        if (!o.activeInHierarchy_ || o.destroyed_) return;
     }
     setLiveFlags(o);
+    eachService("onObjectActiveChanged", [&](Service& s) { s.onObjectActiveChanged(o, true); });
 }
 
 void World::setLiveFlags(SceneObject& o) {
@@ -203,24 +234,11 @@ void World::onActiveChanged(SceneObject& o) {
 
 void World::activateTree(SceneObject& o) {
     SceneObject* p = o.parentObject();
-    if (!o.activeSelf_ || (p && !p->activeInHierarchy_) || o.activeInHierarchy_) return;
+    if (!o.activeSelf_ || (p && !p->activeInHierarchy_) || o.activeInHierarchy_ || o.destroyed_) return;
     o.activeInHierarchy_ = true;
-    if (!o.created_) {
-        createCallbacks(o);
-    } else {
-        for (size_t i = 0; i < o.components_.size(); ++i) {
-            Component* c = o.components_[i].get();
-            if (!c->enabled_) continue;
-            guarded(c, "OnEnable", [&] { c->OnEnable(); });
-            if (!c->started_ && !c->startQueued_) {
-                c->startQueued_ = true;
-                startQueue_.push_back(c);
-            }
-            if (!o.activeInHierarchy_) return;
-        }
-        setLiveFlags(o);
-    }
-    if (!o.activeInHierarchy_) return;
+    // Creation if it never had it, OnEnable, and Start (queued) if it never started.
+    createCallbacks(o);
+    if (!o.activeInHierarchy_) return;  // an OnEnable switched it off again
     for (size_t i = 0; i < o.transform_.children_.size(); ++i) activateTree(o.transform_.children_[i]->object());
 }
 
@@ -228,11 +246,13 @@ void World::deactivateTree(SceneObject& o) {
     if (!o.activeInHierarchy_) return;
     for (size_t i = 0; i < o.transform_.children_.size(); ++i) deactivateTree(o.transform_.children_[i]->object());
     o.activeInHierarchy_ = false;
-    for (auto& c : o.components_) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component* c = o.components_[i].get();
         c->live_ = false;
-        if (c->enabled_ && o.created_) guarded(c.get(), "OnDisable", [&] { c->OnDisable(); });
+        if (c->enabled_ && c->awoken_) guarded(c, "OnDisable", [&] { c->OnDisable(); });
     }
     stopRoutinesOf(o);
+    eachService("onObjectActiveChanged", [&](Service& s) { s.onObjectActiveChanged(o, false); });
 }
 
 void World::stopRoutinesOf(const SceneObject& o) {
@@ -242,7 +262,7 @@ void World::stopRoutinesOf(const SceneObject& o) {
 
 void World::onComponentEnabledChanged(Component& c) {
     SceneObject& o = *c.owner_;
-    if (!o.inScene_ || !o.activeInHierarchy_ || !o.created_) {
+    if (!o.inScene_ || !o.activeInHierarchy_ || !c.awoken_) {
         c.live_ = false;
         return;
     }
@@ -266,10 +286,11 @@ void World::destroy(SceneObject& o, float delay) {
         std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
         return;
     }
-    destroyQueue_.push_back(&o);
+    // Takes effect at the end of the frame, so the frame's callbacks still see a whole world.
+    destroyQueue_.emplace_back(&o);
 }
 
-void World::destroy(Component& c) { destroyComponentQueue_.push_back(&c); }
+void World::destroy(Component& c) { destroyComponentQueue_.emplace_back(&c); }
 
 void World::reallyDestroy(SceneObject& o) {
     if (o.destroyed_) return;
@@ -284,8 +305,8 @@ void World::reallyDestroy(SceneObject& o) {
     for (SceneObject* so : tree) {
         so->destroyed_ = true;
         stopRoutinesOf(*so);
-        if (so->created_)
-            for (auto& c : so->components_) guarded(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+        for (auto& c : so->components_)
+            if (c->awoken_) guarded(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
     }
     listsDirty_ = true;
     graveyard_.insert(graveyard_.end(), tree.begin(), tree.end());
@@ -591,12 +612,12 @@ void World::step(float dt) {
         fixedAccumulator_ -= kFixedStep;
         ++steps;
         runList(fixed_, &Component::FixedUpdate, "FixedUpdate");
-        for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onFixedStep(kFixedStep);
+        eachService("onFixedStep", [](Service& s) { s.onFixedStep(kFixedStep); });
     }
     if (steps == 8 && fixedAccumulator_ > kFixedStep) fixedAccumulator_ = 0;  // fell behind: drop the backlog
     // 5. Update
     runList(update_, &Component::Update, "Update");
-    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->afterUpdate();
+    eachService("afterUpdate", [](Service& s) { s.afterUpdate(); });
     // 6. delayed calls, then routines
     runScheduled();
     runRoutines();
@@ -611,21 +632,21 @@ void World::step(float dt) {
 }
 
 void World::endFrame() {
-    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onEndFrame();
+    eachService("onEndFrame", [](Service& s) { s.onEndFrame(); });
     // Destructions requested this frame take effect now, so that references stay valid while
     // the frame's callbacks run.
-    for (size_t i = 0; i < destroyQueue_.size(); ++i) {
-        SceneObject* o = destroyQueue_[i];
-        if (resolve(o->slot_, o->gen_) == o) reallyDestroy(*o);
-    }
+    for (size_t i = 0; i < destroyQueue_.size(); ++i)  // an OnDestroy may destroy more
+        if (Object* o = destroyQueue_[i].raw()) reallyDestroy(*static_cast<SceneObject*>(o));
     destroyQueue_.clear();
-    for (Component* c : destroyComponentQueue_) removeComponent(*c);
+    for (size_t i = 0; i < destroyComponentQueue_.size(); ++i)
+        if (Object* c = destroyComponentQueue_[i].raw()) removeComponent(*static_cast<Component*>(c));
     destroyComponentQueue_.clear();
     freeGraveyard();
 
     if (asyncLoad_ && !asyncLoad_->done) {
+        // Progress rises to 0.9 while the scene is prepared; the switch waits for activation.
         if (asyncLoad_->progress >= 0.9f) {
-            pendingLoad_ = asyncLoad_->buildIndex;
+            if (asyncLoad_->allowActivation) pendingLoad_ = asyncLoad_->buildIndex;
         } else {
             asyncLoad_->progress = std::min(0.9f, asyncLoad_->progress + options_.asyncProgressPerFrame);
         }
@@ -639,8 +660,8 @@ void World::removeComponent(Component& c) {
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it == o.components_.end()) return;
     c.live_ = false;
-    if (o.activeInHierarchy_ && c.enabled_ && o.created_) guarded(&c, "OnDisable", [&] { c.OnDisable(); });
-    if (o.created_) guarded(&c, "OnDestroy", [&] { c.OnDestroy(); });
+    if (o.activeInHierarchy_ && c.enabled_ && c.awoken_) guarded(&c, "OnDisable", [&] { c.OnDisable(); });
+    if (c.awoken_) guarded(&c, "OnDestroy", [&] { c.OnDestroy(); });
     stopAllRoutines(c);
     sweepRoutines();
     auto drop = [&](std::vector<Entry>& l) {
@@ -746,7 +767,7 @@ void World::switchScene() {
 }
 
 void World::unloadScene() {
-    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onSceneUnloading();
+    eachService("onSceneUnloading", [](Service& s) { s.onSceneUnloading(); });
     for (SceneObject* r : std::vector<SceneObject*>(roots_)) reallyDestroy(*r);
     for (auto& r : routines_) r.dead = true;
     sweepRoutines();
@@ -772,12 +793,16 @@ void World::loadSceneText(std::string_view json, const std::string& file, int bu
     unloadScene();
     sceneIndex_ = buildIndex;
     sceneName_ = staged.name;
+    // Loaded from the build list: the list's name for it, the one loadScene(name) takes.
+    if (buildIndex >= 0 && static_cast<size_t>(buildIndex) < buildList().size() &&
+        buildList()[static_cast<size_t>(buildIndex)].file == file)
+        sceneName_ = buildList()[static_cast<size_t>(buildIndex)].name;
     sceneFile_ = file;
     sceneSettings_ = std::move(staged.settings);
     adopt(staged.objects, staged.roots, nullptr);
     // Creation in scene order, for every object still active (an Awake may switch others off).
     for (SceneObject* r : staged.roots) createTree(*r);
-    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->onSceneLoaded();
+    eachService("onSceneLoaded", [](Service& s) { s.onSceneLoaded(); });
 }
 
 void World::discardStaged(std::vector<std::unique_ptr<SceneObject>>& staged) {

@@ -110,6 +110,8 @@ public:
     /// Plays a clip over whatever plays, at volume x volumeScale. An unknown name logs a line.
     /// stop() ends one-shots too.
     void playOneShot(std::string_view clipName, float volumeScale = 1);
+    /// Bound as "PlayOneShot": at volume scale 1.
+    void playOneShotByName(std::string clipName) { playOneShot(clipName); }
     void stop();
     void pause();
     void unPause();
@@ -133,7 +135,7 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void OnDestroy() override;
+    ~AudioSource() override;
 
 private:
     void stopVoice(Voice& v);

@@ -303,20 +303,24 @@ public:                                                                         
 private:
 
 /// In one .cpp: builds the table of T (whose bound base is Base) and registers it by name.
+/// The table's storage exists before it is filled, so classes whose fields name each other
+/// (or themselves: a door's `Ref<Door> twin`) get each other's address while being built.
 #define NL_REGISTER_AS(T, Base, NameText, Abstract)                             \
     const ::nl::ClassBinding& T::staticBinding() {                              \
-        static const ::nl::ClassBinding table = [] {                            \
-            ::nl::ClassBinding b;                                               \
-            b.name = NameText;                                                  \
-            b.base = &::nl::detail::bindingOf<Base>();                          \
-            b.order = b.base->order;                                            \
-            b.callbacks = ::nl::detectCallbacks<T>();                           \
-            b.create = ::nl::detail::factoryFor<T, (Abstract)>();              \
-            b.isInstance = [](const ::nl::Component* c) { return dynamic_cast<const T*>(c) != nullptr; }; \
-            ::nl::Binder<T> binder(b);                                          \
+        static ::nl::ClassBinding table;                                        \
+        static int state = 0; /* 0 empty, 1 being filled, 2 done */             \
+        if (state == 0) {                                                       \
+            state = 1;                                                          \
+            table.name = NameText;                                              \
+            table.base = &::nl::detail::bindingOf<Base>();                      \
+            table.order = table.base->order;                                    \
+            table.callbacks = ::nl::detectCallbacks<T>();                       \
+            table.create = ::nl::detail::factoryFor<T, (Abstract)>();          \
+            table.isInstance = [](const ::nl::Component* c) { return dynamic_cast<const T*>(c) != nullptr; }; \
+            ::nl::Binder<T> binder(table);                                      \
             T::bind(binder);                                                    \
-            return b;                                                           \
-        }();                                                                    \
+            state = 2;                                                          \
+        }                                                                       \
         return table;                                                           \
     }                                                                           \
     namespace {                                                                 \

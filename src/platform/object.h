@@ -222,6 +222,7 @@ private:
     uint64_t seq_ = 0;        // creation order, breaks ties of execution order
     bool enabled_ = true;
     bool started_ = false;
+    bool awoken_ = false;     // Awake has run (an Awake that switches its object off delays the rest)
     bool live_ = false;       // enabled && active && started: visited by the frame lists
     bool startQueued_ = false;
 };

@@ -53,6 +53,10 @@ public:
     virtual void afterUpdate() {}
     /// Step 9, before destructions.
     virtual void onEndFrame() {}
+    /// An object's active-in-hierarchy state changed (called for each object of the subtree,
+    /// after its OnEnable / OnDisable callbacks): colliders leave or rejoin the simulation,
+    /// agents stop.
+    virtual void onObjectActiveChanged(SceneObject& o, bool active) {}
 };
 
 /// A background scene load: progress rises to 0.9 while the scene is prepared, then the switch
@@ -62,6 +66,9 @@ struct AsyncLoad {
     float progress = 0;
     bool done = false;
     bool failed = false;
+    /// Cleared by the caller to hold the switch at 0.9 (a "tap to continue" screen); setting
+    /// it again lets the switch happen at the next frame.
+    bool allowActivation = true;
 };
 
 struct BuildEntry {
@@ -316,6 +323,9 @@ private:
     void sweepRoutines();
     void stopRoutinesOf(const SceneObject& o);
     void releaseSlot(Object& o);
+    SceneObject* copyTree(const SceneObject& original, std::vector<std::unique_ptr<SceneObject>>& objs);
+    template <class F>
+    void eachService(const char* hook, F&& f);
     void removeComponent(Component& c);
     void freeGraveyard();
 
@@ -339,8 +349,8 @@ private:
     std::vector<Entry> update_, fixed_, late_, gui_;
     bool listsDirty_ = false;
     std::vector<Component*> startQueue_;
-    std::vector<SceneObject*> destroyQueue_;
-    std::vector<Component*> destroyComponentQueue_;
+    std::vector<RefBase> destroyQueue_;           // objects; refs, so a twice-destroyed one is safe
+    std::vector<RefBase> destroyComponentQueue_;  // components
 
     std::vector<Delayed> delayed_;  // binary heap on (due, seq)
     uint64_t delayedSeq_ = 0;

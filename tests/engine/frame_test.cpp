@@ -1,0 +1,234 @@
+// The frame: the order of callbacks, execution order, the time scale and the fault rule.
+#include "probes.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+namespace nl::test {
+namespace {
+
+std::vector<std::string> linesFrom(const TestWorld& w, size_t from) {
+    return {w.log().begin() + static_cast<std::ptrdiff_t>(from), w.log().end()};
+}
+
+constexpr float kOneFixedStep = World::kFixedStep;  // a frame of exactly one physics step
+
+TEST(Frame, CallbacksRunInTheDesignedOrder) {
+    TestWorld w;
+    w->service<ProbeService>();
+    w.load(R"({"objects": [{"name": "P", "components": [{"type": "Probe"}]}]})");
+    Probe& p = w.get<Probe>("P");
+    // Creation happens at load; a delayed call, a routine and a scene frame follow.
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"P.Awake", "P.OnEnable", "service.active P"}));
+    w.clearLog();
+    w->invoke(p, "Later", 0);
+    w->startRoutine(p, p.Walk());
+    w.clearLog();
+
+    struct Frame {
+        std::vector<std::string> expected;
+    };
+    const Frame frames[] = {
+        // first frame: Start before the first physics step and Update; due calls, then routines
+        {{"P.Start", "P.FixedUpdate", "service.onFixedStep", "P.Update", "service.afterUpdate", "P.Later",
+          "P.LateUpdate", "P.OnGUI", "service.onEndFrame"}},
+        // later frames: no Start again
+        {{"P.FixedUpdate", "service.onFixedStep", "P.Update", "service.afterUpdate", "P.LateUpdate", "P.OnGUI",
+          "service.onEndFrame"}},
+    };
+    for (const Frame& f : frames) {
+        const size_t from = w.log().size();
+        w.step(1, kOneFixedStep);
+        EXPECT_EQ(linesFrom(w, from), f.expected) << "frame " << w->frameCount();
+    }
+}
+
+TEST(Frame, ExecutionOrderBeatsSceneOrderInEveryList) {
+    TestWorld w;
+    w.load(R"({"objects": [
+        {"name": "L", "components": [{"type": "LateProbe"}]},
+        {"name": "P", "components": [{"type": "Probe"}]},
+        {"name": "E", "components": [{"type": "EarlyProbe"}]}]})");
+    // Creation runs in scene order ...
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"L.Awake", "L.OnEnable", "P.Awake", "P.OnEnable", "E.Awake",
+                                                 "E.OnEnable"}));
+    w.clearLog();
+    w.step(1, kOneFixedStep);
+    // ... every per-frame list in execution order.
+    EXPECT_EQ(w.log(), (std::vector<std::string>{
+                           "E.Start", "P.Start", "L.Start", "E.FixedUpdate", "P.FixedUpdate", "L.FixedUpdate",
+                           "E.Update", "P.Update", "L.Update", "E.LateUpdate", "P.LateUpdate", "L.LateUpdate",
+                           "E.OnGUI", "P.OnGUI", "L.OnGUI"}));
+}
+
+TEST(Frame, TheLoopKnowsWhichCallbacksAClassUses) {
+    struct Case {
+        const ClassBinding& binding;
+        uint32_t callbacks;
+    };
+    const Case cases[] = {
+        {UpdateOnly::staticBinding(), kCbUpdate},
+        {Probe::staticBinding(), kCbStart | kCbUpdate | kCbFixedUpdate | kCbLateUpdate | kCbOnGUI},
+        {EarlyProbe::staticBinding(), kCbStart | kCbUpdate | kCbFixedUpdate | kCbLateUpdate | kCbOnGUI},
+        {SelfOff::staticBinding(), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.binding.callbacks, c.callbacks) << c.binding.name;
+    EXPECT_EQ(EarlyProbe::staticBinding().order, -10);
+    EXPECT_EQ(LateProbe::staticBinding().base, &Probe::staticBinding());
+}
+
+TEST(Frame, TimeScaleZeroStopsGameTimeButNotFrames) {
+    TestWorld w;
+    w.load(R"({"objects": [{"name": "P", "components": [{"type": "Probe", "quiet": true}]},
+                           {"name": "U", "components": [{"type": "UpdateOnly"}]}]})");
+    Probe& p = w.get<Probe>("P");
+    auto& u = w.get<UpdateOnly>("U");
+    w.step(1);
+    w->invoke(p, "Later", 0.1f);
+    w->startRoutine(p, p.Walk());  // Walk 1 at once, then waits 0.5 s of game time
+    w->setTimeScale(0);
+    const double gameTime = w->time();
+    const int updates = u.updates;
+    w.run(2.0);
+    EXPECT_EQ(u.updates - updates, 120) << "Update goes on at time scale 0";
+    EXPECT_EQ(w->time(), gameTime);
+    EXPECT_EQ(w->deltaTime(), 0.0f);
+    EXPECT_GT(w->unscaledDeltaTime(), 0.0f);
+    EXPECT_FALSE(w.logged("P.Later")) << "delayed calls wait";
+    EXPECT_EQ(p.routineSteps, 1) << "second-waits wait";
+    EXPECT_FALSE(w.logged("P.FixedUpdate"));
+
+    // Physics steps wait too.
+    w.clearLog();
+    p.quiet = false;
+    w.step(10);
+    EXPECT_FALSE(w.logged("P.FixedUpdate"));
+    EXPECT_EQ(w.countLogged("P.Update"), 10);
+
+    w->setTimeScale(1);
+    w.run(0.6);
+    EXPECT_TRUE(w.logged("P.Later"));
+    EXPECT_TRUE(w.logged("P.FixedUpdate"));
+    EXPECT_EQ(p.routineSteps, 3);
+}
+
+TEST(Frame, FrameWaitsGoOnWhilePaused) {
+    TestWorld w;
+    w.load(R"({"objects": [{"name": "P", "components": [{"type": "Probe", "quiet": true}]}]})");
+    w.step(1);
+    w->setTimeScale(0);
+    struct Ticker {
+        static Routine run(int& n) {
+            for (;;) {
+                ++n;
+                co_await nextFrame();
+            }
+        }
+        static Routine real(bool& done) {
+            co_await waitRealtime(0.5f);
+            done = true;
+        }
+    };
+    int n = 0;
+    bool realDone = false;
+    w->startRoutine(w.get<Probe>("P"), Ticker::run(n));
+    w->startRoutine(w.get<Probe>("P"), Ticker::real(realDone));
+    w.step(20);
+    EXPECT_EQ(n, 21);
+    EXPECT_FALSE(realDone);
+    w.step(15);
+    EXPECT_TRUE(realDone) << "unscaled waits end on real time";
+}
+
+TEST(Frame, PhysicsStepsFollowScaledTimeAtMostEightAFrame) {
+    struct Case {
+        float dt, scale;
+        int frames, steps;
+    };
+    const Case cases[] = {
+        {0.02f, 1, 10, 10}, {1.0f / 60, 1, 60, 50}, {0.02f, 0.5f, 10, 5}, {0.5f, 1, 1, 8}, {0.04f, 0, 10, 0},
+    };
+    for (const Case& c : cases) {
+        TestWorld w;
+        w.load(R"({"objects": [{"name": "P", "components": [{"type": "Probe"}]}]})");
+        w->setTimeScale(c.scale);
+        w.step(c.frames, c.dt);
+        EXPECT_EQ(w.countLogged("P.FixedUpdate"), c.steps) << "dt " << c.dt << " scale " << c.scale;
+    }
+}
+
+TEST(Frame, RoutineFirstPartRunsInsideTheStartingCall) {
+    TestWorld w;
+    w.load(R"({"objects": [{"name": "P", "components": [{"type": "Probe", "quiet": true}]}]})");
+    Probe& p = w.get<Probe>("P");
+    w->startRoutine(p, p.Walk());
+    EXPECT_EQ(p.routineSteps, 1);
+    EXPECT_TRUE(w.logged("P.Walk 1"));
+    // Started by name (a delayed call, a message, an authored event): the same.
+    Probe& q = *w->createObject("Q")->addComponent<Probe>();
+    q.quiet = true;
+    EXPECT_TRUE(w->callMethod(q, "Walk"));
+    EXPECT_EQ(q.routineSteps, 1);
+    w.run(0.4);
+    EXPECT_EQ(p.routineSteps, 1);
+    w.run(0.2);
+    EXPECT_EQ(p.routineSteps, 3);
+    EXPECT_EQ(q.routineSteps, 3);
+    EXPECT_EQ(w->runningRoutines(), 0u);
+}
+
+// The fault rule: wherever the engine calls game code, an exception ends that callback at its
+// step with one fault line naming class, operation and object; earlier steps keep their
+// effect and the frame, and the next one, go on.
+TEST(Frame, AMissingReferenceEndsOnlyTheRunningCallback) {
+    struct Case {
+        const char* where;
+        const char* op;
+    };
+    const Case cases[] = {
+        {"Awake", "Awake"},          {"OnEnable", "OnEnable"}, {"Start", "Start"},
+        {"FixedUpdate", "FixedUpdate"}, {"Update", "Update"},  {"LateUpdate", "LateUpdate"},
+        {"OnGUI", "OnGUI"},          {"Boom", "Boom"},         {"routine", "routine"},
+    };
+    for (const Case& c : cases) {
+        TestWorld w;
+        w.load(std::string(R"({"objects": [
+            {"name": "Holder", "children": [{"name": "F", "components": [{"type": "Faulty", "where": ")") +
+               c.where + R"("}]}]},
+            {"name": "After", "components": [{"type": "Probe", "quiet": true}, {"type": "UpdateOnly"}]}]})");
+        Faulty& f = w.get<Faulty>("Holder/F");
+        w.step(1, kOneFixedStep);
+        w.run(0.2, kOneFixedStep);
+        const std::string line = std::string("fault: Faulty.") + c.op + " on Holder/F: missing reference to a SceneObject";
+        EXPECT_TRUE(w.logged(line)) << c.where << "\n" << w.logText();
+        EXPECT_GE(f.before, 1) << c.where << ": the step before the fault keeps its effect";
+        EXPECT_EQ(f.after, 0) << c.where;
+        const bool perFrame = std::string(c.where).find("Update") != std::string::npos || c.where == std::string("OnGUI");
+        EXPECT_EQ(w.countLogged("fault:"), perFrame ? f.before : 1) << c.where << ": one line per fault";
+        EXPECT_EQ(w.get<UpdateOnly>("After").updates, w->frameCount()) << c.where << ": the frames go on";
+    }
+}
+
+TEST(Frame, FaultsInCallsByNameMessagesEventsAndServices) {
+    TestWorld w;
+    w.load(R"({"objects": [{"name": "P", "components": [{"type": "Probe", "quiet": true}]}]})");
+    Probe& p = w.get<Probe>("P");
+    EXPECT_TRUE(w->callMethod(p, "Poke"));
+    EXPECT_EQ(w.obj("P").sendMessage("Poke"), 1);
+    w->invoke(p, "Poke", 0);
+    Event e;
+    e.calls.push_back(EventCall{Ref<SceneObject>(&w.obj("P")), "Probe", "Poke", {}});
+    e.invoke(w.world());
+    w.step(1);
+    EXPECT_EQ(w.countLogged("fault: Probe.Poke on P: missing reference to a SceneObject"), 4) << w.logText();
+    EXPECT_EQ(w.countLogged("P.Poke begins"), 4);
+    EXPECT_EQ(w.countLogged("P.Poke ends"), 0);
+
+    w->service<ThrowingService>();
+    w.clearLog();
+    w.step(2);
+    EXPECT_EQ(w.countLogged("fault: nl::test::ThrowingService.afterUpdate: broken service"), 2) << w.logText();
+}
+
+}  // namespace
+}  // namespace nl::test
