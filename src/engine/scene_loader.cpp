@@ -604,8 +604,8 @@ bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string
                 return false;
             }
         } else if (!arg) {
-            error = comp->s + "." + method->s + " takes " + argKindName(m->arg);
-            return false;
+            // No authored argument: the event hands over its own value (a slider's value, a
+            // drop-down's index, a toggle's state; see invokeWithValue in platform/ui.h).
         } else if (m->arg == ArgKind::Object) {
             if (arg->type != Type::String) {
                 error = comp->s + "." + method->s + " takes an object path";
