@@ -431,6 +431,13 @@ void SceneLoader::applyFields() {
         const ClassBinding& b = p.c->binding();
         for (const Member& m : p.node->members) {
             if (m.key == "type") continue;
+            if (m.key == "enabled") {  // every component's own flag: placed switched off
+                if (m.value.type != Type::Bool)
+                    report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "expected true or false");
+                else
+                    p.c->setEnabled(m.value.b);
+                continue;
+            }
             const FieldInfo* f = b.field(m.key);
             if (!f) {
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "unknown field");

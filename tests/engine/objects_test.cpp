@@ -76,6 +76,19 @@ TEST(Activation, DisablingABehaviourStopsItsFrameCallsOnly) {
     EXPECT_TRUE(w.logged("A.Update"));
 }
 
+TEST(Activation, AComponentPlacedSwitchedOffIsCreatedButNotEnabled) {
+    TestWorld w;
+    w.load(R"({"objects": [{"name": "A", "components": [{"type": "Probe", "enabled": false}]}]})");
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"A.Awake"}));
+    w.step(2);
+    EXPECT_EQ(w.log().size(), 1u) << "no Start and no frame calls while switched off";
+    w.clearLog();
+    w.get<Probe>("A").setEnabled(true);
+    w.step(1, World::kFixedStep);
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"A.OnEnable", "A.Start", "A.FixedUpdate", "A.Update", "A.LateUpdate",
+                                                 "A.OnGUI"}));
+}
+
 TEST(Activation, AnAwakeThatSwitchesItsObjectOffDelaysTheRest) {
     TestWorld w;
     w.load(R"({"objects": [{"name": "S", "components": [{"type": "SelfOff"}, {"type": "Probe", "quiet": true}]}]})");

@@ -55,6 +55,12 @@ Routine Faulty::Walk() {
 NL_REGISTER(SelfOff, Behaviour)
 void SelfOff::bind(Binder<SelfOff>&) {}
 
+NL_REGISTER(Spawner, Behaviour)
+void Spawner::bind(Binder<Spawner>&) {}
+void Spawner::Update() {
+    if (++updates == 1) world().createObject("Spawned")->addComponent<EarlyProbe>();
+}
+
 NL_REGISTER(PoseRecorder, Behaviour)
 void PoseRecorder::bind(Binder<PoseRecorder>&) {}
 

@@ -117,6 +117,14 @@ public:
     }
 };
 
+/// Makes a new object with an early-running probe from inside its first Update.
+class Spawner : public Behaviour {
+    NL_BINDING(Spawner)
+public:
+    int updates = 0;
+    void Update() override;
+};
+
 /// Remembers where its object stood when Awake ran.
 class PoseRecorder : public Behaviour {
     NL_BINDING(PoseRecorder)
