@@ -14,6 +14,9 @@
 // state. Legacy clips live in content/animsets/clips.json: {"clips": {"Name": {"length",
 // "loop", "events"}}}.
 //
+// A state or clip may carry curves: "alpha": [[0, 0], [2, 1]], "localPosition": [[0, [0, 0, 0]],
+// [1, [0, 1, 0]]], "localEulerAngles": [[0, [0, 0, 0]], [1.5, [-60, 0, 0]]].
+//
 // Events call a method by name on every behaviour of the animated object (a message), with the
 // event's argument; each fires once each time the state's play head passes its time, so once per
 // loop of a looping state.
@@ -41,7 +44,18 @@ struct AnimState {
     int layer = 0;
     std::vector<AnimEvent> events;  ///< sorted by time
     std::string next;               ///< non-looping: state entered at the end ("" holds)
+    /// Optional curves, sampled linearly while the state plays: the alpha of a FadeGroup on the
+    /// animated object (a fading menu), and its local position and Euler angles (a car's hood).
+    std::vector<std::pair<float, float>> alpha;
+    std::vector<std::pair<float, Vec3>> localPosition, localEulerAngles;
+    bool hasCurves() const { return !alpha.empty() || !localPosition.empty() || !localEulerAngles.empty(); }
 };
+
+/// Samples a curve at t (clamped to its ends).
+float sampleCurve(const std::vector<std::pair<float, float>>& keys, float t);
+Vec3 sampleCurve(const std::vector<std::pair<float, Vec3>>& keys, float t);
+/// Puts a state's curves on an object at `time` seconds into the state.
+void applyCurves(const AnimState& s, float time, SceneObject& o);
 
 struct AnimTransition {
     std::string from;  ///< state name, or "*" for any state

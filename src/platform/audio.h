@@ -32,6 +32,11 @@ struct AudioClipInfo {
 
 class AudioSource;
 
+/// For a game class's validate hook: reports {field, message} for each name in `clips` that no
+/// clip has (lists of clips, such as hurt sounds, are string lists rather than asset fields).
+void checkClips(World& w, const std::vector<std::string>& clips, const std::string& field,
+                std::vector<std::pair<std::string, std::string>>& out);
+
 /// The sound device, as the front end supplies it. Calls arrive on the main thread.
 class Mixer {
 public:

@@ -3,6 +3,7 @@
 
 #include "engine/scene_loader.h"
 #include "engine/services/asset_files.h"
+#include "platform/ui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,23 @@ std::vector<AnimEvent> parseEvents(const json& j, const std::string& where, floa
     return out;
 }
 
+template <class V, class Read>
+std::vector<std::pair<float, V>> parseCurve(const json& s, const char* key, float length, const std::string& at, Read&& read) {
+    std::vector<std::pair<float, V>> out;
+    auto it = s.find(key);
+    if (it == s.end()) return out;
+    if (!it->is_array()) throw std::runtime_error(at + ": \"" + key + "\" must be a list of [time, value]");
+    for (const json& k : *it) {
+        if (!k.is_array() || k.size() != 2 || !k[0].is_number())
+            throw std::runtime_error(at + ": \"" + key + "\" keys are [time, value]");
+        const float t = k[0].get<float>();
+        if (t < 0 || t > length) throw std::runtime_error(at + ": a \"" + key + "\" key is outside 0..length");
+        out.emplace_back(t, read(k[1]));
+    }
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    return out;
+}
+
 AnimState parseState(const json& s, const std::string& where) {
     if (!s.is_object()) throw std::runtime_error(where + ": a state must be an object");
     AnimState st;
@@ -60,6 +78,17 @@ AnimState parseState(const json& s, const std::string& where) {
     if (st.layer < 0 || st.layer > 15) throw std::runtime_error(at + ": \"layer\" must be 0..15");
     st.next = s.value("next", std::string());
     st.events = parseEvents(s.value("events", json()), at, st.length);
+    st.alpha = parseCurve<float>(s, "alpha", st.length, at, [&](const json& v) {
+        if (!v.is_number()) throw std::runtime_error(at + ": alpha values are numbers");
+        return std::clamp(v.get<float>(), 0.0f, 1.0f);
+    });
+    auto vec = [&](const json& v) {
+        if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+            throw std::runtime_error(at + ": curve values are three numbers");
+        return Vec3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    };
+    st.localPosition = parseCurve<Vec3>(s, "localPosition", st.length, at, vec);
+    st.localEulerAngles = parseCurve<Vec3>(s, "localEulerAngles", st.length, at, vec);
     return st;
 }
 
@@ -90,6 +119,35 @@ void fireBetween(const AnimState& s, double from, double to, Fire&& fire, Still&
     }
 }
 }  // namespace
+
+// ---------------------------------------------------------------- curves
+
+template <class V>
+static V sampleKeys(const std::vector<std::pair<float, V>>& keys, float t) {
+    if (keys.empty()) return V{};
+    if (t <= keys.front().first) return keys.front().second;
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (t < keys[i].first) {
+            const float span = keys[i].first - keys[i - 1].first;
+            const float u = span > 0 ? (t - keys[i - 1].first) / span : 1.0f;
+            return keys[i - 1].second + (keys[i].second - keys[i - 1].second) * u;
+        }
+    return keys.back().second;
+}
+
+float sampleCurve(const std::vector<std::pair<float, float>>& keys, float t) { return sampleKeys(keys, t); }
+Vec3 sampleCurve(const std::vector<std::pair<float, Vec3>>& keys, float t) { return sampleKeys(keys, t); }
+
+void applyCurves(const AnimState& s, float time, SceneObject& o) {
+    if (!s.hasCurves()) return;
+    float t = time;
+    if (s.loop) t = std::fmod(time, s.length);
+    else t = std::min(time, s.length);
+    if (!s.alpha.empty())
+        if (auto* f = o.getComponent<FadeGroup>()) f->alpha = sampleCurve(s.alpha, t);
+    if (!s.localPosition.empty()) o.transform().setLocalPosition(sampleCurve(s.localPosition, t));
+    if (!s.localEulerAngles.empty()) o.transform().setLocalEulerAngles(sampleCurve(s.localEulerAngles, t));
+}
 
 // ---------------------------------------------------------------- sets
 
@@ -123,7 +181,7 @@ AnimationSet AnimationService::parseSet(std::string_view text, const std::string
             set.parameters[k] = v.get<bool>();
         }
     }
-    const json& states = j.value("states", json::array());
+    const json states = j.value("states", json::array());
     if (!states.is_array() || states.empty()) throw std::runtime_error(name + ": \"states\" must be a non-empty list");
     for (const json& s : states) {
         AnimState st = parseState(s, name);
@@ -137,7 +195,8 @@ AnimationSet AnimationService::parseSet(std::string_view text, const std::string
     for (const AnimState& s : set.states)
         if (!s.next.empty() && !set.state(s.next))
             throw std::runtime_error(name + ": state " + s.name + ": \"next\" names no state '" + s.next + "'");
-    for (const json& t : j.value("transitions", json::array())) {
+    const json transitions = j.value("transitions", json::array());
+    for (const json& t : transitions) {
         AnimTransition tr;
         tr.from = t.value("from", std::string());
         tr.to = t.value("to", std::string());
@@ -145,7 +204,8 @@ AnimationSet AnimationService::parseSet(std::string_view text, const std::string
         if (tr.from != "*" && !set.state(tr.from))
             throw std::runtime_error(name + ": transition from unknown state '" + tr.from + "'");
         if (!set.state(tr.to)) throw std::runtime_error(name + ": transition to unknown state '" + tr.to + "'");
-        for (auto& [k, v] : t.value("when", json::object()).items()) {
+        const json when = t.value("when", json::object());
+        for (auto& [k, v] : when.items()) {
             if (!set.parameters.count(k))
                 throw std::runtime_error(name + ": transition " + tr.from + " -> " + tr.to + " uses unknown parameter '" +
                                          k + "'");
@@ -276,6 +336,7 @@ void Animator::enter(int layer, const AnimState* s, float time) {
     layers_[layer].state = s;
     layers_[layer].time = time;
     ++entered_[layer];
+    if (s) applyCurves(*s, time, object());
 }
 
 void Animator::play(std::string_view stateName, int layer, float normalizedTime) {
@@ -372,6 +433,7 @@ void Animator::advance(float dt) {
                 }
             }
             L.time = static_cast<float>(to);
+            applyCurves(*s, L.time, object());
             fireBetween(*s, from, to, [&](const AnimEvent& e) { object().sendMessage(e.method, e.arg); },
                         [&] { return entered_[l] == mark && isActiveAndEnabled(); });
             if (!isActiveAndEnabled()) return;
@@ -432,6 +494,7 @@ void LegacyAnimation::play(std::string_view clipName) {
     current_ = c;
     time_ = 0;
     ++entered_;
+    applyCurves(*c, 0, object());
 }
 
 void LegacyAnimation::stop() {
@@ -455,6 +518,7 @@ void LegacyAnimation::advance(float dt) {
     double to = from + dt;
     if (!c->loop && to >= c->length) to = c->length;
     time_ = static_cast<float>(to);
+    applyCurves(*c, time_, object());
     fireBetween(*c, from, to, [&](const AnimEvent& e) { object().sendMessage(e.method, e.arg); },
                 [&] { return entered_ == mark && isActiveAndEnabled(); });
     if (entered_ == mark && !c->loop && time_ >= c->length) current_ = nullptr;  // a clip ends, as legacy clips do

@@ -18,6 +18,12 @@ const bool kindRegistered = [] {
 }();
 }  // namespace
 
+void checkClips(World& w, const std::vector<std::string>& clips, const std::string& field,
+                std::vector<std::pair<std::string, std::string>>& out) {
+    for (const std::string& c : clips)
+        if (!w.service<Audio>().hasClip(c)) out.emplace_back(field, "unknown clip '" + c + "'");
+}
+
 // ---------------------------------------------------------------- Audio
 
 Audio::Audio(World& w) : world_(w) {}

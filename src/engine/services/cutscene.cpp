@@ -35,7 +35,8 @@ Cutscene Cutscenes::parse(std::string_view text, const std::string& name) {
     c.name = name;
     c.length = services::numberOr(j, "length", -1, name);
     if (!(c.length > 0)) throw std::runtime_error(name + ": \"length\" must be above 0");
-    for (const json& k : j.value("camera", json::array())) {
+    const json camera = j.value("camera", json::array()), events = j.value("events", json::array());
+    for (const json& k : camera) {
         CutsceneKey key;
         key.time = services::numberOr(k, "time", 0, name + ": camera key");
         key.position = vec3(k.value("position", json::array({0, 0, 0})), name + ": camera key position");
@@ -44,7 +45,7 @@ Cutscene Cutscenes::parse(std::string_view text, const std::string& name) {
         c.camera.push_back(key);
     }
     std::stable_sort(c.camera.begin(), c.camera.end(), [](auto& a, auto& b) { return a.time < b.time; });
-    for (const json& e : j.value("events", json::array())) {
+    for (const json& e : events) {
         CutsceneEvent ev;
         ev.name = e.value("name", std::string());
         const std::string at = name + ": event " + (ev.name.empty() ? "?" : ev.name);

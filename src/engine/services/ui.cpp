@@ -102,11 +102,15 @@ void invokeWithValue(const Event& e, World& w, const Arg& value) {
         }
         const MethodInfo* m = c->binding().method(call.method);
         Arg a = value;
-        if (m && m->arg != ArgKind::None && !coerceArg(a, m->arg)) {
-            // A float value for an int method, an int for a bool...: hand over what fits.
-            if (m->arg == ArgKind::Int && std::holds_alternative<float>(value)) a = static_cast<int>(std::get<float>(value));
-            else if (m->arg == ArgKind::Bool && std::holds_alternative<int>(value)) a = std::get<int>(value) != 0;
-            else a = value;
+        if (m) {
+            // The value as the method takes it: a toggle's bool to an int method, a slider's float
+            // to an int one.
+            double d = std::holds_alternative<float>(value) ? std::get<float>(value)
+                       : std::holds_alternative<int>(value) ? std::get<int>(value)
+                       : std::holds_alternative<bool>(value) ? (std::get<bool>(value) ? 1 : 0) : 0;
+            if (m->arg == ArgKind::Int) a = static_cast<int>(d);
+            else if (m->arg == ArgKind::Float) a = static_cast<float>(d);
+            else if (m->arg == ArgKind::Bool) a = d != 0;
         }
         w.callMethod(*c, call.method, a);
     }
@@ -149,7 +153,7 @@ void Slider::bind(Binder<Slider>& b) {
     b.field("value", &Slider::value);
     b.field("minValue", &Slider::minValue);
     b.field("maxValue", &Slider::maxValue);
-    b.field("onValueChanged", &Slider::onValueChanged);
+    b.field("onValueChanged", &Slider::onValueChanged).passesValue(ArgKind::Float);
     b.method("SetValue", &Slider::setValue);
     b.validate([](Slider& s, World&, std::vector<std::pair<std::string, std::string>>& out) {
         if (!(s.minValue < s.maxValue)) out.emplace_back("maxValue", "maxValue must be above minValue");
@@ -173,7 +177,7 @@ float Slider::normalizedValue() const {
 NL_REGISTER(Toggle, Selectable)
 void Toggle::bind(Binder<Toggle>& b) {
     b.field("isOn", &Toggle::isOn);
-    b.field("onValueChanged", &Toggle::onValueChanged);
+    b.field("onValueChanged", &Toggle::onValueChanged).passesValue(ArgKind::Bool);
     b.method("SetIsOn", &Toggle::setIsOn);
 }
 
@@ -187,7 +191,7 @@ NL_REGISTER(Dropdown, Selectable)
 void Dropdown::bind(Binder<Dropdown>& b) {
     b.field("options", &Dropdown::options);
     b.field("value", &Dropdown::value).range(0, 1e6f);
-    b.field("onValueChanged", &Dropdown::onValueChanged);
+    b.field("onValueChanged", &Dropdown::onValueChanged).passesValue(ArgKind::Int);
     b.method("SetValue", &Dropdown::setValue);
     b.validate([](Dropdown& d, World&, std::vector<std::pair<std::string, std::string>>& out) {
         if (!d.options.empty() && d.value >= static_cast<int>(d.options.size()))
