@@ -61,8 +61,7 @@ private:
                        const std::string& base, StagedScene& out);
     void applyFields();
     bool setField(Component& c, const FieldInfo& f, const jdom::Value& v, const Ctx& ctx, std::string& error);
-    bool setEvent(Event& e, const jdom::Value& v, const Ctx& ctx, std::string& error,
-                  ArgKind passedValue = ArgKind::None);
+    bool setEvent(Event& e, const jdom::Value& v, const Ctx& ctx, std::string& error);
     SceneObject* resolve(const std::string& path, const Ctx& ctx, std::string& error);
     void report(const Doc* doc, uint32_t offset, std::string object, std::string component, std::string field,
                 std::string message, bool warning = false);

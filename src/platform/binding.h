@@ -63,9 +63,6 @@ struct FieldInfo {
     std::string unitText;                   ///< Unit or range, for docs and lint.
     bool required = false;                  ///< lint warns when a level leaves it unset.
     float minValue = -INFINITY, maxValue = INFINITY;  ///< Int and Float: values outside are refused.
-    /// Event: a control's value-changed event hands its value (a Float, Int or Bool) to calls
-    /// that leave "arg" out, so such calls may name a method taking a number or a bool.
-    ArgKind passedValue = ArgKind::None;
 
     /// Value kinds: the field's address (bool*, int*, float*, std::string*, Vec3*, Color*,
     /// Event*, std::vector<float|int|std::string>*). Object/Component: the RefBase.
@@ -76,7 +73,6 @@ struct FieldInfo {
     FieldInfo& unit(std::string u) { unitText = std::move(u); return *this; }
     FieldInfo& range(float lo, float hi) { minValue = lo; maxValue = hi; return *this; }
     FieldInfo& require() { required = true; return *this; }
-    FieldInfo& passesValue(ArgKind k) { passedValue = k; return *this; }
     /// The field's value as text, for `print` and diagnostics.
     std::string toString(Component* c) const;
 };

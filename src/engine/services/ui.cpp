@@ -153,7 +153,7 @@ void Slider::bind(Binder<Slider>& b) {
     b.field("value", &Slider::value);
     b.field("minValue", &Slider::minValue);
     b.field("maxValue", &Slider::maxValue);
-    b.field("onValueChanged", &Slider::onValueChanged).passesValue(ArgKind::Float);
+    b.field("onValueChanged", &Slider::onValueChanged);
     b.method("SetValue", &Slider::setValue);
     b.validate([](Slider& s, World&, std::vector<std::pair<std::string, std::string>>& out) {
         if (!(s.minValue < s.maxValue)) out.emplace_back("maxValue", "maxValue must be above minValue");
@@ -177,7 +177,7 @@ float Slider::normalizedValue() const {
 NL_REGISTER(Toggle, Selectable)
 void Toggle::bind(Binder<Toggle>& b) {
     b.field("isOn", &Toggle::isOn);
-    b.field("onValueChanged", &Toggle::onValueChanged).passesValue(ArgKind::Bool);
+    b.field("onValueChanged", &Toggle::onValueChanged);
     b.method("SetIsOn", &Toggle::setIsOn);
 }
 
@@ -191,7 +191,7 @@ NL_REGISTER(Dropdown, Selectable)
 void Dropdown::bind(Binder<Dropdown>& b) {
     b.field("options", &Dropdown::options);
     b.field("value", &Dropdown::value).range(0, 1e6f);
-    b.field("onValueChanged", &Dropdown::onValueChanged).passesValue(ArgKind::Int);
+    b.field("onValueChanged", &Dropdown::onValueChanged);
     b.method("SetValue", &Dropdown::setValue);
     b.validate([](Dropdown& d, World&, std::vector<std::pair<std::string, std::string>>& out) {
         if (!d.options.empty() && d.value >= static_cast<int>(d.options.size()))
