@@ -54,6 +54,12 @@ void Ads::show(const std::string& placement, std::function<void(ShowResult)> cal
     callback_ = std::move(callback);
 }
 
+void Ads::close(ShowResult result) {
+    if (!showing_) return;
+    result_ = result;
+    closesAt_ = world_.unscaledTime();
+}
+
 void Ads::afterUpdate() {
     if (showing_ && world_.unscaledTime() + 1e-9 >= closesAt_) {
         showing_ = false;
@@ -72,6 +78,15 @@ void Ads::afterUpdate() {
                 world_.fault(nullptr, "ads callback", e.what());
             }
         }
+}
+
+void Ads::onSceneUnloading() {
+    if (callback_) {
+        note("result of " + placement_ + " dropped: the scene changed");
+        callback_ = {};
+    }
+    if (!due_.empty()) note("results dropped: the scene changed");
+    due_.clear();
 }
 
 }  // namespace nl
