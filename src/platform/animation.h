@@ -113,7 +113,8 @@ void checkAnimatorState(const Ref<class Animator>& animator, const std::string& 
 /// One layer's play head.
 struct AnimLayerState {
     const AnimState* state = nullptr;
-    float time = 0;  ///< seconds into the state, unwrapped (a looping state's time keeps rising)
+    double time = 0;  ///< seconds into the state, unwrapped (a looping state's time keeps rising); double, so
+                      ///< the next frame starts exactly where this one ended and no event fires twice
 };
 
 /// The animation controller. Levels name its set: {"type": "Animator", "animationSet": "guard",
@@ -187,7 +188,7 @@ public:
 
 private:
     const AnimClip* current_ = nullptr;
-    float time_ = 0;
+    double time_ = 0;  // double for the same reason as AnimLayerState::time
     uint64_t entered_ = 0;
     bool registered_ = false;
 };

@@ -78,6 +78,13 @@ TEST_F(AnimFixture, PlayingStateIsNotRestartedUnlessGivenAStartTime) {
     EXPECT_GE(anim().normalizedTime(), 1.0f);
 }
 
+TEST_F(AnimFixture, AnEventOnAFrameEdgeFiresOnce) {
+    load();
+    anim().play("GetHit");  // its event at 0.1 s falls exactly on the sixth 60 Hz frame
+    w->run(1.0, 1.0f / 60.0f);
+    EXPECT_EQ(probe().count("Hit"), 1);
+}
+
 TEST_F(AnimFixture, PlayFindsTheFirstLayerThatHasTheStateAndRefusesUnknownOnes) {
     load();
     anim().play("Wave");

@@ -432,7 +432,7 @@ void Animator::advance(float dt) {
                     if (s->next.empty()) break;
                 }
             }
-            L.time = static_cast<float>(to);
+            L.time = to;
             applyCurves(*s, L.time, object());
             fireBetween(*s, from, to, [&](const AnimEvent& e) { object().sendMessage(e.method, e.arg); },
                         [&] { return entered_[l] == mark && isActiveAndEnabled(); });
@@ -517,7 +517,7 @@ void LegacyAnimation::advance(float dt) {
     const double from = time_;
     double to = from + dt;
     if (!c->loop && to >= c->length) to = c->length;
-    time_ = static_cast<float>(to);
+    time_ = to;
     applyCurves(*c, time_, object());
     fireBetween(*c, from, to, [&](const AnimEvent& e) { object().sendMessage(e.method, e.arg); },
                 [&] { return entered_ == mark && isActiveAndEnabled(); });
