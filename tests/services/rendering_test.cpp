@@ -18,7 +18,11 @@ TEST(Quality, LevelsAreAppliedFromAFile) {
          "shadowCascades": 4, "vSyncCount": 2}]})");
     TestWorld w(1, "", c.options());
     Rendering& r = w->service<Rendering>();
+    // A part set before anything asks for the levels is not undone by reading the file.
+    r.setAntiAliasing(2);
     EXPECT_EQ(r.qualityNames(), (std::vector<std::string>{"Fast", "Pretty"}));
+    EXPECT_EQ(r.current().antiAliasing, 2);
+    r.setAntiAliasing(0);
     EXPECT_EQ(r.qualityLevel(), 0);
     EXPECT_EQ(r.current().textureLimit, 3);
     r.setQualityLevel(1);

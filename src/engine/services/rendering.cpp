@@ -80,7 +80,9 @@ bool PostProfile::effect(std::string_view e) const {
 
 // ---------------------------------------------------------------- the service
 
-Rendering::Rendering(World& w) : world_(w) {}
+// The quality file is read at once, so that the current level and its parts are the build's
+// default before anything sets one of them.
+Rendering::Rendering(World& w) : world_(w) { ensureQuality(); }
 
 void Rendering::loadQuality(const std::string& file) {
     const std::string path = file.empty() ? world_.options().contentDir + "/quality.json" : file;
