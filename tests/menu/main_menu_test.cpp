@@ -187,7 +187,9 @@ TEST(MainMenu, FirstTimeQualityChoices) {
         EXPECT_EQ(m.shown("Canvas/SettingsPanel/Low/Mark"), c.e.low);
         EXPECT_EQ(m.shown("Canvas/SettingsPanel/Medium/Mark"), c.e.medium);
         EXPECT_EQ(m.shown("Canvas/SettingsPanel/High/Mark"), c.e.high);
-        if (c.button == 1 || c.button == 2) EXPECT_TRUE(m.post().enabled());
+        if (c.button == 1 || c.button == 2) {
+            EXPECT_TRUE(m.post().enabled());
+        }
     }
 }
 
