@@ -1,0 +1,58 @@
+#pragma once
+// The application: opening an address in the system's browser or store, quitting, and the
+// build's own settings (content/config/build_config.json: the store pages and the ad game
+// identifier).
+#include "platform/world.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nl {
+
+/// Settings of the build, read from content/config/build_config.json.
+struct BuildConfig {
+    std::string gameStoreUrl;   ///< the game's store page
+    std::string makerStoreUrl;  ///< the maker's page
+    std::string adGameId;       ///< the ad service's game identifier
+    bool adTestMode = true;
+};
+
+class Application : public Service {
+public:
+    /// Hands one address to the system; returns whether it was started. The default runs the
+    /// system opener (xdg-open) by posix_spawnp with {opener, url} as its argument list: no
+    /// shell sees the address.
+    using Opener = std::function<bool(const std::string& url)>;
+
+    explicit Application(World& w);
+
+    /// Opens an http or https address ("http://" or "https://", any case, with a host) in the
+    /// system's browser: logs "application: open <url>". Anything else (file:, javascript:,
+    /// mailto:, a bare path, control characters, an empty host) is refused with
+    /// "application: refused to open <url>: <reason>" and nothing runs. Returns whether the
+    /// opener was asked and said yes.
+    bool openURL(const std::string& url);
+    /// Null restores the system opener.
+    void setOpener(Opener o);
+    /// Why an address would be refused, or "" when it is allowed.
+    static std::string refusal(const std::string& url);
+    /// The system opener (exposed so the desktop front end can keep it).
+    static bool systemOpen(const std::string& url);
+
+    /// Ends the game at the end of this frame (World::quit); logs "application: quit".
+    void quit();
+
+    /// The build's settings; a missing or damaged file gives empty addresses and one log line.
+    const BuildConfig& config();
+    /// Reads a config file (tests); throws std::runtime_error naming the problem.
+    static BuildConfig readConfig(const std::string& file);
+
+private:
+    World& world_;
+    Opener opener_;
+    BuildConfig config_;
+    bool configRead_ = false;
+};
+
+}  // namespace nl

@@ -1,0 +1,206 @@
+#pragma once
+// The user interface as components on scene objects: screens, buttons, notices and markers are
+// objects switched on and off. The desktop front end draws what these hold; the runner's
+// `click` command presses a Button.
+//
+// Screen coordinates are pixels with the origin at the top left, x right, y down. A
+// RectTransform places its object's rectangle inside its parent's (the nearest parent with a
+// RectTransform, else the whole screen): anchors are fractions of the parent rectangle (0,0 top
+// left, 1,1 bottom right); with both anchors equal the rectangle has `size` and its pivot sits
+// `position` pixels from the anchor; with anchors apart it spans them, grown by `size`.
+//
+// Time: FadeGroup fades run on unscaled time, so a pause screen fades in while the game stands
+// still. Nothing else here depends on time.
+#include "platform/binding.h"
+#include "platform/world.h"
+
+#include <string>
+#include <vector>
+
+namespace nl {
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+/// {"type": "RectTransform", "anchorMin": [0.5, 0.5, 0], "anchorMax": [0.5, 0.5, 0],
+///  "position": [0, 0, 0], "size": [160, 30, 0], "pivot": [0.5, 0.5, 0]} (z unused)
+class RectTransform : public Component {
+    NL_BINDING(RectTransform)
+public:
+    Vec3 anchorMin{0.5f, 0.5f, 0};
+    Vec3 anchorMax{0.5f, 0.5f, 0};
+    Vec3 position{0};  ///< pixels from the anchors to the pivot
+    Vec3 size{100, 30, 0};
+    Vec3 pivot{0.5f, 0.5f, 0};
+    /// The rectangle on screen now.
+    Rect screenRect() const;
+};
+
+/// The rectangle a UI component covers: its RectTransform's, else its parent's, else the
+/// screen's.
+Rect screenRectOf(const SceneObject& o);
+
+/// Everything drawn: a colour and whether it catches the pointer.
+class Graphic : public Component {
+    NL_BINDING(Graphic)
+public:
+    Color color{1, 1, 1, 1};
+    bool raycastTarget = true;
+    /// Alpha after every FadeGroup above it (its own object included).
+    float groupAlpha() const;
+};
+
+/// A plain coloured rectangle (a screen's background).
+class Panel : public Graphic {
+    NL_BINDING(Panel)
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Graphic {
+    NL_BINDING(Text)
+public:
+    std::string text;
+    int fontSize = 14;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    void setText(std::string t) { text = std::move(t); }
+};
+
+/// A picture by sprite name; `fillAmount` 0..1 for bars.
+class Image : public Graphic {
+    NL_BINDING(Image)
+public:
+    std::string sprite;
+    float fillAmount = 1;
+    void setSprite(std::string s) { sprite = std::move(s); }
+};
+
+/// Something the player can operate: greyed out and deaf when not interactable, or when a
+/// FadeGroup above it does not let it interact.
+class Selectable : public Graphic {
+    NL_BINDING(Selectable)
+public:
+    bool interactable = true;
+    /// Interactable, active and enabled, and every FadeGroup above allows it.
+    bool isInteractable() const;
+};
+
+class Button : public Selectable, public Clickable {
+    NL_BINDING(Button)
+public:
+    Event onClick;
+    std::string label;  ///< drawn on the button when it has no Text child
+    /// Fires onClick when the button can be pressed; logs "ui: click <path>" either way, and
+    /// "(not interactable)" when it could not.
+    void click() override;
+};
+
+class Slider : public Selectable {
+    NL_BINDING(Slider)
+public:
+    float value = 0;  ///< minValue..maxValue
+    float minValue = 0, maxValue = 1;
+    Event onValueChanged;
+    /// Clamps; fires onValueChanged when the value changes.
+    void setValue(float v);
+    /// The level's own value without the event (loading saved settings).
+    void setValueWithoutNotify(float v);
+    float normalizedValue() const;
+};
+
+class Toggle : public Selectable, public Clickable {
+    NL_BINDING(Toggle)
+public:
+    bool isOn = false;
+    Event onValueChanged;
+    void setIsOn(bool on);  ///< fires onValueChanged when it changes
+    void click() override { if (isInteractable()) setIsOn(!isOn); }
+};
+
+class Dropdown : public Selectable {
+    NL_BINDING(Dropdown)
+public:
+    std::vector<std::string> options;
+    int value = 0;  ///< index into options
+    Event onValueChanged;
+    /// Clamps to the options; fires onValueChanged when it changes.
+    void setValue(int v);
+    std::string selectedText() const;
+};
+
+/// Alpha for an object and its children that fades in and out over unscaled time.
+/// {"type": "FadeGroup", "alpha": 0, "fadeSeconds": 0.5}
+class FadeGroup : public Component {
+    NL_BINDING(FadeGroup)
+public:
+    float alpha = 1;  ///< 0..1
+    float fadeSeconds = 0.5f;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    /// Fades to 1 or 0 over fadeSeconds of unscaled time (at once when fadeSeconds is 0).
+    void fadeIn();
+    void fadeOut();
+    void fadeTo(float target, float seconds);
+    bool fading() const { return alpha != target_; }
+    float target() const { return target_; }
+
+    void advance(float unscaledDt);
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    float target_ = 1;
+    float rate_ = 0;  // alpha per second
+    bool registered_ = false;
+};
+
+/// One picture drawn by the immediate-mode screen pass.
+struct GuiDraw {
+    Rect rect;
+    std::string texture;
+    Color tint{1, 1, 1, 1};  ///< the picture's own transparency times this
+};
+
+/// The screen: size, cursor, and the immediate-mode pass. Also advances fades.
+class Screen : public Service {
+public:
+    explicit Screen(World& w) : world_(w) {}
+    int width() const { return width_; }
+    int height() const { return height_; }
+    /// The front end reports the window's size.
+    void setSize(int w, int h);
+
+    bool cursorVisible() const { return cursorVisible_; }
+    bool cursorLocked() const { return cursorLocked_; }
+    void setCursorVisible(bool v) { cursorVisible_ = v; }
+    void setCursorLocked(bool l) { cursorLocked_ = l; }
+
+    /// Immediate-mode pass: call from OnGUI. The pictures of a frame are kept until the next
+    /// frame's pass begins, for the front end to draw over everything else.
+    void drawTexture(const Rect& r, std::string texture, Color tint = {1, 1, 1, 1});
+    const std::vector<GuiDraw>& guiDraws() const { return draws_; }
+
+    /// The topmost interactable Button or Toggle under a screen point, for pointers.
+    Clickable* hit(Vec2 point) const;
+
+    void afterUpdate() override;
+    void onSceneUnloading() override;
+
+    // engine side
+    void add(FadeGroup* f);
+    void remove(FadeGroup* f);
+
+private:
+    World& world_;
+    int width_ = 1280, height_ = 720;
+    bool cursorVisible_ = true, cursorLocked_ = false;
+    std::vector<GuiDraw> draws_;
+    std::vector<FadeGroup*> fades_;
+};
+
+}  // namespace nl
