@@ -1,5 +1,6 @@
 #include "engine/lint.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -10,6 +11,15 @@ using Checker = std::function<std::vector<Problem>(World&, std::string_view, con
 std::map<std::string, Checker>& checkers() {
     static std::map<std::string, Checker> c;
     return c;
+}
+
+// In the order they stand in the file (the loader finds structure before field values).
+std::vector<Problem> sorted(std::vector<Problem> p) {
+    std::stable_sort(p.begin(), p.end(), [](const Problem& a, const Problem& b) {
+        if (a.file != b.file) return a.file < b.file;
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    return p;
 }
 
 std::vector<Problem> lintBuildList(World& world, const jdom::Value& root, std::string_view text, const std::string& file) {
@@ -57,11 +67,11 @@ std::vector<Problem> lintText(World& world, std::string_view text, const std::st
         // a prefab: one object; load it as a scene of one object
         StagedScene s = loader.loadPrefab(file);
         world.discardStaged(s.objects);
-        return loader.problems();
+        return sorted(loader.problems());
     }
     StagedScene s = loader.load(text, file);
     world.discardStaged(s.objects);
-    return loader.problems();
+    return sorted(loader.problems());
 }
 
 std::vector<Problem> lintFile(World& world, const std::string& file) {

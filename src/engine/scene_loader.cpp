@@ -210,7 +210,10 @@ StagedScene SceneLoader::loadPrefab(const std::string& file) {
     StageGuard guard{world_, out};
     Doc* d = openDoc(file, 0, nullptr, "");
     if (d) {
-        if (SceneObject* r = build(d->root, *d, nullptr, "", "", out)) out.roots.push_back(r);
+        // The prefab's own paths start at its root, as they do for an instance in a scene.
+        const Value* name = d->root.get("name");
+        const std::string base = name && name->type == Type::String ? name->s : "";
+        if (SceneObject* r = build(d->root, *d, nullptr, "", base, out)) out.roots.push_back(r);
         finish(out);
     }
     guard.keep = problems_.empty();
@@ -428,6 +431,13 @@ void SceneLoader::applyFields() {
         const ClassBinding& b = p.c->binding();
         for (const Member& m : p.node->members) {
             if (m.key == "type") continue;
+            if (m.key == "enabled") {  // every component's own flag: placed switched off
+                if (m.value.type != Type::Bool)
+                    report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "expected true or false");
+                else
+                    p.c->setEnabled(m.value.b);
+                continue;
+            }
             const FieldInfo* f = b.field(m.key);
             if (!f) {
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "unknown field");
@@ -601,8 +611,8 @@ bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string
                 return false;
             }
         } else if (!arg) {
-            error = comp->s + "." + method->s + " takes " + argKindName(m->arg);
-            return false;
+            // No authored argument: the event hands over its own value (a slider's value, a
+            // drop-down's index, a toggle's state; see invokeWithValue in platform/ui.h).
         } else if (m->arg == ArgKind::Object) {
             if (arg->type != Type::String) {
                 error = comp->s + "." + method->s + " takes an object path";

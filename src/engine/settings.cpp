@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cfloat>
 #include <climits>
 #include <filesystem>
@@ -78,6 +80,13 @@ std::string floatText(float v) {
 
 }  // namespace
 
+std::string defaultDataDir() {
+    if (const char* d = std::getenv("NIGHTLATCH_DATA_DIR"); d && *d) return d;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "nightlatch").string();
+    if (const char* h = std::getenv("HOME"); h && *h) return (fs::path(h) / ".local/share/nightlatch").string();
+    return (fs::temp_directory_path() / "nightlatch").string();
+}
+
 Settings::Settings(std::string dataDir) {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -127,11 +136,13 @@ bool Settings::parse(std::string_view text, std::map<std::string, Value, std::le
             const double d = it->get<double>();
             // A float key holds a float: a larger value would turn into infinity, which the
             // file cannot hold.
-            if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX)) {
+            // (the shortest text of the largest float reads back a hair above it: that rounds)
+            const double most = static_cast<double>(FLT_MAX) * (1.0 + std::ldexp(1.0, -24));
+            if (!std::isfinite(d) || std::fabs(d) > most) {
                 error = "key '" + key + "' is not a finite float";
                 return false;
             }
-            values[key] = static_cast<float>(d);
+            values[key] = static_cast<float>(std::clamp(d, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
         } else if (it.key() == "string" && it->is_string()) {
             values[key] = it->get<std::string>();
         } else {

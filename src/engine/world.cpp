@@ -158,21 +158,27 @@ void World::createTree(SceneObject& o) {
     for (size_t i = 0; i < o.transform_.children_.size(); ++i) createTree(o.transform_.children_[i]->object());
 }
 
+void World::insertEntry(std::vector<Entry>& list, const Entry& e) {
+    auto it = std::upper_bound(list.begin(), list.end(), e, [](const Entry& a, const Entry& b) {
+        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    });
+    list.insert(it, e);
+}
+
 void World::addToLists(Component& c) {
     if (c.seq_ == 0) c.seq_ = ++seq_;
     const uint32_t cb = c.binding().callbacks;
-    const int order = c.binding().order;
-    auto insert = [&](std::vector<Entry>& list) {
-        Entry e{&c, order, c.seq_};
-        auto it = std::upper_bound(list.begin(), list.end(), e, [](const Entry& a, const Entry& b) {
-            return a.order != b.order ? a.order < b.order : a.seq < b.seq;
-        });
-        list.insert(it, e);
+    const Entry e{&c, c.binding().order, c.seq_};
+    auto add = [&](std::vector<Entry>& list) {
+        // A component made while a list is walked joins after the walk: it has not started
+        // yet, and inserting would shift the entries under the walk.
+        if (listBusy_) addedEntries_.emplace_back(&list, e);
+        else insertEntry(list, e);
     };
-    if (cb & kCbUpdate) insert(update_);
-    if (cb & kCbFixedUpdate) insert(fixed_);
-    if (cb & kCbLateUpdate) insert(late_);
-    if (cb & kCbOnGUI) insert(gui_);
+    if (cb & kCbUpdate) add(update_);
+    if (cb & kCbFixedUpdate) add(fixed_);
+    if (cb & kCbLateUpdate) add(late_);
+    if (cb & kCbOnGUI) add(gui_);
 }
 
 void World::onComponentAttached(Component& c) {
@@ -554,9 +560,11 @@ size_t World::runningRoutines() const {
 
 // ---------------------------------------------------------------- the frame
 
-void World::runList(std::vector<Entry>& list, void (Component::*cb)(), const char* name) {
+template <void (Component::*cb)()>
+void World::runList(std::vector<Entry>& list, const char* name) {
+    listBusy_ = true;
+    const Entry* e = list.data();
     const size_t n = list.size();
-    Entry* e = list.data();
     for (size_t i = 0; i < n; ++i) {
         Component* c = e[i].c;
         if (!c->live_) continue;
@@ -567,7 +575,11 @@ void World::runList(std::vector<Entry>& list, void (Component::*cb)(), const cha
         } catch (...) {
             fault(c, name, "unknown error");
         }
-        if (list.data() != e) e = list.data();
+    }
+    listBusy_ = false;
+    if (!addedEntries_.empty()) {
+        for (auto& [l, entry] : addedEntries_) insertEntry(*l, entry);
+        addedEntries_.clear();
     }
 }
 
@@ -611,20 +623,20 @@ void World::step(float dt) {
     while (fixedAccumulator_ + kTimeEpsilon >= kFixedStep && steps < 8) {
         fixedAccumulator_ -= kFixedStep;
         ++steps;
-        runList(fixed_, &Component::FixedUpdate, "FixedUpdate");
+        runList<&Component::FixedUpdate>(fixed_, "FixedUpdate");
         eachService("onFixedStep", [](Service& s) { s.onFixedStep(kFixedStep); });
     }
     if (steps == 8 && fixedAccumulator_ > kFixedStep) fixedAccumulator_ = 0;  // fell behind: drop the backlog
     // 5. Update
-    runList(update_, &Component::Update, "Update");
+    runList<&Component::Update>(update_, "Update");
     eachService("afterUpdate", [](Service& s) { s.afterUpdate(); });
     // 6. delayed calls, then routines
     runScheduled();
     runRoutines();
     // 7. LateUpdate
-    runList(late_, &Component::LateUpdate, "LateUpdate");
+    runList<&Component::LateUpdate>(late_, "LateUpdate");
     // 8. the screen pass
-    runList(gui_, &Component::OnGUI, "OnGUI");
+    runList<&Component::OnGUI>(gui_, "OnGUI");
     // 9. end of frame
     endFrame();
     inFrame_ = false;
@@ -787,12 +799,19 @@ void World::loadSceneFile(const std::string& file, int buildIndex) {
 }
 
 void World::loadSceneText(std::string_view json, const std::string& file, int buildIndex) {
+    // Replacing the scene under a running callback would pull its objects from under it.
+    if (listBusy_ || routineRunning_)
+        throw std::logic_error("a scene cannot be replaced inside a callback; use loadScene()");
     SceneLoader loader(*this, LoadMode::StopAtFirst);
     StagedScene staged = loader.load(json, file);  // throws LoadError; nothing is left behind
     settings_->save();
     unloadScene();
     sceneIndex_ = buildIndex;
     sceneName_ = staged.name;
+    // Loaded from the build list: the list's name for it, the one loadScene(name) takes.
+    if (buildIndex >= 0 && static_cast<size_t>(buildIndex) < buildList().size() &&
+        buildList()[static_cast<size_t>(buildIndex)].file == file)
+        sceneName_ = buildList()[static_cast<size_t>(buildIndex)].name;
     sceneFile_ = file;
     sceneSettings_ = std::move(staged.settings);
     adopt(staged.objects, staged.roots, nullptr);

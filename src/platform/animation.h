@@ -14,6 +14,9 @@
 // state. Legacy clips live in content/animsets/clips.json: {"clips": {"Name": {"length",
 // "loop", "events"}}}.
 //
+// A state or clip may carry curves: "alpha": [[0, 0], [2, 1]], "localPosition": [[0, [0, 0, 0]],
+// [1, [0, 1, 0]]], "localEulerAngles": [[0, [0, 0, 0]], [1.5, [-60, 0, 0]]].
+//
 // Events call a method by name on every behaviour of the animated object (a message), with the
 // event's argument; each fires once each time the state's play head passes its time, so once per
 // loop of a looping state.
@@ -41,7 +44,18 @@ struct AnimState {
     int layer = 0;
     std::vector<AnimEvent> events;  ///< sorted by time
     std::string next;               ///< non-looping: state entered at the end ("" holds)
+    /// Optional curves, sampled linearly while the state plays: the alpha of a FadeGroup on the
+    /// animated object (a fading menu), and its local position and Euler angles (a car's hood).
+    std::vector<std::pair<float, float>> alpha;
+    std::vector<std::pair<float, Vec3>> localPosition, localEulerAngles;
+    bool hasCurves() const { return !alpha.empty() || !localPosition.empty() || !localEulerAngles.empty(); }
 };
+
+/// Samples a curve at t (clamped to its ends).
+float sampleCurve(const std::vector<std::pair<float, float>>& keys, float t);
+Vec3 sampleCurve(const std::vector<std::pair<float, Vec3>>& keys, float t);
+/// Puts a state's curves on an object at `time` seconds into the state.
+void applyCurves(const AnimState& s, float time, SceneObject& o);
 
 struct AnimTransition {
     std::string from;  ///< state name, or "*" for any state
@@ -91,6 +105,11 @@ private:
     std::vector<class LegacyAnimation*> legacy_;
 };
 
+/// For a game class's validate hook: reports {field, message} when `animator` is set, has a set,
+/// and that set has no state `stateName`.
+void checkAnimatorState(const Ref<class Animator>& animator, const std::string& stateName, const std::string& field,
+                        std::vector<std::pair<std::string, std::string>>& out);
+
 /// One layer's play head.
 struct AnimLayerState {
     const AnimState* state = nullptr;
@@ -111,6 +130,8 @@ public:
     /// (or restarts) at that fraction of its length ("GetHit" from 0.2). Unknown names log a
     /// line and change nothing.
     void play(std::string_view stateName, int layer = -1, float normalizedTime = -1);
+    /// Bound as "Play" for authored events and animation events: play(name).
+    void playByName(std::string stateName) { play(stateName); }
     void setBool(std::string_view param, bool v);
     bool getBool(std::string_view param) const;
     bool hasState(std::string_view stateName) const;
@@ -121,14 +142,13 @@ public:
     bool isPlaying(std::string_view stateName) const;
     const AnimationSet* set() const { return set_; }
     const std::vector<AnimLayerState>& layers() const { return layers_; }
+    const std::map<std::string, bool, std::less<>>& parameters() const { return params_; }
 
     /// Advances by dt seconds (the service calls this with the scaled frame time).
     void advance(float dt);
 
     void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    ~Animator() override;
 
 private:
     void ensureSet();
@@ -136,6 +156,7 @@ private:
     void checkTransitions();
     const AnimationSet* set_ = nullptr;
     std::vector<AnimLayerState> layers_;
+    std::vector<uint64_t> entered_;  // per layer, rises on every entry: events stop when it moves
     std::map<std::string, bool, std::less<>> params_;
     bool registered_ = false;
 };
@@ -151,6 +172,8 @@ public:
 
     /// Plays a clip from its start; no name: the default clip. Unknown names log a line.
     void play(std::string_view clipName = {});
+    /// Bound as "Play".
+    void playByName(std::string clipName) { play(clipName); }
     void stop();
     bool isPlaying() const { return current_ != nullptr; }
     bool isPlaying(std::string_view clipName) const;
@@ -158,14 +181,14 @@ public:
     float time() const { return time_; }
 
     void advance(float dt);
+    void Awake() override;
     void Start() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    ~LegacyAnimation() override;
 
 private:
     const AnimClip* current_ = nullptr;
     float time_ = 0;
+    uint64_t entered_ = 0;
     bool registered_ = false;
 };
 

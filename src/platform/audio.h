@@ -32,6 +32,11 @@ struct AudioClipInfo {
 
 class AudioSource;
 
+/// For a game class's validate hook: reports {field, message} for each name in `clips` that no
+/// clip has (lists of clips, such as hurt sounds, are string lists rather than asset fields).
+void checkClips(World& w, const std::vector<std::string>& clips, const std::string& field,
+                std::vector<std::pair<std::string, std::string>>& out);
+
 /// The sound device, as the front end supplies it. Calls arrive on the main thread.
 class Mixer {
 public:
@@ -110,6 +115,8 @@ public:
     /// Plays a clip over whatever plays, at volume x volumeScale. An unknown name logs a line.
     /// stop() ends one-shots too.
     void playOneShot(std::string_view clipName, float volumeScale = 1);
+    /// Bound as "PlayOneShot": at volume scale 1.
+    void playOneShotByName(std::string clipName) { playOneShot(clipName); }
     void stop();
     void pause();
     void unPause();
@@ -133,7 +140,7 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void OnDestroy() override;
+    ~AudioSource() override;
 
 private:
     void stopVoice(Voice& v);

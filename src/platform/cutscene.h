@@ -81,9 +81,9 @@ public:
     std::function<void(const CutsceneEvent&)> onEvent;
 
     void advance(float dt);
+    void Awake() override;
     void Start() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    ~CutscenePlayer() override;
 
     // bound for authored events
     void Play() { play(); }

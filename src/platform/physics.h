@@ -210,6 +210,7 @@ public:
     uint32_t collisionFlags() const { return flags_; }
 
 private:
+    friend class Physics;
     bool grounded_ = false;
     uint32_t flags_ = 0;
     Vec3 velocity_{0.0f};

@@ -52,6 +52,25 @@ private:
     std::map<std::string, Color, std::less<>> colors_;
 };
 
+/// The switches of a post-processing profile. Profiles are shared by name (asset kind
+/// "postprofile", made on first use, starting from content/quality.json's "profiles"), so a
+/// switch set in one scene holds in the next, as a profile asset's does.
+struct PostProfile {
+    bool bloom = true;
+    bool antiAliasing = true;
+    bool vignette = true;
+    bool ambientOcclusion = true;
+    bool screenSpaceReflection = true;
+    bool motionBlur = true;
+    /// Effect by name: "bloom", "antiAliasing", "vignette", "ambientOcclusion",
+    /// "screenSpaceReflection", "motionBlur"; false (and nothing changes) for any other name.
+    bool setEffect(std::string_view effect, bool on);
+    bool effect(std::string_view effect) const;
+    bool* find(std::string_view effect);
+    static const std::vector<std::string>& effectNames();
+    friend bool operator==(const PostProfile&, const PostProfile&) = default;
+};
+
 /// Quality, shared materials, the sky material. Registers asset kind "material".
 class Rendering : public Service {
 public:
@@ -82,6 +101,8 @@ public:
     const std::map<std::string, std::unique_ptr<Material>, std::less<>>& materials() const { return materials_; }
     /// The scene's sky material (see sky.h).
     Material& skyMaterial();
+    /// The shared post-processing profile of this name, made on first use.
+    PostProfile& profile(std::string_view name);
 
 private:
     void ensureQuality();
@@ -91,30 +112,20 @@ private:
     int current_ = 0;
     QualityLevel settings_;
     std::map<std::string, std::unique_ptr<Material>, std::less<>> materials_;
-};
-
-/// The switches of a post-processing profile.
-struct PostProfile {
-    bool bloom = true;
-    bool antiAliasing = true;
-    bool vignette = true;
-    bool ambientOcclusion = true;
-    bool screenSpaceReflection = true;
-    bool motionBlur = true;
+    std::map<std::string, PostProfile, std::less<>> profiles_, profileDefaults_;
 };
 
 /// On the camera: the post-processing behaviour (its `enabled` flag turns all effects off) and
-/// its profile. The profile is the component's own; levels write its switches as fields.
+/// the profile it draws with: {"type": "PostProcessing", "profile": "Default"}.
 class PostProcessing : public Component {
     NL_BINDING(PostProcessing)
 public:
-    PostProfile profile;
-    /// Effect by name: "bloom", "antiAliasing", "vignette", "ambientOcclusion",
-    /// "screenSpaceReflection", "motionBlur"; false for any other name.
-    bool setEffect(std::string_view effect, bool on);
-    bool effect(std::string_view effect) const;
-    /// Whether an effect is drawn now: the component enabled and the switch on.
-    bool effectActive(std::string_view effect) const;
+    std::string profileName = "Default";  ///< asset "postprofile", bound as "profile"
+    PostProfile& profile();
+    bool setEffect(std::string_view effect, bool on) { return profile().setEffect(effect, on); }
+    bool effect(std::string_view effect) { return profile().effect(effect); }
+    /// Whether an effect is drawn now: the component enabled on an active object and the switch on.
+    bool effectActive(std::string_view effect);
 };
 
 enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
@@ -136,6 +147,7 @@ public:
     Material& sharedMaterial();
     /// Switches to another shared material and drops the own copy.
     void setMaterial(std::string_view name);
+    void setMaterialByName(std::string name) { setMaterial(name); }  ///< bound as "SetMaterial"
     /// What the front end draws with: the own copy, else the shared one.
     const Material& drawnMaterial();
 
@@ -165,6 +177,17 @@ public:
     /// The camera the front end draws from: the active, enabled one of highest depth; on
     /// ties the one tagged "MainCamera", then the first in scene order. Null when none.
     static Camera* main(World& w);
+
+    /// Projection with the screen's size (Screen service): screen pixels have the origin at the
+    /// top left, y down. `screen.z` is the depth in metres in front of the camera.
+    Vec3 screenToWorldPoint(const Vec3& screen);
+    /// z: depth in front of the camera (negative behind it).
+    Vec3 worldToScreenPoint(const Vec3& world);
+    struct Ray {
+        Vec3 origin;
+        Vec3 direction;  ///< unit length
+    };
+    Ray screenPointToRay(Vec2 screen);
 };
 
 }  // namespace nl

@@ -11,6 +11,10 @@
 
 namespace nl {
 
+/// The player's own data folder: `$NIGHTLATCH_DATA_DIR`, else `$XDG_DATA_HOME/nightlatch`, else
+/// `~/.local/share/nightlatch` (what `play` uses when no `--data-dir` is given).
+std::string defaultDataDir();
+
 class Settings {
 public:
     using Value = std::variant<int, float, std::string>;

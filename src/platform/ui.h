@@ -78,6 +78,10 @@ public:
     void setSprite(std::string s) { sprite = std::move(s); }
 };
 
+/// Runs an event whose calls without an authored argument get `value` (a slider's value, a
+/// drop-down's index), as a control's value-changed event does.
+void invokeWithValue(const Event& e, World& w, const Arg& value);
+
 /// Something the player can operate: greyed out and deaf when not interactable, or when a
 /// FadeGroup above it does not let it interact.
 class Selectable : public Graphic {
@@ -92,10 +96,13 @@ class Button : public Selectable, public Clickable {
     NL_BINDING(Button)
 public:
     Event onClick;
-    std::string label;  ///< drawn on the button when it has no Text child
+    Event onPointerEnter;  ///< the front end fires it when the pointer comes over the button
+    std::string label;     ///< drawn on the button when it has no Text child
     /// Fires onClick when the button can be pressed; logs "ui: click <path>" either way, and
     /// "(not interactable)" when it could not.
     void click() override;
+    void clickByName() { click(); }  ///< bound as "Click"
+    void pointerEnter();
 };
 
 class Slider : public Selectable {
@@ -144,18 +151,18 @@ public:
     void fadeIn();
     void fadeOut();
     void fadeTo(float target, float seconds);
-    bool fading() const { return alpha != target_; }
+    /// A fade is under way (writing `alpha` directly does not start one).
+    bool fading() const { return active_; }
     float target() const { return target_; }
 
     void advance(float unscaledDt);
     void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    ~FadeGroup() override;
 
 private:
     float target_ = 1;
     float rate_ = 0;  // alpha per second
+    bool active_ = false;
     bool registered_ = false;
 };
 

@@ -306,7 +306,9 @@ private:
 
     void runScheduled();
     void runRoutines();
-    void runList(std::vector<Entry>& list, void (Component::*cb)(), const char* name);
+    template <void (Component::*cb)()>
+    void runList(std::vector<Entry>& list, const char* name);
+    void insertEntry(std::vector<Entry>& list, const Entry& e);
     void runStarts();
     void endFrame();
     void switchScene();
@@ -348,6 +350,8 @@ private:
 
     std::vector<Entry> update_, fixed_, late_, gui_;
     bool listsDirty_ = false;
+    bool listBusy_ = false;  // a per-frame list is being walked: new entries wait in addedEntries_
+    std::vector<std::pair<std::vector<Entry>*, Entry>> addedEntries_;
     std::vector<Component*> startQueue_;
     std::vector<RefBase> destroyQueue_;           // objects; refs, so a twice-destroyed one is safe
     std::vector<RefBase> destroyComponentQueue_;  // components

@@ -61,6 +61,22 @@ TEST(Frame, ExecutionOrderBeatsSceneOrderInEveryList) {
                            "E.OnGUI", "P.OnGUI", "L.OnGUI"}));
 }
 
+TEST(Frame, AComponentMadeDuringUpdateStartsNextFrame) {
+    TestWorld w;
+    w.load(R"({"objects": [{"name": "A", "components": [{"type": "UpdateOnly"}, {"type": "Spawner"}]},
+                           {"name": "B", "components": [{"type": "UpdateOnly"}]}]})");
+    w.step(1, kOneFixedStep);
+    EXPECT_EQ(w.get<Spawner>("A").updates, 1) << "the walk of the list is not disturbed";
+    EXPECT_EQ(w.get<UpdateOnly>("A").updates, 1);
+    EXPECT_EQ(w.get<UpdateOnly>("B").updates, 1);
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"Spawned.Awake", "Spawned.OnEnable"}));
+    w.clearLog();
+    w.step(1, kOneFixedStep);
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"Spawned.Start", "Spawned.FixedUpdate", "Spawned.Update",
+                                                 "Spawned.LateUpdate", "Spawned.OnGUI"}));
+    EXPECT_EQ(w.get<UpdateOnly>("B").updates, 2);
+}
+
 TEST(Frame, TheLoopKnowsWhichCallbacksAClassUses) {
     struct Case {
         const ClassBinding& binding;

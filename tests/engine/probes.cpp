@@ -6,6 +6,11 @@ NL_REGISTER(Probe, Behaviour)
 void Probe::bind(Binder<Probe>& b) {
     b.field("quiet", &Probe::quiet);
     b.field("target", &Probe::target);
+    b.field("peer", &Probe::peer);
+    b.field("points", &Probe::points);
+    b.field("onPoke", &Probe::onPoke);
+    b.field("count", &Probe::count).range(0, 10);
+    b.method("Fire", &Probe::Fire);
     b.method("PerformAction", &Probe::PerformAction);
     b.method("Hit", &Probe::Hit);
     b.method("Later", &Probe::Later);
@@ -49,5 +54,14 @@ Routine Faulty::Walk() {
 
 NL_REGISTER(SelfOff, Behaviour)
 void SelfOff::bind(Binder<SelfOff>&) {}
+
+NL_REGISTER(Spawner, Behaviour)
+void Spawner::bind(Binder<Spawner>&) {}
+void Spawner::Update() {
+    if (++updates == 1) world().createObject("Spawned")->addComponent<EarlyProbe>();
+}
+
+NL_REGISTER(PoseRecorder, Behaviour)
+void PoseRecorder::bind(Binder<PoseRecorder>&) {}
 
 }  // namespace nl::test

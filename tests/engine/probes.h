@@ -13,6 +13,10 @@ class Probe : public Behaviour {
 public:
     bool quiet = false;           ///< per-frame callbacks do not log
     Ref<SceneObject> target;      ///< Poke uses it without a test for emptiness
+    Ref<Probe> peer;
+    std::vector<Ref<SceneObject>> points;
+    Event onPoke;                 ///< invoked by Fire
+    int count = 0;                ///< 0..10
     int hits = 0;
     float lastAmount = 0;
     int routineSteps = 0;
@@ -35,6 +39,7 @@ public:
         note("Poke " + target->name);  // throws when target is missing
         note("Poke ends");
     }
+    void Fire() { onPoke.invoke(world()); }
     Routine Walk();
 
     void note(const std::string& what) const { world().log(object().name + "." + what); }
@@ -110,6 +115,22 @@ public:
             object().setActive(false);
         }
     }
+};
+
+/// Makes a new object with an early-running probe from inside its first Update.
+class Spawner : public Behaviour {
+    NL_BINDING(Spawner)
+public:
+    int updates = 0;
+    void Update() override;
+};
+
+/// Remembers where its object stood when Awake ran.
+class PoseRecorder : public Behaviour {
+    NL_BINDING(PoseRecorder)
+public:
+    Vec3 awakePosition{-1.0f};
+    void Awake() override { awakePosition = transform().position(); }
 };
 
 /// A service that logs its hooks, to place them in the frame.

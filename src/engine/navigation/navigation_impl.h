@@ -1,0 +1,63 @@
+#pragma once
+// The Detour side of Navigation. Only files of src/engine/navigation/ (and benchmarks)
+// include this.
+#include "engine/navigation/navmesh_build.h"
+#include "platform/navigation.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <memory>
+#include <vector>
+
+namespace nl {
+
+namespace detail {
+struct AgentProxy {
+    NavMeshAgent* agent = nullptr;
+    int idx = -1;  // in the crowd; -1: not on a mesh (stands)
+    uint64_t seenVersion = 0;
+    dtCrowdAgentParams params{};
+    bool hasPath = false;
+    bool arrived = false;
+    Vec3 destination{0.0f};
+    float remaining = 0;
+    float before[3] = {0, 0, 0};  // position before this frame's crowd update
+};
+}  // namespace detail
+
+struct Navigation::Impl {
+    explicit Impl(World& w);
+    ~Impl();
+
+    World& world;
+    dtNavMesh* nav = nullptr;
+    dtNavMeshQuery* query = nullptr;
+    dtCrowd* crowd = nullptr;
+    dtQueryFilter filter;
+    NavBuildSettings settings;
+    bool attempted = false;  // a build was tried for this scene
+    bool built = false;
+    bool reported = false;   // the failure of this scene's build was logged
+    double buildSeconds = 0;
+    std::vector<std::unique_ptr<detail::AgentProxy>> agents;
+
+    void clear();
+    void ensureBuilt();
+    bool build();
+    dtCrowdAgentParams paramsOf(const NavMeshAgent& a) const;
+    bool nearest(const Vec3& p, float extent, dtPolyRef& ref, Vec3& out) const;
+    void place(detail::AgentProxy& a);
+    void unplace(detail::AgentProxy& a);
+    void addAgent(NavMeshAgent& a);
+    void removeAgent(NavMeshAgent& a);
+    bool setDestination(detail::AgentProxy& a, const Vec3& target);
+    void warp(detail::AgentProxy& a, const Vec3& p, bool keepPath);
+    float distanceAlong(const detail::AgentProxy& a) const;
+    void refreshCorners(detail::AgentProxy& a);
+    void update();
+};
+
+}  // namespace nl

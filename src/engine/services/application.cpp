@@ -1,0 +1,101 @@
+// Opening addresses and quitting. The opener gets the address as one argument of its own; no
+// shell ever reads it.
+#include "platform/application.h"
+
+#include "engine/services/asset_files.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+extern char** environ;
+
+namespace nl {
+
+Application::Application(World& w) : world_(w) {}
+
+std::string Application::refusal(const std::string& url) {
+    if (url.empty()) return "empty address";
+    for (unsigned char ch : url)
+        if (ch < 0x20 || ch == 0x7f) return "control character in the address";
+    std::string lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    size_t rest = 0;
+    if (lower.rfind("https://", 0) == 0) rest = 8;
+    else if (lower.rfind("http://", 0) == 0) rest = 7;
+    else return "only http and https addresses are opened";
+    if (rest >= url.size() || url[rest] == '/' || url[rest] == '?' || url[rest] == '#') return "no host";
+    return "";
+}
+
+bool Application::systemOpen(const std::string& url) {
+    // Openers we started and have not reaped yet; xdg-open hands over and ends quickly.
+    static std::vector<pid_t> running;
+    std::erase_if(running, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
+    std::string opener = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {opener.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    running.push_back(pid);
+    return true;
+}
+
+void Application::setOpener(Opener o) { opener_ = std::move(o); }
+
+bool Application::openURL(const std::string& url) {
+    const std::string why = refusal(url);
+    if (!why.empty()) {
+        world_.log("application: refused to open " + url + ": " + why);
+        return false;
+    }
+    world_.log("application: open " + url);
+    const bool ok = opener_ ? opener_(url) : systemOpen(url);
+    if (!ok) world_.log("application: the system could not open " + url);
+    return ok;
+}
+
+void Application::quit() {
+    world_.log("application: quit");
+    world_.quit();
+}
+
+BuildConfig Application::readConfig(const std::string& file) {
+    nlohmann::json j = services::readJsonFile(file);
+    if (!j.is_object()) throw std::runtime_error(file + ": the build config is an object");
+    BuildConfig c;
+    auto str = [&](const char* k, std::string& out) {
+        if (auto it = j.find(k); it != j.end()) {
+            if (!it->is_string()) throw std::runtime_error(file + ": \"" + k + "\" must be a string");
+            out = it->get<std::string>();
+        }
+    };
+    str("gameStoreUrl", c.gameStoreUrl);
+    str("makerStoreUrl", c.makerStoreUrl);
+    str("adGameId", c.adGameId);
+    if (auto it = j.find("adTestMode"); it != j.end()) {
+        if (!it->is_boolean()) throw std::runtime_error(file + ": \"adTestMode\" must be true or false");
+        c.adTestMode = it->get<bool>();
+    }
+    for (const std::string* u : {&c.gameStoreUrl, &c.makerStoreUrl})
+        if (!u->empty() && !refusal(*u).empty())
+            throw std::runtime_error(file + ": " + *u + ": " + refusal(*u));
+    return c;
+}
+
+const BuildConfig& Application::config() {
+    if (!configRead_) {
+        configRead_ = true;
+        try {
+            config_ = readConfig(world_.options().contentDir + "/config/build_config.json");
+        } catch (const std::exception& e) {
+            world_.log(std::string("application: ") + e.what());
+        }
+    }
+    return config_;
+}
+
+}  // namespace nl

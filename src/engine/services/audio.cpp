@@ -1,0 +1,253 @@
+// Sound: the clip table, the listener and audio sources. Voices keep their position on unscaled
+// time; a mixer, when the front end gives one, hears about every change.
+#include "platform/audio.h"
+
+#include "engine/scene_loader.h"
+#include "engine/services/asset_files.h"
+
+#include <algorithm>
+
+namespace nl {
+
+using nlohmann::json;
+
+namespace {
+const bool kindRegistered = [] {
+    registerAssetKind("clip", [](World& w, const std::string& n) { return w.service<Audio>().hasClip(n); });
+    return true;
+}();
+}  // namespace
+
+void checkClips(World& w, const std::vector<std::string>& clips, const std::string& field,
+                std::vector<std::pair<std::string, std::string>>& out) {
+    for (const std::string& c : clips)
+        if (!w.service<Audio>().hasClip(c)) out.emplace_back(field, "unknown clip '" + c + "'");
+}
+
+// ---------------------------------------------------------------- Audio
+
+Audio::Audio(World& w) : world_(w) {}
+
+void Audio::readClips() {
+    clipsRead_ = true;
+    const std::string path = world_.options().contentDir + "/audio/clips.json";
+    try {
+        json j = services::readJsonFile(path);
+        for (auto& [name, v] : j.at("clips").items()) {
+            const std::string at = "clips.json: " + name;
+            AudioClipInfo c;
+            c.name = name;
+            c.length = services::numberOr(v, "length", 1, at);
+            if (!(c.length > 0)) throw std::runtime_error(at + ": \"length\" must be above 0");
+            if (auto s = v.find("synth"); s != v.end()) {
+                ClipSynth& y = c.synth;
+                y.kind = s->value("kind", y.kind);
+                y.frequency = services::numberOr(*s, "frequency", y.frequency, at);
+                y.frequencyEnd = services::numberOr(*s, "frequencyEnd", y.frequency, at);
+                y.pulseRate = services::numberOr(*s, "pulseRate", y.pulseRate, at);
+                y.attack = services::numberOr(*s, "attack", y.attack, at);
+                y.decay = services::numberOr(*s, "decay", y.decay, at);
+                y.sustain = services::numberOr(*s, "sustain", y.sustain, at);
+                y.release = services::numberOr(*s, "release", y.release, at);
+                y.gain = services::numberOr(*s, "gain", y.gain, at);
+            }
+            clips_[name] = std::move(c);
+        }
+    } catch (const std::exception& e) {
+        world_.log(std::string("audio: ") + e.what());
+    }
+}
+
+const AudioClipInfo* Audio::clip(std::string_view name) {
+    if (!clipsRead_) readClips();
+    auto it = clips_.find(name);
+    return it == clips_.end() ? nullptr : &it->second;
+}
+
+const std::map<std::string, AudioClipInfo, std::less<>>& Audio::clips() {
+    if (!clipsRead_) readClips();
+    return clips_;
+}
+
+void Audio::setPaused(bool p) {
+    if (p == paused_) return;
+    paused_ = p;
+    if (mixer_) mixer_->setPaused(p);
+}
+
+void Audio::setVolume(float v) {
+    volume_ = std::clamp(v, 0.0f, 1.0f);
+    if (mixer_) {
+        mixer_->setMasterVolume(volume_);
+        for (AudioSource* s : sources_) s->pushVolumes();
+    }
+}
+
+void Audio::setMixer(Mixer* m) {
+    mixer_ = m;
+    if (!m) return;
+    m->setPaused(paused_);
+    m->setMasterVolume(volume_);
+    for (AudioSource* s : sources_) {
+        const Voice& v = s->mainVoice();
+        if (v.clip) m->start(v.id, *v.clip, s->effectiveVolume(), v.loop, v.position);
+        for (const Voice& o : s->oneShots()) m->start(o.id, *o.clip, s->effectiveVolume(o.volumeScale), false, o.position);
+    }
+}
+
+void Audio::add(AudioSource* s) { sources_.push_back(s); }
+void Audio::remove(AudioSource* s) { std::erase(sources_, s); }
+
+void Audio::afterUpdate() {
+    if (paused_) return;  // a paused listener holds every voice where it is
+    const float dt = world_.unscaledDeltaTime();
+    for (AudioSource* s : std::vector<AudioSource*>(sources_)) {
+        s->advance(dt);
+        if (mixer_) s->pushVolumes();  // the game may write volume and mute directly
+    }
+}
+
+void Audio::onSceneUnloading() {}
+
+// ---------------------------------------------------------------- AudioSource
+
+NL_REGISTER(AudioSource, Component)
+
+void AudioSource::bind(Binder<AudioSource>& b) {
+    b.assetField("clip", &AudioSource::clip, "clip");
+    b.field("volume", &AudioSource::volume).range(0, 1);
+    b.field("loop", &AudioSource::loop);
+    b.field("mute", &AudioSource::mute);
+    b.field("playOnAwake", &AudioSource::playOnAwake);
+    b.field("spatialBlend", &AudioSource::spatialBlend).range(0, 1);
+    b.method("Play", &AudioSource::play);
+    b.method("Stop", &AudioSource::stop);
+    b.method("PlayOneShot", &AudioSource::playOneShotByName);
+}
+
+void AudioSource::Awake() {
+    if (!registered_) {
+        world().service<Audio>().add(this);
+        registered_ = true;
+    }
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake && !clip.empty()) play();
+}
+
+void AudioSource::OnDisable() { stop(); }
+
+AudioSource::~AudioSource() {
+    if (!registered_ || !hasWorld()) return;
+    if (auto* a = world().findService<Audio>()) {
+        stopVoice(main_);
+        for (Voice& v : oneShots_) stopVoice(v);
+        a->remove(this);
+    }
+}
+
+float AudioSource::effectiveVolume(float volumeScale) const {
+    if (mute) return 0;
+    const Audio* a = hasWorld() ? world().findService<Audio>() : nullptr;
+    if (a && a->paused()) return 0;
+    return std::clamp(volume * volumeScale, 0.0f, 1.0f) * (a ? a->volume() : 1.0f);
+}
+
+void AudioSource::stopVoice(Voice& v) {
+    if (!v.clip) return;
+    if (Mixer* m = world().service<Audio>().mixer()) m->stop(v.id);
+    v = Voice{};
+}
+
+void AudioSource::play() {
+    if (clip.empty()) return;
+    Audio& a = world().service<Audio>();
+    const AudioClipInfo* c = a.clip(clip);
+    if (!c) {
+        world().log("audio: " + object().path() + ": unknown clip '" + clip + "'");
+        return;
+    }
+    stopVoice(main_);
+    paused_ = false;
+    main_ = Voice{a.newVoice(), c, 0, 1, loop};
+    if (Mixer* m = a.mixer()) m->start(main_.id, *c, effectiveVolume(), loop, 0);
+}
+
+void AudioSource::playOneShot(std::string_view clipName, float volumeScale) {
+    Audio& a = world().service<Audio>();
+    const AudioClipInfo* c = a.clip(clipName);
+    if (!c) {
+        world().log("audio: " + object().path() + ": unknown clip '" + std::string(clipName) + "'");
+        return;
+    }
+    oneShots_.push_back(Voice{a.newVoice(), c, 0, std::max(0.0f, volumeScale), false});
+    if (Mixer* m = a.mixer()) m->start(oneShots_.back().id, *c, effectiveVolume(volumeScale), false, 0);
+}
+
+void AudioSource::stop() {
+    if (!hasWorld()) return;
+    stopVoice(main_);
+    for (Voice& v : oneShots_) stopVoice(v);
+    oneShots_.clear();
+    paused_ = false;
+}
+
+void AudioSource::pause() {
+    if (main_.clip && !paused_) {
+        paused_ = true;
+        if (Mixer* m = world().service<Audio>().mixer()) m->setVolume(main_.id, 0);
+    }
+}
+
+void AudioSource::unPause() {
+    if (paused_) {
+        paused_ = false;
+        pushVolumes();
+    }
+}
+
+void AudioSource::setClip(std::string_view clipName) {
+    stopVoice(main_);
+    paused_ = false;
+    if (clipName.empty() || world().service<Audio>().hasClip(clipName)) {
+        clip = std::string(clipName);
+    } else {
+        world().log("audio: " + object().path() + ": unknown clip '" + std::string(clipName) + "'");
+        clip.clear();
+    }
+}
+
+void AudioSource::setVolume(float v) {
+    volume = std::clamp(v, 0.0f, 1.0f);
+    pushVolumes();
+}
+
+void AudioSource::setMute(bool m) {
+    mute = m;
+    pushVolumes();
+}
+
+void AudioSource::pushVolumes() {
+    Mixer* m = world().service<Audio>().mixer();
+    if (!m) return;
+    if (main_.clip) m->setVolume(main_.id, paused_ ? 0 : effectiveVolume());
+    for (const Voice& v : oneShots_) m->setVolume(v.id, effectiveVolume(v.volumeScale));
+}
+
+void AudioSource::advance(float dt) {
+    if (main_.clip && !paused_) {
+        main_.position += dt;
+        if (main_.position >= main_.clip->length) {
+            if (main_.loop) main_.position = std::fmod(main_.position, main_.clip->length);
+            else stopVoice(main_);
+        }
+    }
+    for (Voice& v : oneShots_) {
+        v.position += dt;
+        if (v.position >= v.clip->length) stopVoice(v);
+    }
+    std::erase_if(oneShots_, [](const Voice& v) { return v.clip == nullptr; });
+}
+
+}  // namespace nl

@@ -1,0 +1,281 @@
+// Rendering settings: quality levels, materials, post-processing profiles, and the scene's
+// drawn components.
+#include "platform/rendering.h"
+
+#include "engine/services/asset_files.h"
+#include "platform/sky.h"
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nl {
+
+using nlohmann::json;
+
+namespace {
+const bool kindsRegistered = [] {
+    registerAssetKind("material", [](World&, const std::string& n) { return services::validAssetName(n); });
+    registerAssetKind("postprofile", [](World&, const std::string& n) { return services::validAssetName(n); });
+    return true;
+}();
+
+int intIn(const json& o, const char* key, int fallback, std::initializer_list<int> allowed, const std::string& at) {
+    auto it = o.find(key);
+    if (it == o.end()) return fallback;
+    if (!it->is_number_integer()) throw std::runtime_error(at + ": \"" + key + "\" must be a whole number");
+    const int v = it->get<int>();
+    if (std::find(allowed.begin(), allowed.end(), v) == allowed.end()) {
+        std::string list;
+        for (int a : allowed) list += (list.empty() ? "" : ", ") + std::to_string(a);
+        throw std::runtime_error(at + ": \"" + key + "\" is " + std::to_string(v) + ", not one of " + list);
+    }
+    return v;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- materials
+
+float Material::getFloat(std::string_view prop, float fallback) const {
+    auto it = floats_.find(prop);
+    return it == floats_.end() ? fallback : it->second;
+}
+Color Material::getColor(std::string_view prop, Color fallback) const {
+    auto it = colors_.find(prop);
+    return it == colors_.end() ? fallback : it->second;
+}
+void Material::setFloat(std::string_view prop, float v) { floats_[std::string(prop)] = v; }
+void Material::setColor(std::string_view prop, const Color& c) { colors_[std::string(prop)] = c; }
+bool Material::hasProperty(std::string_view prop) const { return floats_.count(prop) || colors_.count(prop); }
+
+// ---------------------------------------------------------------- post-processing profiles
+
+const std::vector<std::string>& PostProfile::effectNames() {
+    static const std::vector<std::string> names{"bloom", "antiAliasing", "vignette", "ambientOcclusion",
+                                                "screenSpaceReflection", "motionBlur"};
+    return names;
+}
+
+bool* PostProfile::find(std::string_view e) {
+    if (e == "bloom") return &bloom;
+    if (e == "antiAliasing") return &antiAliasing;
+    if (e == "vignette") return &vignette;
+    if (e == "ambientOcclusion") return &ambientOcclusion;
+    if (e == "screenSpaceReflection") return &screenSpaceReflection;
+    if (e == "motionBlur") return &motionBlur;
+    return nullptr;
+}
+
+bool PostProfile::setEffect(std::string_view e, bool on) {
+    bool* b = find(e);
+    if (!b) return false;
+    *b = on;
+    return true;
+}
+
+bool PostProfile::effect(std::string_view e) const {
+    bool* b = const_cast<PostProfile*>(this)->find(e);
+    return b && *b;
+}
+
+// ---------------------------------------------------------------- the service
+
+Rendering::Rendering(World& w) : world_(w) {}
+
+void Rendering::loadQuality(const std::string& file) {
+    const std::string path = file.empty() ? world_.options().contentDir + "/quality.json" : file;
+    json j = services::readJsonFile(path);
+    const std::string at = path;
+    if (!j.is_object() || !j.contains("levels") || !j["levels"].is_array() || j["levels"].empty())
+        throw std::runtime_error(at + ": needs a non-empty \"levels\" list");
+    std::vector<QualityLevel> levels;
+    for (const json& l : j["levels"]) {
+        QualityLevel q;
+        if (!l.is_object() || !l.contains("name") || !l["name"].is_string())
+            throw std::runtime_error(at + ": level " + std::to_string(levels.size()) + " needs a \"name\"");
+        q.name = l["name"].get<std::string>();
+        const std::string lat = at + ": level " + q.name;
+        q.textureLimit = intIn(l, "textureLimit", q.textureLimit, {0, 1, 2, 3}, lat);
+        q.antiAliasing = intIn(l, "antiAliasing", q.antiAliasing, {0, 2, 4, 8}, lat);
+        q.bonesPerVertex = intIn(l, "bonesPerVertex", q.bonesPerVertex, {1, 2, 4}, lat);
+        q.shadowCascades = intIn(l, "shadowCascades", q.shadowCascades, {0, 2, 4}, lat);
+        q.vSyncCount = intIn(l, "vSyncCount", q.vSyncCount, {0, 1, 2}, lat);
+        if (auto a = l.find("anisotropic"); a != l.end()) {
+            const std::string s = a->is_string() ? a->get<std::string>() : "";
+            if (s == "Disable") q.anisotropic = AnisotropicMode::Disable;
+            else if (s == "Enable") q.anisotropic = AnisotropicMode::Enable;
+            else if (s == "ForceEnable") q.anisotropic = AnisotropicMode::ForceEnable;
+            else throw std::runtime_error(lat + ": \"anisotropic\" is \"Disable\", \"Enable\" or \"ForceEnable\"");
+        }
+        levels.push_back(std::move(q));
+    }
+    int def = static_cast<int>(j.value("default", 0));
+    if (def < 0 || def >= static_cast<int>(levels.size())) throw std::runtime_error(at + ": \"default\" names no level");
+    std::map<std::string, PostProfile, std::less<>> profiles;
+    if (auto p = j.find("profiles"); p != j.end()) {
+        for (auto& [name, v] : p->items()) {
+            PostProfile prof;
+            for (auto& [k, on] : v.items()) {
+                if (!on.is_boolean() || !prof.setEffect(k, on.get<bool>()))
+                    throw std::runtime_error(at + ": profile " + name + ": \"" + k + "\" is not an effect switch");
+            }
+            profiles[name] = prof;
+        }
+    }
+    levels_ = std::move(levels);
+    profileDefaults_ = std::move(profiles);
+    qualityRead_ = true;
+    current_ = def;
+    settings_ = levels_[def];
+}
+
+void Rendering::ensureQuality() {
+    if (qualityRead_) return;
+    qualityRead_ = true;
+    try {
+        loadQuality();
+    } catch (const std::exception& e) {
+        world_.log(std::string("rendering: ") + e.what() + "; using one level \"Default\"");
+        levels_ = {QualityLevel{"Default"}};
+        current_ = 0;
+        settings_ = levels_[0];
+    }
+}
+
+const std::vector<QualityLevel>& Rendering::qualityLevels() {
+    ensureQuality();
+    return levels_;
+}
+
+std::vector<std::string> Rendering::qualityNames() {
+    std::vector<std::string> out;
+    for (const QualityLevel& q : qualityLevels()) out.push_back(q.name);
+    return out;
+}
+
+void Rendering::setQualityLevel(int index) {
+    ensureQuality();
+    current_ = std::clamp(index, 0, static_cast<int>(levels_.size()) - 1);
+    settings_ = levels_[current_];
+    world_.log("rendering: quality level " + std::to_string(current_) + " " + settings_.name);
+}
+
+Material& Rendering::material(std::string_view name) {
+    const std::string key = name.empty() ? "Default" : std::string(name);
+    auto& m = materials_[key];
+    if (!m) m = std::make_unique<Material>(key);
+    return *m;
+}
+
+Material& Rendering::skyMaterial() { return world_.service<Sky>().material(); }
+
+PostProfile& Rendering::profile(std::string_view name) {
+    ensureQuality();
+    const std::string key = name.empty() ? "Default" : std::string(name);
+    auto it = profiles_.find(key);
+    if (it != profiles_.end()) return it->second;
+    auto d = profileDefaults_.find(key);
+    return profiles_[key] = d != profileDefaults_.end() ? d->second : PostProfile{};
+}
+
+// ---------------------------------------------------------------- components
+
+NL_REGISTER(PostProcessing, Component)
+void PostProcessing::bind(Binder<PostProcessing>& b) {
+    b.assetField("profile", &PostProcessing::profileName, "postprofile");
+}
+
+PostProfile& PostProcessing::profile() { return world().service<Rendering>().profile(profileName); }
+
+bool PostProcessing::effectActive(std::string_view e) { return isActiveAndEnabled() && profile().effect(e); }
+
+NL_REGISTER(Renderer, Component)
+void Renderer::bind(Binder<Renderer>& b) {
+    b.enumField("shape", &Renderer::shape, {"Box", "Sphere", "Capsule", "Cylinder", "Plane"});
+    b.assetField("material", &Renderer::materialName, "material");
+    b.field("color", &Renderer::color);
+    b.field("castShadows", &Renderer::castShadows);
+    b.method("SetMaterial", &Renderer::setMaterialByName);
+}
+
+Material& Renderer::sharedMaterial() { return world().service<Rendering>().material(materialName); }
+
+Material& Renderer::material() {
+    if (!own_) {
+        own_ = std::make_unique<Material>(sharedMaterial());
+        if (!sharedMaterial().hasProperty("_Color")) own_->setColor("_Color", color);
+    }
+    return *own_;
+}
+
+void Renderer::setMaterial(std::string_view name) {
+    materialName = std::string(name);
+    own_.reset();
+}
+
+const Material& Renderer::drawnMaterial() { return own_ ? *own_ : sharedMaterial(); }
+
+NL_REGISTER(Light, Component)
+void Light::bind(Binder<Light>& b) {
+    b.enumField("type", &Light::type, {"Point", "Spot", "Directional"});
+    b.field("color", &Light::color);
+    b.field("range", &Light::range).unit("m").range(0, 1e5f);
+    b.field("intensity", &Light::intensity).range(0, 1e3f);
+    b.field("spotAngle", &Light::spotAngle).unit("degrees").range(1, 179);
+}
+
+NL_REGISTER(Camera, Component)
+void Camera::bind(Binder<Camera>& b) {
+    b.field("active", &Camera::active);
+    b.field("fieldOfView", &Camera::fieldOfView).unit("degrees").range(1, 179);
+    b.field("nearClip", &Camera::nearClip).unit("m").range(1e-4f, 1e6f);
+    b.field("farClip", &Camera::farClip).unit("m").range(1e-3f, 1e7f);
+    b.field("depth", &Camera::depth);
+}
+
+Camera* Camera::main(World& w) {
+    Camera* best = nullptr;
+    for (Camera* c : w.findObjectsOfType<Camera>()) {
+        if (!c->active || !c->isActiveAndEnabled()) continue;
+        if (!best || c->depth > best->depth ||
+            (c->depth == best->depth && c->compareTag("MainCamera") && !best->compareTag("MainCamera")))
+            best = c;
+    }
+    return best;
+}
+
+namespace {
+struct View {
+    float w, h, tanHalf;
+};
+View viewOf(Camera& c) {
+    Screen& s = c.world().service<Screen>();
+    return {static_cast<float>(s.width()), static_cast<float>(s.height()),
+            std::tan(c.fieldOfView * 0.5f * math::kDeg2Rad)};
+}
+}  // namespace
+
+Vec3 Camera::screenToWorldPoint(const Vec3& screen) {
+    const View v = viewOf(*this);
+    const float aspect = v.w / v.h;
+    const float nx = (screen.x / v.w) * 2 - 1, ny = 1 - (screen.y / v.h) * 2;
+    const Vec3 local{nx * v.tanHalf * aspect * screen.z, ny * v.tanHalf * screen.z, screen.z};
+    return transform().position() + transform().rotation() * local;
+}
+
+Vec3 Camera::worldToScreenPoint(const Vec3& world) {
+    const View v = viewOf(*this);
+    const float aspect = v.w / v.h;
+    const Vec3 local = glm::inverse(transform().rotation()) * (world - transform().position());
+    if (std::abs(local.z) < 1e-6f) return {v.w * 0.5f, v.h * 0.5f, local.z};
+    const float nx = local.x / (local.z * v.tanHalf * aspect), ny = local.y / (local.z * v.tanHalf);
+    return {(nx + 1) * 0.5f * v.w, (1 - ny) * 0.5f * v.h, local.z};
+}
+
+Camera::Ray Camera::screenPointToRay(Vec2 screen) {
+    const Vec3 p = screenToWorldPoint({screen.x, screen.y, 1});
+    const Vec3 o = transform().position();
+    return Ray{o, glm::normalize(p - o)};
+}
+
+}  // namespace nl

@@ -1,0 +1,387 @@
+#include "platform/behaviour_tree.h"
+
+#include "platform/animation.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace nl {
+
+namespace {
+
+using json = nlohmann::json;
+
+const std::set<std::string, std::less<>> kConditions = {"CanSeePlayer", "PlayerWithin", "HasWalkPoints"};
+const std::set<std::string, std::less<>> kActions = {"Patrol", "Chase", "Attack", "Idle"};
+
+std::string treePath(World& w, const std::string& name) {
+    return w.options().contentDir + "/ai/" + name + ".json";
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    registerAssetKind("behaviourtree", [](World& w, const std::string& name) {
+        return std::filesystem::exists(treePath(w, name));
+    });
+    return true;
+}();
+
+struct TreeCache {
+    std::map<std::string, std::unique_ptr<BehaviourTree>> trees;
+    std::set<std::string> failed;
+};
+
+void lineColumn(std::string_view text, size_t byte, int& line, int& col) {
+    line = 1;
+    col = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+}
+
+BtNode parseNode(const json& j, const std::string& path, const std::string& file, int& counter) {
+    auto fail = [&](const std::string& what) { throw std::runtime_error(file + ": " + path + ": " + what); };
+    if (!j.is_object()) fail("a node is an object");
+    BtNode n;
+    n.path = path;
+    n.id = counter++;
+    const char* kinds[] = {"sequence", "selector", "invert", "condition", "action"};
+    int found = 0;
+    for (const char* k : kinds)
+        if (j.contains(k)) ++found;
+    if (found != 1) fail("a node has exactly one of sequence, selector, invert, condition, action");
+    if (j.contains("sequence") || j.contains("selector")) {
+        bool seq = j.contains("sequence");
+        const json& list = seq ? j["sequence"] : j["selector"];
+        n.kind = seq ? BtNode::Kind::Sequence : BtNode::Kind::Selector;
+        if (!list.is_array() || list.empty()) fail(std::string(seq ? "sequence" : "selector") + " needs a non-empty list");
+        for (size_t i = 0; i < list.size(); ++i)
+            n.children.push_back(parseNode(list[i], path + "/" + (seq ? "sequence" : "selector") + "[" +
+                                                        std::to_string(i) + "]", file, counter));
+        return n;
+    }
+    if (j.contains("invert")) {
+        n.kind = BtNode::Kind::Invert;
+        n.children.push_back(parseNode(j["invert"], path + "/invert", file, counter));
+        return n;
+    }
+    bool cond = j.contains("condition");
+    n.kind = cond ? BtNode::Kind::Condition : BtNode::Kind::Action;
+    const json& name = cond ? j["condition"] : j["action"];
+    if (!name.is_string()) fail(std::string(cond ? "condition" : "action") + " names a string");
+    n.name = name.get<std::string>();
+    if (cond && !kConditions.count(n.name)) fail("unknown condition '" + n.name + "'");
+    if (!cond && !kActions.count(n.name)) fail("unknown action '" + n.name + "'");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.key() == "condition" || it.key() == "action") continue;
+        if (it.value().is_number()) n.params[it.key()] = it.value().get<float>();
+        else if (it.value().is_string()) n.texts[it.key()] = it.value().get<std::string>();
+        else fail("parameter '" + it.key() + "' is a number or a string");
+    }
+    return n;
+}
+
+bool isTargetOrChild(const SceneObject* hit, const SceneObject* target) {
+    for (const SceneObject* o = hit; o; o = o->parentObject())
+        if (o == target) return true;
+    return false;
+}
+
+}  // namespace
+
+float BtNode::param(std::string_view key, float fallback) const {
+    auto it = params.find(key);
+    return it == params.end() ? fallback : it->second;
+}
+
+std::string BtNode::text(std::string_view key, const std::string& fallback) const {
+    auto it = texts.find(key);
+    return it == texts.end() ? fallback : it->second;
+}
+
+BehaviourTree BehaviourTree::parse(std::string_view text, const std::string& file) {
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        int line, col;
+        lineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, col);
+        throw std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(col) +
+                                 ": not valid JSON");
+    }
+    if (!j.is_object() || !j.contains("root")) throw std::runtime_error(file + ": a tree file has a \"root\" node");
+    BehaviourTree t;
+    t.name = file;
+    int counter = 0;
+    t.root = parseNode(j["root"], "root", file, counter);
+    t.nodeCount = counter;
+    return t;
+}
+
+const BehaviourTree* BehaviourTree::load(World& w, const std::string& name) {
+    TreeCache& cache = w.classState<TreeCache>();
+    if (auto it = cache.trees.find(name); it != cache.trees.end()) return it->second.get();
+    if (cache.failed.count(name)) return nullptr;
+    std::string error;
+    auto t = read(w, name, error);
+    if (!t) {
+        w.log("error: behaviour tree: " + error);
+        cache.failed.insert(name);
+        return nullptr;
+    }
+    const BehaviourTree* raw = t.get();
+    cache.trees[name] = std::move(t);
+    return raw;
+}
+
+std::unique_ptr<BehaviourTree> BehaviourTree::read(World& w, const std::string& name, std::string& error) {
+    std::string path = treePath(w, name);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "ai/" + name + ".json: no such file";
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        auto t = std::make_unique<BehaviourTree>(parse(ss.str(), "ai/" + name + ".json"));
+        t->name = name;
+        return t;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- the runner
+
+NL_REGISTER(BehaviourTreeRunner, Behaviour)
+
+void BehaviourTreeRunner::bind(Binder<BehaviourTreeRunner>& b) {
+    b.assetField("tree", &BehaviourTreeRunner::tree, "behaviourtree").require();
+    b.field("WalkPoints", &BehaviourTreeRunner::WalkPoints);
+    b.field("walkSpeed", &BehaviourTreeRunner::walkSpeed).unit("m/s").range(0, 50);
+    b.field("runSpeed", &BehaviourTreeRunner::runSpeed).unit("m/s").range(0, 50);
+    b.field("viewRange", &BehaviourTreeRunner::viewRange).unit("world units").range(0, 1000);
+    b.field("viewAngle", &BehaviourTreeRunner::viewAngle).unit("degrees, full cone").range(0, 360);
+    b.field("eyeHeight", &BehaviourTreeRunner::eyeHeight).unit("world units").range(-10, 10);
+    b.field("targetHeight", &BehaviourTreeRunner::targetHeight).unit("world units").range(-10, 10);
+    b.field("attackRange", &BehaviourTreeRunner::attackRange).unit("world units").range(0, 100);
+    b.field("waitAtPoint", &BehaviourTreeRunner::waitAtPoint).unit("s of game time").range(0, 1000);
+    b.field("walkState", &BehaviourTreeRunner::walkState);
+    b.field("runState", &BehaviourTreeRunner::runState);
+    b.field("idleState", &BehaviourTreeRunner::idleState);
+    b.field("attackState", &BehaviourTreeRunner::attackState);
+    b.field("targetTag", &BehaviourTreeRunner::targetTag);
+    b.validate([](BehaviourTreeRunner& r, World& w, std::vector<std::pair<std::string, std::string>>& out) {
+        std::string error;
+        if (!r.tree.empty() && !BehaviourTree::read(w, r.tree, error)) out.emplace_back("tree", error);
+    });
+}
+
+void BehaviourTreeRunner::Start() { tree_ = BehaviourTree::load(world(), tree); }
+
+void BehaviourTreeRunner::Update() {
+    if (!tree_) return;
+    actionThisFrame_.clear();
+    tick(tree_->root);
+    // An action that the tree stopped choosing is told so, once.
+    if (!action_.empty() && action_ != actionThisFrame_) stopAction(action_);
+    action_ = actionThisFrame_;
+}
+
+void BehaviourTreeRunner::OnDisable() {
+    if (!action_.empty()) stopAction(action_);
+    action_.clear();
+    if (auto* agent = getComponent<NavMeshAgent>(); agent && agent->enabled()) agent->isStopped = true;
+}
+
+SceneObject* BehaviourTreeRunner::target() const { return world().findWithTag(targetTag); }
+
+bool BehaviourTreeRunner::canSeeTarget() {
+    SceneObject* t = target();
+    if (!t) return false;
+    Vec3 eye = transform().position() + Vec3{0, eyeHeight, 0};
+    Vec3 aim = t->transform().position() + Vec3{0, targetHeight, 0};
+    Vec3 d = aim - eye;
+    float dist = glm::length(d);
+    if (dist > viewRange) return false;
+    if (dist < 1e-4f) return true;
+    if (math::angleBetween(transform().forward(), d) > viewAngle * 0.5f) return false;
+    RaycastHit hit;
+    if (Physics::of(world()).raycast(eye, d / dist, hit, dist)) {
+        // Anything that is not the target, nearer than it, blocks the sight.
+        if (!isTargetOrChild(hit.object.get(), t) && hit.distance < dist - 0.05f) return false;
+    }
+    return true;
+}
+
+BtStatus BehaviourTreeRunner::tick(const BtNode& n) {
+    switch (n.kind) {
+    case BtNode::Kind::Sequence:
+        for (const BtNode& c : n.children) {
+            BtStatus s = tick(c);
+            if (s != BtStatus::Success) return s;
+        }
+        return BtStatus::Success;
+    case BtNode::Kind::Selector:
+        for (const BtNode& c : n.children) {
+            BtStatus s = tick(c);
+            if (s != BtStatus::Failure) return s;
+        }
+        return BtStatus::Failure;
+    case BtNode::Kind::Invert: {
+        BtStatus s = tick(n.children.front());
+        if (s == BtStatus::Running) return s;
+        return s == BtStatus::Success ? BtStatus::Failure : BtStatus::Success;
+    }
+    case BtNode::Kind::Condition: return condition(n);
+    case BtNode::Kind::Action: return runAction(n);
+    }
+    return BtStatus::Failure;
+}
+
+BtStatus BehaviourTreeRunner::condition(const BtNode& n) {
+    auto ok = [](bool b) { return b ? BtStatus::Success : BtStatus::Failure; };
+    if (n.name == "CanSeePlayer") {
+        if (canSeeTarget()) {
+            lastSeen_ = world().time();
+            return BtStatus::Success;
+        }
+        return ok(world().time() - lastSeen_ <= n.param("memory", 0));
+    }
+    if (n.name == "PlayerWithin") {
+        SceneObject* t = target();
+        return ok(t && math::distance(t->transform().position(), transform().position()) <=
+                           n.param("range", attackRange));
+    }
+    if (n.name == "HasWalkPoints") return ok(!WalkPoints.empty());
+    return BtStatus::Failure;
+}
+
+BtStatus BehaviourTreeRunner::runAction(const BtNode& n) {
+    // While an attack plays out, it keeps the body: the blow lands whatever the tree says.
+    if (attacking_ && n.name != "Attack") {
+        if (world().time() < attackEnds_) {
+            actionThisFrame_ = "Attack";
+            return BtStatus::Running;
+        }
+        attacking_ = false;
+    }
+    actionThisFrame_ = n.name;
+    if (n.name == "Patrol") return patrol(n);
+    if (n.name == "Chase") return chase(n);
+    if (n.name == "Attack") return attack(n);
+    if (n.name == "Idle") return idle(n);
+    return BtStatus::Failure;
+}
+
+void BehaviourTreeRunner::stopAction(const std::string& name) {
+    auto* agent = getComponent<NavMeshAgent>();
+    if (name == "Attack") {
+        attacking_ = false;
+        if (agent) agent->isStopped = false;
+    }
+    if (name == "Chase" || name == "Patrol") hasPatrolTarget_ = false;  // re-plan the walk
+}
+
+void BehaviourTreeRunner::play(const std::string& state) {
+    if (state.empty()) return;
+    if (auto* anim = object().getComponentInChildren<Animator>(); anim && anim->hasState(state)) anim->play(state);
+}
+
+void BehaviourTreeRunner::face(const Vec3& p) {
+    Vec3 d = p - transform().position();
+    d.y = 0;
+    if (glm::length(d) > 1e-4f) transform().setRotation(math::lookRotation(d));
+}
+
+BtStatus BehaviourTreeRunner::patrol(const BtNode& n) {
+    auto* agent = getComponent<NavMeshAgent>();
+    if (!agent || WalkPoints.empty()) return BtStatus::Failure;
+    agent->isStopped = false;
+    float arrive = n.param("arrive", 0.6f);
+    if (!hasPatrolTarget_) {
+        nextPoint_ %= static_cast<int>(WalkPoints.size());
+        agent->setDestination(WalkPoints[static_cast<size_t>(nextPoint_)]->transform().position());
+        agent->speed = n.param("speed", walkSpeed);
+        hasPatrolTarget_ = true;
+        waitLeft_ = -1;
+    }
+    Vec3 goal = WalkPoints[static_cast<size_t>(nextPoint_)]->transform().position();
+    Vec3 here = transform().position();
+    float flat = glm::length(Vec2{goal.x - here.x, goal.z - here.z});
+    if (flat > arrive && agent->remainingDistance() > arrive) {
+        agent->speed = n.param("speed", walkSpeed);
+        play(n.text("state", walkState));
+        return BtStatus::Running;
+    }
+    // At the point: stand for the wait, then head for the next one.
+    if (waitLeft_ < 0) waitLeft_ = n.param("wait", waitAtPoint);
+    agent->speed = 0;
+    play(n.text("idleState", idleState));
+    waitLeft_ -= world().deltaTime();
+    if (waitLeft_ > 0) return BtStatus::Running;
+    nextPoint_ = (nextPoint_ + 1) % static_cast<int>(WalkPoints.size());
+    hasPatrolTarget_ = false;
+    return BtStatus::Success;
+}
+
+BtStatus BehaviourTreeRunner::chase(const BtNode& n) {
+    auto* agent = getComponent<NavMeshAgent>();
+    SceneObject* t = target();
+    if (!agent || !t) return BtStatus::Failure;
+    agent->isStopped = false;
+    agent->speed = n.param("speed", runSpeed);
+    agent->setDestination(t->transform().position());
+    play(n.text("state", runState));
+    return BtStatus::Running;
+}
+
+BtStatus BehaviourTreeRunner::attack(const BtNode& n) {
+    auto* agent = getComponent<NavMeshAgent>();
+    SceneObject* t = target();
+    double now = world().time();
+    if (attacking_) {
+        if (now < attackEnds_) return BtStatus::Running;
+        attacking_ = false;
+        if (agent) agent->isStopped = false;
+        return BtStatus::Success;
+    }
+    if (now < nextAttack_) return BtStatus::Running;  // catching its breath between blows
+    if (!t) return BtStatus::Failure;
+    if (agent) agent->isStopped = true;
+    if (n.param("face", 1) != 0) face(t->transform().position());
+    std::string state = n.text("state", attackState);
+    float length = 1.0f;
+    if (auto* anim = object().getComponentInChildren<Animator>()) {
+        // Restarted from its beginning so that its events fire for every blow.
+        anim->play(state, -1, 0);
+        if (const AnimationSet* set = anim->set())
+            if (const AnimState* s = set->state(state)) length = s->length;
+    }
+    attacking_ = true;
+    attackEnds_ = now + length;
+    nextAttack_ = attackEnds_ + n.param("cooldown", 0.5f);
+    return BtStatus::Running;
+}
+
+BtStatus BehaviourTreeRunner::idle(const BtNode& n) {
+    if (auto* agent = getComponent<NavMeshAgent>()) agent->isStopped = true;
+    play(n.text("state", idleState));
+    return BtStatus::Running;
+}
+
+}  // namespace nl

@@ -1,0 +1,124 @@
+#pragma once
+// The behaviour-tree runner: a small data-driven tree ticked once a frame while the runner is
+// enabled (the level controller switches the monster's tree off and on).
+//
+// Tree files live in content/ai/<name>.json (asset kind "behaviourtree"):
+//   {"root": {"selector": [
+//       {"sequence": [{"condition": "CanSeePlayer", "memory": 2},
+//                     {"condition": "PlayerWithin", "range": 1.8},
+//                     {"action": "Attack"}]},
+//       {"sequence": [{"condition": "CanSeePlayer", "memory": 2}, {"action": "Chase"}]},
+//       {"action": "Patrol", "wait": 2}]}}
+// A node is one of:
+//   {"sequence": [...]}   runs children in order; fails at the first failure; running stops it
+//   {"selector": [...]}   runs children in order; succeeds at the first success; running stops it
+//   {"invert": node}      success and failure swapped
+//   {"condition": Name, params...}   success or failure, at once
+//   {"action": Name, params...}      success, failure or running
+// Every frame the tree is evaluated from its root again, so a sight that comes or goes changes
+// the branch at once; an action that stops being chosen is told to stop (its agent resumes).
+//
+// Conditions: CanSeePlayer (memory: seconds a lost sight still counts), PlayerWithin (range),
+// HasWalkPoints. Actions: Patrol (speed, wait, arrive, state, idleState), Chase (speed,
+// state), Attack (state, cooldown, face), Idle (state). Parameters a node leaves out come
+// from the runner's fields.
+//
+// The attack plays the runner's attack state on its object's Animator; the animation set's
+// events on that state ("StartAttack", "EndAttack") call those methods by name on the
+// object's behaviours, which stage the blow.
+#include "platform/world.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nl {
+
+class NavMeshAgent;
+class Animator;
+
+enum class BtStatus { Success, Failure, Running };
+
+struct BtNode {
+    enum class Kind { Sequence, Selector, Invert, Condition, Action };
+    Kind kind = Kind::Action;
+    std::string name;                                  ///< condition or action name
+    std::map<std::string, float, std::less<>> params;  ///< numbers
+    std::map<std::string, std::string, std::less<>> texts;  ///< strings (state names)
+    std::vector<BtNode> children;
+    std::string path;                                  ///< "root/selector[1]" for messages
+    int id = 0;                                        ///< index in the tree, for per-node state
+
+    float param(std::string_view key, float fallback) const;
+    std::string text(std::string_view key, const std::string& fallback) const;
+};
+
+struct BehaviourTree {
+    std::string name;
+    BtNode root;
+    int nodeCount = 0;
+    /// Parses a tree document; throws std::runtime_error naming `file`, the line and column
+    /// or the node path, and the problem.
+    static BehaviourTree parse(std::string_view json, const std::string& file);
+    /// content/ai/<name>.json, cached per world; null (reason logged once) when missing or bad.
+    static const BehaviourTree* load(World& w, const std::string& name);
+    /// Reads and parses content/ai/<name>.json without caching; null with `error` set.
+    static std::unique_ptr<BehaviourTree> read(World& w, const std::string& name, std::string& error);
+};
+
+class BehaviourTreeRunner : public Behaviour {
+    NL_BINDING(BehaviourTreeRunner)
+public:
+    std::string tree;                          ///< asset "behaviourtree"
+    std::vector<Ref<SceneObject>> WalkPoints;  ///< patrol loop, visited in order, wrapping
+    float walkSpeed = 1.2f;                    ///< m/s
+    float runSpeed = 3.5f;                     ///< m/s
+    float viewRange = 15;                      ///< world units
+    float viewAngle = 120;                     ///< degrees, full cone
+    float eyeHeight = 1.6f;                    ///< world units above the object's position
+    float targetHeight = 0.0f;                 ///< aim point above the player's position
+    float attackRange = 1.8f;                  ///< world units
+    float waitAtPoint = 2;                     ///< seconds of game time
+    std::string walkState = "Walk";
+    std::string runState = "Run";
+    std::string idleState = "Idle";
+    std::string attackState = "Attack";
+    std::string targetTag = "Player";
+
+    void Start() override;
+    void Update() override;
+    void OnDisable() override;
+
+    // ---- what the tree sees (tests and the debug overlay read these) ----
+    /// A ray from the eye reaches the target within range and the view cone, not blocked.
+    bool canSeeTarget();
+    SceneObject* target() const;
+    /// The action that ran last frame ("Patrol", "Chase", "Attack", ...; "" none).
+    const std::string& currentAction() const { return action_; }
+    int nextWalkPoint() const { return nextPoint_; }
+    bool attacking() const { return attacking_; }
+
+private:
+    BtStatus tick(const BtNode& n);
+    BtStatus condition(const BtNode& n);
+    BtStatus runAction(const BtNode& n);
+    BtStatus patrol(const BtNode& n);
+    BtStatus chase(const BtNode& n);
+    BtStatus attack(const BtNode& n);
+    BtStatus idle(const BtNode& n);
+    void stopAction(const std::string& name);
+    void play(const std::string& state);
+    void face(const Vec3& p);
+
+    const BehaviourTree* tree_ = nullptr;
+    std::string action_, actionThisFrame_;
+    int nextPoint_ = 0;
+    bool hasPatrolTarget_ = false;
+    float waitLeft_ = -1;
+    bool attacking_ = false;
+    double attackEnds_ = 0, nextAttack_ = 0;
+    double lastSeen_ = -1e9;
+};
+
+}  // namespace nl

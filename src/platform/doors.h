@@ -1,0 +1,133 @@
+#pragma once
+// The horror kit's doors and drawers.
+//
+//   Door           a swinging door: lock state, open flag, moving flag, its two side volumes,
+//                  an open and a closed orientation per side; answers "PerformAction",
+//                  "UnlockDoor" and "PlayAudioClip"; counts the barricades still on it.
+//   Drawer         a sliding drawer: lock state, open flag, moving flag; "PerformAction",
+//                  "UnlockDoor", "PlayAudioClip".
+//   DraggableDoor  a door the player pushes round its hinge by hand while holding "Interact".
+//   Barricade      planks on a jammed door: health, "Damage"; falling lowers the door's count.
+//
+// The door reads its sides through the bound fields `IsTrigger1` / `IsTrigger2` of the
+// component bound as "TriggerDoorScript" on each side object, so the game's side volumes
+// plug in by name without the kit knowing their class.
+#include "platform/world.h"
+
+#include <string>
+
+namespace nl {
+
+/// How the player grabs doors and props by hand (the interaction manager keeps one).
+struct DoorGrabSettings {
+    float pickupRange = 2;      ///< world units
+    float throwStrength = 10;   ///< impulse when a held prop is thrown
+    float distance = 2;         ///< world units a held prop floats before the view
+    float maxGrab = 3;          ///< world units beyond which a grab lets go
+    std::string lockedSound;    ///< clip sent with "PlayAudioClip" to locked doors
+};
+
+/// Lock state of doors and drawers: open 0, locked 1, jammed 2.
+enum class LockState : int { Open = 0, Locked = 1, Jammed = 2 };
+
+class Door : public Behaviour {
+    NL_BINDING(Door)
+public:
+    LockState lockState = LockState::Open;
+    bool isOpen = false;            ///< true while the door stands open
+    bool isMoving = false;          ///< true for `animationTime` after each swing
+    Ref<SceneObject> Trigger1;      ///< side volume tagged "Trigger1"
+    Ref<SceneObject> Trigger2;      ///< side volume tagged "Trigger2"
+    Vec3 openAngles1{0, 90, 0};     ///< local Euler degrees, opened from side 1
+    Vec3 closedAngles1{0, 0, 0};    ///< local Euler degrees, closed from side 1
+    Vec3 openAngles2{0, -90, 0};    ///< local Euler degrees, opened from side 2
+    Vec3 closedAngles2{0, 0, 0};    ///< local Euler degrees, closed from side 2
+    float animationTime = 1.0f;     ///< seconds of game time a swing takes [0, 30]
+    std::string openSound, closeSound, unlockSound;  ///< clip names, optional
+    int barricadeCount = 0;         ///< barricades still standing: each counts itself at creation
+
+    /// "PerformAction": exactly one occupied side swings the door; see the .cpp.
+    void PerformAction();
+    /// "UnlockDoor": a locked door becomes open and plays its unlock sound.
+    void UnlockDoor();
+    /// "PlayAudioClip": plays a clip on the door's audio source.
+    void PlayAudioClip(std::string clip);
+
+    /// The last clip the door asked to play (for tests and the debug overlay).
+    const std::string& lastClip() const { return lastClip_; }
+    /// Which side moved it last: 1, 2, or 0 when it never moved.
+    int lastSide() const { return lastSide_; }
+
+    void OnDisable() override;
+
+private:
+    Routine Swing(Quat from, Quat to);
+    void playClip(const std::string& clip);
+    std::string lastClip_;
+    int lastSide_ = 0;
+    Quat target_{1, 0, 0, 0};
+    RoutineId swing_;
+};
+
+class Drawer : public Behaviour {
+    NL_BINDING(Drawer)
+public:
+    LockState lockState = LockState::Open;
+    bool isOpen = false;
+    bool isMoving = false;
+    Vec3 openOffset{0, 0, 0.4f};    ///< local offset of the opened drawer, world units
+    float animationTime = 0.5f;     ///< seconds of game time [0, 30]
+    std::string openSound, closeSound, unlockSound;
+
+    void Awake() override;
+    void PerformAction();
+    void UnlockDoor();
+    void PlayAudioClip(std::string clip);
+    const std::string& lastClip() const { return lastClip_; }
+    void OnDisable() override;
+
+private:
+    Routine Slide(Vec3 from, Vec3 to);
+    Vec3 closed_{0};
+    Vec3 target_{0};
+    std::string lastClip_;
+};
+
+class DraggableDoor : public Behaviour {
+    NL_BINDING(DraggableDoor)
+public:
+    float minAngle = 0;          ///< degrees about the hinge (local yaw)
+    float maxAngle = 100;        ///< degrees
+    float dragSpeed = 1.5f;      ///< degrees of hinge turn per degree of look or per move unit
+    float grabDistance = 2.0f;   ///< world units from the view
+    float angle = 0;             ///< current hinge angle, degrees
+
+    void Start() override;
+    void Update() override;
+    /// Turns the door by `degrees` about its hinge, within its limits.
+    void Drag(float degrees);
+    bool grabbed() const { return grabbed_; }
+
+private:
+    bool grabbed_ = false;
+    float restYaw_ = 0;
+};
+
+class Barricade : public Behaviour {
+    NL_BINDING(Barricade)
+public:
+    Ref<Door> door;               ///< the door it blocks
+    float health = 30;            ///< damage points it takes before it falls
+    bool fallen = false;
+    float fallTime = 0.6f;        ///< seconds of game time it takes to drop before it is gone
+
+    void Awake() override;
+    /// "Damage" with an amount; at 0 health the barricade falls once.
+    void Damage(int amount);
+    void TakeDamage(float amount);
+
+private:
+    Routine Fall();
+};
+
+}  // namespace nl

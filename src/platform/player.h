@@ -1,0 +1,258 @@
+#pragma once
+// The horror kit's first-person player. What goes where on a player:
+//
+//   "Player" (tag Player)
+//     CharacterController, FirstPersonController, MouseLook(axis Horizontal), Stamina,
+//     TextDisplay, CameraShake, WeaponsManager, Flashlight, Inventory, WeaponCrosshair
+//     "View" (a child; the camera's parent)
+//       MouseLook(axis Vertical), HeadBob, Leaning, ViewZoom
+//       "Camera" (tag MainCamera): Camera, ExamineRotation
+//
+//   FirstPersonController  moves the character capsule from Input::moveAxis() at walk speed,
+//                          or at run speed while "Run" is held and stamina lasts; enabled flag.
+//   MouseLook              Horizontal: turns its object by yaw (horizontalAngle, degrees);
+//                          Vertical: tips its object by pitch (verticalAngle, degrees); both
+//                          read Input::lookDelta(); both angles writable; enabled flag.
+//   ViewZoom               zooms the camera while "Zoom" is held; "ZoomOut" returns to the
+//                          normal view and switches zooming off until it is enabled again.
+//   HeadBob, Leaning       switches (enabled flags) with the small view motions they drive.
+//   Stamina                drains while running, refills otherwise; the busy flag holds it.
+//   WeaponCrosshair        the crosshair object and the hide-cursor flag.
+//   WeaponsManager         has gun, current gun, melee weapon, put away what is held.
+//   Flashlight             "HasFlashlight" gives it to the player; "Flashlight" toggles it.
+//   PauseManager           the class-wide paused flag (PauseManager::paused(world)).
+//   TextDisplay            "ShowTextInfo": shows a text for a few seconds; a newer one
+//                          replaces it at once.
+//   CameraShake            a strength; its view jitters round its rest position.
+//   ExamineRotation        turns the examined item by the look input while on.
+//   DeadBody               on the dead-body template; DeadBody::spawn copies it at a place.
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+#include <string>
+
+namespace nl {
+
+class Stamina;
+
+class FirstPersonController : public Behaviour {
+    NL_BINDING(FirstPersonController)
+public:
+    float walkSpeed = 2.0f;     ///< m/s [0, 50]
+    float runSpeed = 4.0f;      ///< m/s [0, 50], while "Run" is held
+    float gravity = 9.81f;      ///< m/s^2 downwards while airborne
+    bool canRun = true;
+
+    void Update() override;
+    /// Speed of the last frame's move, m/s, horizontal.
+    float currentSpeed() const { return speed_; }
+    bool running() const { return running_; }
+
+private:
+    float fall_ = 0;
+    float speed_ = 0;
+    bool running_ = false;
+};
+
+class MouseLook : public Behaviour {
+    NL_BINDING(MouseLook)
+public:
+    enum class Axis : int { Horizontal = 0, Vertical = 1 };
+    Axis axis = Axis::Horizontal;
+    float sensitivity = 1.0f;       ///< multiplies Input::lookDelta() (degrees)
+    float horizontalAngle = 0;      ///< degrees of yaw, Horizontal axis; writable
+    float verticalAngle = 0;        ///< degrees of pitch (up positive), Vertical axis; writable
+    float minimumVertical = -80;    ///< degrees
+    float maximumVertical = 80;     ///< degrees
+
+    void Awake() override;
+    void Update() override;
+    /// Applies the angles to the transform (also done each frame while enabled).
+    void apply();
+};
+
+class ViewZoom : public Behaviour {
+    NL_BINDING(ViewZoom)
+public:
+    float normalFov = 60;     ///< degrees
+    float zoomFov = 30;       ///< degrees while zoomed
+    float zoomSpeed = 8;      ///< approach rate per second
+    float fov = 60;           ///< runtime: the camera's field of view
+
+    void Update() override;
+    /// "ZoomOut": back to the normal view at once; zooming stays off until enabled again.
+    void ZoomOut();
+
+private:
+    void applyFov();
+};
+
+class HeadBob : public Behaviour {
+    NL_BINDING(HeadBob)
+public:
+    float amount = 0.05f;     ///< world units of bob at walk speed
+    float frequency = 1.8f;   ///< bobs a second at walk speed
+
+    void Awake() override;
+    void Update() override;
+    void OnDisable() override;
+
+private:
+    Vec3 rest_{0};
+    float phase_ = 0;
+};
+
+class Leaning : public Behaviour {
+    NL_BINDING(Leaning)
+public:
+    float angle = 15;         ///< degrees of roll at full lean
+    float offset = 0.3f;      ///< world units sideways at full lean
+    float speed = 6;          ///< approach rate per second
+    float lean = 0;           ///< runtime: -1 left .. 1 right
+
+    void Awake() override;
+    void Update() override;
+    void OnDisable() override;
+
+private:
+    Vec3 rest_{0};
+};
+
+class Stamina : public Behaviour {
+    NL_BINDING(Stamina)
+public:
+    float maxStamina = 100;
+    float stamina = 100;
+    float drainPerSecond = 15;
+    float refillPerSecond = 10;
+    /// Held by the examine view: the stamina neither drains nor refills while busy.
+    bool isBusy = false;
+
+    void Update() override;
+    bool canRun() const { return !isBusy && stamina > 0; }
+    void setBusy(bool b) { isBusy = b; }
+};
+
+class WeaponCrosshair : public Behaviour {
+    NL_BINDING(WeaponCrosshair)
+public:
+    Ref<SceneObject> crosshair;
+    /// Set by the game-over screens: the cursor is shown and free, the crosshair hidden.
+    bool hideCursor = false;
+
+    void Update() override;
+};
+
+class WeaponsManager : public Behaviour {
+    NL_BINDING(WeaponsManager)
+public:
+    bool hasGun = false;
+    Ref<SceneObject> currentGun;     ///< the gun object in the hand
+    Ref<SceneObject> melee;          ///< the melee weapon object, if any
+    Ref<SceneObject> flashlight;     ///< the flashlight object in the hand, if any
+    bool gunOut = false, meleeOut = false;
+
+    /// The player has the gun `gun` and it becomes the current gun.
+    void GiveGun(Ref<SceneObject> gun);
+    /// Puts away what is held: the gun, else the melee weapon, else the flashlight.
+    void PutAway();
+    /// "SwitchGun": takes the gun out or puts it away.
+    void SwitchGun();
+};
+
+class Flashlight : public Behaviour {
+    NL_BINDING(Flashlight)
+public:
+    bool hasFlashlight = false;
+    bool isOn = false;
+    Ref<SceneObject> lightObject;   ///< the beam, switched with the flashlight
+
+    void Update() override;
+    /// "HasFlashlight": the player owns it from now on.
+    void HasFlashlight();
+    void SwitchOn();
+    void SwitchOff();
+    void Toggle();
+};
+
+class PauseManager : public Behaviour {
+    NL_BINDING(PauseManager)
+public:
+    /// The class-wide paused flag: one per world, shared by every reader.
+    static bool& paused(World& w);
+    void Pause();
+    void Unpause();
+};
+
+class TextDisplay : public Behaviour {
+    NL_BINDING(TextDisplay)
+public:
+    Ref<Text> label;            ///< the label the text goes to; optional
+    float showSeconds = 3.0f;   ///< seconds of real time a text stays [0.1, 60]
+
+    void Update() override;
+    /// "ShowTextInfo": shows `text` now; whatever was on screen goes.
+    void ShowTextInfo(std::string text);
+    bool visible() const { return visible_; }
+    const std::string& current() const { return current_; }
+
+private:
+    std::string current_;
+    float left_ = 0;
+    bool visible_ = false;
+};
+
+class CameraShake : public Behaviour {
+    NL_BINDING(CameraShake)
+public:
+    float strength = 0;          ///< world units of jitter; 0 stands still
+    Ref<SceneObject> view;       ///< the object that shakes; empty: the "MainCamera" below
+    float frequency = 30;        ///< new offsets a second
+
+    void Start() override;
+    void LateUpdate() override;
+    void setStrength(float s) { strength = s; }
+
+private:
+    Transform* target();
+    Transform* shaken_ = nullptr;
+    Vec3 rest_{0};
+    bool resting_ = true;
+    float clock_ = 0;
+    uint32_t seed_ = 0x9e3779b9u;
+};
+
+class ExamineRotation : public Behaviour {
+    NL_BINDING(ExamineRotation)
+public:
+    float speed = 2.0f;          ///< item degrees per look degree
+
+    void Update() override;
+    /// Starts turning `item` by the look input.
+    void begin(Transform& item);
+    /// Stops and puts the item's rotation back as it was when examining began.
+    void end();
+    bool active() const { return item_ != nullptr; }
+
+private:
+    Transform* item_ = nullptr;
+    Ref<SceneObject> itemRef_;
+    Quat start_{1, 0, 0, 0};
+};
+
+class DeadBody : public Behaviour {
+    NL_BINDING(DeadBody)
+public:
+    float fallSeconds = 0.8f;    ///< seconds of game time it takes to fall over
+    float fallAngle = 80;        ///< degrees it tips back
+
+    void Start() override;
+    /// A copy of `body` (the template, active or not) at a place, switched on.
+    static SceneObject* spawn(World& w, const SceneObject& body, const Vec3& position, const Quat& rotation);
+
+private:
+    Routine Fall();
+};
+
+}  // namespace nl

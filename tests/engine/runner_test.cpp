@@ -1,0 +1,144 @@
+// The headless runner and lint, through the real nl-run program: replays, exit codes and the
+// messages a level author reads.
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace nl::test {
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Arguments are ours (fixed words and temporary paths), never outside input.
+Result nlRun(const std::string& args) {
+    TempDir dir;
+    const std::string cmd = std::string(NL_RUN_BINARY) + " " + args + " >" + dir.path + "/out 2>" + dir.path + "/err";
+    const int status = std::system(cmd.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(dir.path + "/out");
+    r.err = slurp(dir.path + "/err");
+    return r;
+}
+
+const std::string kDemo = std::string(NIGHTLATCH_CONTENT_DIR) + "/scenes/demo.json";
+
+TEST(Runner, PlaysTheDemoSceneAndPrintsItsLog) {
+    const Result r = nlRun(kDemo);
+    ASSERT_EQ(r.code, 2) << "no sub-command";
+    const Result run = nlRun("run " + kDemo);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("[f=1 t=0.017] demo: started\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("] demo: pause (time scale 0)\n[f=211 t=2.517] demo: resume"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("demo: done after 6 ticks"), std::string::npos);
+}
+
+TEST(Runner, SameSeedAndInputGiveTheSameLog) {
+    TempDir dir;
+    const std::string script = dir.path + "/input.txt";
+    std::ofstream(script) << "# press the button twice, then stop\n"
+                             "at 0.5 press Interact\n"
+                             "at 3.2 press Interact\n"
+                             "at 3.3 print Dice\n"
+                             "at 5 quit\n";
+    const std::string args = "run " + kDemo + " --input " + script + " --frames 400 --seed ";
+    const Result a = nlRun(args + "11"), b = nlRun(args + "11"), other = nlRun(args + "12");
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out, other.out) << "the seed drives the die";
+    EXPECT_EQ(std::count(a.out.begin(), a.out.end(), '\n'), std::count(other.out.begin(), other.out.end(), '\n'));
+    std::istringstream lines(a.out);
+    int interacts = 0;
+    for (std::string l; std::getline(lines, l);) interacts += l.find("demo: interact") != std::string::npos;
+    EXPECT_EQ(interacts, 2) << a.out;
+    EXPECT_NE(a.out.find("Dice"), std::string::npos) << a.out;
+
+    // The same in one process: two worlds, same seed, same input, same log.
+    auto play = [&](uint64_t seed) {
+        TestWorld w(seed);
+        w->loadSceneFile("scenes/demo.json");
+        for (int f = 0; f < 400 && !w->quitRequested(); ++f) {
+            if (f == 30) w->input().pressButton("Interact");
+            w.step(1);
+        }
+        return w.log();
+    };
+    EXPECT_EQ(play(5), play(5));
+}
+
+TEST(Runner, ABrokenDemoExitsTwoNamingFileLineAndField) {
+    TempDir dir;
+    std::string text = slurp(kDemo);
+    const std::string good = "\"pauseAt\": 2.5";
+    ASSERT_NE(text.find(good), std::string::npos);
+    text.replace(text.find(good), good.size(), "\"pauseAt\": \"soon\"");
+    const std::string broken = dir.path + "/demo.json";
+    std::ofstream(broken) << text;
+    const Result r = nlRun("run " + broken);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(r.err.rfind(broken + ":7:", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Clock: DemoClock.pauseAt: expected a number, not a string"), std::string::npos) << r.err;
+}
+
+TEST(Runner, BadArgumentsAndInputScriptsExitTwo) {
+    TempDir dir;
+    const std::string script = dir.path + "/bad.txt";
+    std::ofstream(script) << "at 1 press Interact\n\nat 2 jump high\n";
+    struct Case {
+        std::string args, inErr;
+    };
+    const Case cases[] = {
+        {"run 99", "build index 99 is out of range"},
+        {"run " + dir.path + "/none.json", "cannot read the file"},
+        {"run " + kDemo + " --input " + script, "bad.txt:3: unknown command 'jump'"},
+        {"run " + kDemo + " --input " + dir.path + "/none.txt", "cannot read the input script"},
+        {"run " + kDemo + " --dt -1", "--dt"},
+    };
+    for (const Case& c : cases) {
+        const Result r = nlRun(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+TEST(Runner, LintListsEveryProblemOfEveryFile) {
+    TempDir dir;
+    const std::string many = dir.path + "/many.json";
+    std::ofstream(many) << "{\"objects\": [\n"
+                           "  {\"name\": \"A\", \"components\": [{\"type\": \"Nope\"}]},\n"
+                           "  {\"name\": \"B\", \"components\": [{\"type\": \"DemoClock\", \"pauseAt\": true}]},\n"
+                           "  {\"name\": \"C\", \"components\": [{\"type\": \"DemoDice\", \"sides\": 0}]},\n"
+                           "  {\"name\": \"D\", \"prefab\": \"prefabs/none.json\"}\n"
+                           "]}\n";
+    const std::string cut = dir.path + "/cut.json";
+    std::ofstream(cut) << "{\"objects\": [\n";
+    const Result r = nlRun("lint " + many + " " + cut + " " + kDemo);
+    EXPECT_EQ(r.code, 1);
+    for (const std::string& line : {many + ":2:", many + ":3:", many + ":4:", many + ":5:", cut + ":2:"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_NE(r.out.find("B: DemoClock.pauseAt: expected a number, not a boolean"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3 files: 5 errors, 0 warnings"), std::string::npos) << r.out;
+
+    const Result clean = nlRun("lint " + kDemo + " " + std::string(NIGHTLATCH_CONTENT_DIR) + "/build.json");
+    EXPECT_EQ(clean.code, clean.out.find("missing scene file") == std::string::npos ? 0 : 1) << clean.out;
+}
+
+}  // namespace
+}  // namespace nl::test

@@ -1,0 +1,221 @@
+// Level files: what loads, what is refused (and how the message names the place), prefabs,
+// lint, and scene switches at once and in the background.
+#include "engine/lint.h"
+#include "engine/scene_loader.h"
+#include "probes.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace nl::test {
+namespace {
+
+void write(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+// A content folder of its own: a build list, two scenes and a prefab.
+struct Content {
+    TempDir dir;
+    Content() {
+        write(dir.path + "/build.json", R"({"scenes": [
+            {"name": "Menu", "file": "scenes/menu.json"}, "scenes/level.json", null]})");
+        write(dir.path + "/scenes/menu.json", R"({"objects": [{"name": "MenuThing", "components": [{"type": "Probe", "quiet": true}]}]})");
+        write(dir.path + "/scenes/level.json", R"({"name": "Level1", "objects": [{"name": "LevelThing", "components": [{"type": "Probe", "quiet": true}]}]})");
+        write(dir.path + "/prefabs/guard.json", R"({"name": "Guard", "tag": "Enemy",
+            "components": [{"type": "Probe", "quiet": true, "target": "Eye", "count": 1}],
+            "children": [{"name": "Eye", "position": [0, 1.5, 0], "components": [{"type": "Probe", "quiet": true}]}]})");
+    }
+    WorldOptions options() const {
+        WorldOptions o;
+        o.contentDir = dir.path;
+        return o;
+    }
+};
+
+TEST(SceneFile, ReferencesEventsAndPrefabsWithOverrides) {
+    Content content;
+    TestWorld w(1, "", content.options());
+    w.load(R"({"objects": [
+        {"name": "Hall", "children": [{"name": "Lamp"}]},
+        {"name": "G1", "prefab": "prefabs/guard.json", "position": [5, 0, 0],
+         "overrides": {".": {"Probe.count": 7}, "Eye": {"Probe.target": "/Hall/Lamp"}}},
+        {"name": "Boss", "components": [{"type": "Probe", "quiet": true, "target": "Hall/Lamp", "peer": "G1",
+            "points": ["Hall", "Hall/Lamp"],
+            "onPoke": [{"target": "G1", "component": "Probe", "method": "Hit", "arg": 3},
+                       {"target": "G1/Eye", "component": "Probe", "method": "PerformAction"}]}]}]})");
+    Probe& boss = w.get<Probe>("Boss");
+    EXPECT_EQ(boss.target.get(), &w.obj("Hall/Lamp"));
+    EXPECT_EQ(boss.peer.get(), &w.get<Probe>("G1"));
+    EXPECT_EQ(boss.points.size(), 2u);
+    Probe& guard = w.get<Probe>("G1");
+    EXPECT_EQ(w.obj("G1").tag, "Enemy");
+    EXPECT_EQ(guard.count, 7) << "the instance's override wins";
+    EXPECT_EQ(guard.target.get(), &w.obj("G1/Eye")) << "a prefab's paths start at the instance";
+    EXPECT_EQ(w.get<Probe>("G1/Eye").target.get(), &w.obj("Hall/Lamp"));
+    EXPECT_NEAR(w.obj("G1/Eye").transform().position().y, 1.5f, 1e-6);
+    boss.Fire();
+    EXPECT_EQ(guard.lastAmount, 3.0f);
+    EXPECT_EQ(w.get<Probe>("G1/Eye").hits, 1);
+
+    // Placed while running.
+    SceneObject* g2 = w->instantiatePrefab("prefabs/guard.json", {1, 0, 1}, Quat(1, 0, 0, 0));
+    ASSERT_NE(g2, nullptr);
+    EXPECT_EQ(g2->getComponent<Probe>()->target.get(), &g2->transform().child(0).object());
+}
+
+// Each kind of bad file: the message names file:line, then the object, component and field.
+TEST(SceneFile, ABadFileIsRefusedWithItsPlaceNamed) {
+    Content content;
+    struct Case {
+        const char* what;
+        std::string json;
+        std::vector<std::string> inMessage;
+    };
+    const Case cases[] = {
+        {"malformed JSON", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}", {"bad.json:2:"}},
+        {"unknown class", "{\"objects\": [\n{\"name\": \"A\",\n \"components\": [{\"type\": \"Nope\"}]}]}",
+         {"bad.json:3:", "A: Nope: unknown class 'Nope'"}},
+        {"unknown field", "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"Probe\",\n \"loud\": true}]}]}",
+         {"bad.json:3:", "A: Probe.loud: unknown field"}},
+        {"unknown method", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\",\n\n \"onPoke\": "
+                           "[{\"target\": \"A\", \"component\": \"Probe\", \"method\": \"Fly\"}]}]}]}",
+         {"bad.json:3:", "A: Probe.onPoke: unknown method Probe.Fly"}},
+        {"wrong argument", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"onPoke\": "
+                           "[{\"target\": \"A\", \"component\": \"Probe\", \"method\": \"Hit\", \"arg\": \"x\"}]}]}]}",
+         {"bad.json:1:", "A: Probe.onPoke: Probe.Hit takes a float, not a string"}},
+        {"wrong type", "{\"objects\": [{\"name\": \"Room\", \"children\": [\n{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"quiet\": 3}]}]}]}",
+         {"bad.json:2:", "Room/A: Probe.quiet: expected a boolean, not an integer"}},
+        {"out of range", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"count\": 11}]}]}",
+         {"bad.json:1:", "A: Probe.count: value 11 is outside 0 to 10"}},
+        {"reference to nothing", "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"Probe\", \"target\": \"Nowhere\"}]}]}",
+         {"bad.json:2:", "A: Probe.target: no object 'Nowhere' in the scene"}},
+        {"component it lacks", "{\"objects\": [{\"name\": \"B\"}, {\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"peer\": \"B\"}]}]}",
+         {"A: Probe.peer: B has no Probe"}},
+        {"duplicate path", "{\"objects\": [{\"name\": \"B\"}, {\"name\": \"B\"},\n{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"target\": \"B\"}]}]}",
+         {"bad.json:2:", "A: Probe.target: the path 'B' names more than one object"}},
+        {"missing prefab", "{\"objects\": [\n{\"name\": \"G\", \"prefab\": \"prefabs/none.json\"}]}",
+         {"bad.json:2:", "prefab: missing prefab 'prefabs/none.json'"}},
+        {"override of nothing", "{\"objects\": [{\"name\": \"G\", \"prefab\": \"prefabs/guard.json\", \"overrides\": {\"Ear\": {\"Probe.count\": 1}}}]}",
+         {"G: overrides: the prefab has no object 'Ear'"}},
+        {"unnamed object", "{\"objects\": [{\"tag\": \"Enemy\"}]}", {"bad.json:1:", "name: every object needs a name"}},
+        {"unknown object key", "{\"objects\": [{\"name\": \"A\", \"colour\": 1}]}", {"colour: unknown key of an object"}},
+    };
+    for (const Case& c : cases) {
+        TestWorld w(1, "", content.options());
+        w.load(R"({"objects": [{"name": "Before", "components": [{"type": "Probe", "quiet": true}]}]})");
+        w.clearLog();
+        try {
+            w->loadSceneText(c.json, "bad.json");
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const LoadError& e) {
+            const std::string m = e.what();
+            for (const std::string& part : c.inMessage) EXPECT_NE(m.find(part), std::string::npos) << c.what << ": " << m;
+        }
+        // Nothing of the bad file stays; the scene before it goes on.
+        ASSERT_EQ(w->roots().size(), 1u) << c.what;
+        EXPECT_EQ(w->roots()[0]->name, "Before");
+        EXPECT_TRUE(w.log().empty()) << c.what << ": no callbacks ran for the refused file:\n" << w.logText();
+        w.step(1);
+    }
+}
+
+TEST(SceneFile, LintListsEveryProblemOfAFile) {
+    Content content;
+    TestWorld w(1, "", content.options());
+    const std::string text = R"({"objects": [
+  {"name": "A", "components": [{"type": "Nope"}]},
+  {"name": "B", "components": [{"type": "Probe", "quiet": 3}]},
+  {"name": "C", "components": [{"type": "Probe", "target": "Nowhere"}]},
+  {"name": "D", "prefab": "prefabs/none.json"},
+  {"name": "E", "components": [{"type": "Probe", "loud": 1}]}
+]})";
+    const auto problems = lintText(w.world(), text, "many.json");
+    std::vector<std::string> errors;
+    for (const Problem& p : problems)
+        if (!p.warning) errors.push_back(p.text());
+    ASSERT_EQ(errors.size(), 5u) << ::testing::PrintToString(errors);
+    const char* expected[] = {"many.json:2:", "many.json:3:", "many.json:4:", "many.json:5:", "many.json:6:"};
+    for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].rfind(expected[i], 0), 0u) << errors[i];
+    EXPECT_TRUE(w->roots().empty()) << "lint builds nothing that stays";
+    // Unset required references are warnings of lint only.
+}
+
+TEST(Scenes, SwitchAtOnceWaitsForTheEndOfTheFrame) {
+    Content content;
+    TestWorld w(1, "", content.options());
+    w.loadBuild(0);
+    EXPECT_EQ(w->sceneName(), "Menu");
+    Ref<SceneObject> old(&w.obj("MenuThing"));
+    w->loadScene("level");
+    EXPECT_TRUE(old.exists());
+    w.step(1);
+    EXPECT_FALSE(old.exists());
+    EXPECT_EQ(w->sceneBuildIndex(), 1);
+    EXPECT_EQ(w->sceneName(), "level") << "the build list's name for it";
+    EXPECT_TRUE(w.logged("LevelThing.Start")) << "the new scene's Start runs in the frame of the switch";
+
+    // Indices and names the build list lacks change nothing.
+    w.clearLog();
+    for (int bad : {-1, 2, 3, 99}) w->loadScene(bad);
+    w->loadScene("Nowhere");
+    w.step(1);
+    EXPECT_EQ(w->sceneBuildIndex(), 1);
+    EXPECT_EQ(w.countLogged("is not in the build list"), 4) << w.logText();
+    EXPECT_TRUE(w.logged("error: no scene named 'Nowhere' in the build list"));
+}
+
+TEST(Scenes, BackgroundLoadRisesToNinetyThenSwitches) {
+    Content content;
+    WorldOptions o = content.options();
+    o.asyncProgressPerFrame = 0.3f;
+    TestWorld w(1, "", o);
+    w.loadBuild(0);
+    auto load = w->loadSceneAsync(1);
+    std::vector<float> progress;
+    std::vector<std::string> scene;
+    for (int i = 0; i < 5; ++i) {
+        w.step(1);
+        progress.push_back(load->progress);
+        scene.push_back(w->sceneName());
+    }
+    EXPECT_EQ(progress, (std::vector<float>{0.3f, 0.6f, 0.9f, 0.9f, 1.0f}));
+    EXPECT_EQ(scene, (std::vector<std::string>{"Menu", "Menu", "Menu", "Menu", "level"}));
+    EXPECT_TRUE(load->done);
+    EXPECT_FALSE(load->failed);
+
+    // Held at 0.9 until activation is allowed.
+    auto back = w->loadSceneAsync(0);
+    back->allowActivation = false;
+    w.step(20);
+    EXPECT_EQ(back->progress, 0.9f);
+    EXPECT_FALSE(back->done);
+    EXPECT_EQ(w->sceneName(), "level");
+    back->allowActivation = true;
+    w.step(2);
+    EXPECT_TRUE(back->done);
+    EXPECT_EQ(w->sceneName(), "Menu");
+
+    auto none = w->loadSceneAsync(2);
+    EXPECT_TRUE(none->failed);
+}
+
+TEST(Scenes, ABadSceneInTheBuildListLeavesTheCurrentOne) {
+    Content content;
+    write(content.dir.path + "/scenes/level.json", "{\"objects\": [{\"name\": 5}]}");
+    TestWorld w(1, "", content.options());
+    w.loadBuild(0);
+    auto load = w->loadSceneAsync(1);
+    w.step(6);
+    EXPECT_TRUE(load->failed);
+    EXPECT_FALSE(load->done);
+    EXPECT_EQ(w->sceneName(), "Menu");
+    EXPECT_TRUE(w.logged("error: scenes/level.json:1:")) << w.logText();
+}
+
+}  // namespace
+}  // namespace nl::test

@@ -1,0 +1,67 @@
+// The inventory's slots, and the text display on the player.
+#include "platform/inventory.h"
+#include "platform/player.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+namespace nl::test {
+namespace {
+
+const char* kPlayerScene = R"({"objects": [
+  {"name": "Player", "tag": "Player", "components": [
+    {"type": "TextDisplay", "showSeconds": 2},
+    {"type": "Inventory", "slotCount": 2}]},
+  {"name": "Key", "components": [{"type": "InventoryItem", "itemName": "MainDoorkey", "kind": "MainDoorKey",
+                                  "target": "Door"}]},
+  {"name": "Jack", "components": [{"type": "InventoryItem", "kind": "Jack"}]},
+  {"name": "Tyre", "components": [{"type": "InventoryItem", "kind": "Tyre"}]},
+  {"name": "Door"}]})";
+
+TEST(Inventory, AFullInventoryRefusesAnItem) {
+    TestWorld w;
+    w.load(kPlayerScene);
+    w.step();
+    Inventory& inv = w.get<Inventory>("Player");
+    EXPECT_EQ(inv.freeSlotCount(), 2);
+    EXPECT_TRUE(w.get<InventoryItem>("Key").addTo(inv));
+    EXPECT_TRUE(w.get<InventoryItem>("Jack").addTo(inv));
+    EXPECT_EQ(inv.freeSlotCount(), 0);
+    EXPECT_FALSE(w.get<InventoryItem>("Tyre").addTo(inv));
+    EXPECT_EQ(inv.freeSlotCount(), 0);
+    EXPECT_EQ(inv.findKind(ItemKind::Tyre), -1);
+    // The slot keeps everything the item passed.
+    const ItemData& key = inv.slot(inv.findKind(ItemKind::MainDoorKey));
+    EXPECT_EQ(key.name, "MainDoorkey");
+    EXPECT_EQ(key.target.get(), &w.obj("Door"));
+    // Emptying a slot leaves the count to the rule that used the item.
+    inv.emptySlot(0);
+    EXPECT_FALSE(w.get<InventoryItem>("Tyre").addTo(inv));
+    inv.addFreeSlot();
+    EXPECT_TRUE(w.get<InventoryItem>("Tyre").addTo(inv));
+    EXPECT_EQ(inv.findKind(ItemKind::Tyre), 0);
+}
+
+TEST(TextDisplay, ShowsTheNewestMessageOnlyForAFewSeconds) {
+    TestWorld w;
+    w.load(kPlayerScene);
+    w.step();
+    TextDisplay& td = w.get<TextDisplay>("Player");
+    SceneObject& player = w.obj("Player");
+    player.sendMessage("ShowTextInfo", Arg{std::string("IT'S LOCKED")});
+    player.sendMessage("ShowTextInfo", Arg{std::string("IT'S LOCKED, YOU NEED <color=green> BACKDOOR KEY</color>")});
+    EXPECT_EQ(td.current(), "IT'S LOCKED, YOU NEED <color=green> BACKDOOR KEY</color>");
+    w.run(1.5);
+    player.sendMessage("ShowTextInfo", Arg{std::string("ITEM PICKED")});
+    w.run(1.5);  // 3 s after the first, 1.5 s after the newest: the newest is still up
+    EXPECT_TRUE(td.visible());
+    EXPECT_EQ(td.current(), "ITEM PICKED");
+    // Real time: the message goes away even while the game stands still.
+    w->setTimeScale(0);
+    w.run(0.6);
+    EXPECT_FALSE(td.visible());
+    EXPECT_EQ(td.current(), "");
+}
+
+}  // namespace
+}  // namespace nl::test

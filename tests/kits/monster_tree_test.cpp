@@ -1,0 +1,131 @@
+// The monster's behaviour tree (the shipped content/ai/mechanic.json) in a small scene: it
+// patrols, sees a player in the open but not behind a wall, runs to him, and its attack's
+// animation events reach the behaviour on the monster that stages the blow.
+#include "platform/behaviour_tree.h"
+#include "platform/navigation.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace nl::test {
+namespace {
+
+// Stands in for the level's kill-sequence behaviour: counts the calls the attack's
+// animation events make by name.
+class AttackEventsStandIn : public Behaviour {
+    NL_BINDING(AttackEventsStandIn)
+public:
+    int started = 0, ended = 0;
+    void StartAttack() { ++started; }
+    void EndAttack() { ++ended; }
+};
+NL_REGISTER(AttackEventsStandIn, Behaviour)
+void AttackEventsStandIn::bind(Binder<AttackEventsStandIn>& b) {
+    b.method("StartAttack", &AttackEventsStandIn::StartAttack);
+    b.method("EndAttack", &AttackEventsStandIn::EndAttack);
+}
+
+// A content folder with the shipped tree and a small animation set for the monster.
+struct MonsterContent {
+    TempDir dir;
+    MonsterContent() {
+        namespace fs = std::filesystem;
+        fs::create_directories(dir.path + "/ai");
+        fs::create_directories(dir.path + "/animsets");
+        fs::copy_file(std::string(NIGHTLATCH_CONTENT_DIR) + "/ai/mechanic.json", dir.path + "/ai/mechanic.json");
+        std::ofstream(dir.path + "/build.json") << R"({"scenes": [null, null]})";
+        std::ofstream(dir.path + "/animsets/mechanic_test.json") << R"({"states": [
+          {"name": "Idle", "length": 1, "loop": true},
+          {"name": "Walk", "length": 1, "loop": true},
+          {"name": "Run", "length": 0.8, "loop": true},
+          {"name": "Attack", "length": 1.2, "events": [
+             {"time": 0.21, "method": "StartAttack"}, {"time": 0.91, "method": "EndAttack"}],
+           "next": "Idle"}]})";
+    }
+    WorldOptions options() const {
+        WorldOptions o;
+        o.contentDir = dir.path;
+        return o;
+    }
+};
+
+// Floor 40 x 40; a wall across x -3..3 at z 5; the monster at the origin facing +z, its
+// patrol points behind it; the player hidden behind the wall.
+const char* kScene = R"({"objects": [
+  {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+  {"name": "Wall", "position": [0, 1.5, 5], "components": [{"type": "BoxCollider", "size": [6, 3, 0.5]}]},
+  {"name": "P0", "position": [-6, 0, -6]},
+  {"name": "P1", "position": [6, 0, -6]},
+  {"name": "Player", "tag": "Player", "position": [0, 0, 9], "components": [
+     {"type": "Rigidbody", "isKinematic": true, "useGravity": false},
+     {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]}]},
+  {"name": "Mechanic", "position": [0, 0, 0], "components": [
+     {"type": "NavMeshAgent", "speed": 1.2, "radius": 0.4},
+     {"type": "Animator", "animationSet": "mechanic_test"},
+     {"type": "AttackEventsStandIn"},
+     {"type": "BehaviourTreeRunner", "tree": "mechanic", "WalkPoints": ["P0", "P1"],
+      "viewRange": 12, "viewAngle": 120, "eyeHeight": 1.6, "targetHeight": 1.0}]}]})";
+
+float flatDistance(SceneObject& a, SceneObject& b) {
+    Vec3 d = a.transform().position() - b.transform().position();
+    return glm::length(Vec2{d.x, d.z});
+}
+
+TEST(MonsterTree, PatrolsSeesInTheOpenNotBehindAWallChasesAndAttacks) {
+    MonsterContent content;
+    TestWorld w(1, "", content.options());
+    w.load(kScene);
+    w.step();
+    ASSERT_TRUE(Navigation::of(w.world()).hasNavMesh());
+    auto& tree = w.get<BehaviourTreeRunner>("Mechanic");
+    auto& events = w.get<AttackEventsStandIn>("Mechanic");
+    SceneObject& monster = w.obj("Mechanic");
+    SceneObject& player = w.obj("Player");
+
+    // Patrol: to the first point, a wait there, then on to the second.
+    float toP0 = flatDistance(monster, w.obj("P0"));
+    w.run(2.0);
+    EXPECT_EQ(tree.currentAction(), "Patrol");
+    EXPECT_LT(flatDistance(monster, w.obj("P0")), toP0 - 1.0f);
+    w.run(10.0);
+    EXPECT_EQ(tree.nextWalkPoint(), 1);
+    EXPECT_EQ(events.started, 0);
+
+    // Sight, with the tree held still: the wall hides the player, the open does not, and
+    // nothing is seen behind the monster's back.
+    tree.setEnabled(false);
+    monster.transform().setPosition({0, 0, 0});
+    monster.transform().setRotation(math::euler(0, 0, 0));
+    w.step();
+    EXPECT_FALSE(tree.canSeeTarget()) << "behind the wall";
+    player.transform().setPosition({8, 0, 6});
+    w.step();
+    EXPECT_TRUE(tree.canSeeTarget()) << "in the open";
+    player.transform().setPosition({0, 0, -6});
+    w.step();
+    EXPECT_FALSE(tree.canSeeTarget()) << "behind its back";
+    player.transform().setPosition({0, 0, 14});
+    w.step();
+    EXPECT_FALSE(tree.canSeeTarget()) << "out of range";
+
+    // Chase and attack: the player stands in the open.
+    player.transform().setPosition({8, 0, 6});
+    monster.transform().setPosition({0, 0, 0});
+    tree.setEnabled(true);
+    w.step(3);
+    EXPECT_EQ(tree.currentAction(), "Chase");
+    float start = flatDistance(monster, player);
+    w.run(1.0);
+    EXPECT_LT(flatDistance(monster, player), start - 2.0f) << "runs at more than walking pace";
+    for (int i = 0; i < 600 && events.ended == 0; ++i) w.step();
+    EXPECT_LE(flatDistance(monster, player), 2.0f);
+    EXPECT_EQ(events.started, 1);
+    EXPECT_EQ(events.ended, 1);
+    EXPECT_EQ(tree.currentAction(), "Attack");
+}
+
+}  // namespace
+}  // namespace nl::test

@@ -1,0 +1,176 @@
+// Navigation mesh and agents.
+#include "platform/navigation.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace nl {
+namespace {
+
+// A 20 x 20 floor with a wall across the middle (x from -4 to 4 at z = 0); the agent starts
+// on one side.
+std::string wallScene(const std::string& agentFields = "") {
+    return R"({
+  "name": "WallYard",
+  "settings": {"navmesh": {"agentRadius": 0.4}},
+  "objects": [
+    {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+    {"name": "Wall", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "size": [8, 2, 0.5]}]},
+    {"name": "Zone", "position": [6, 1, 6], "components": [{"type": "BoxCollider", "size": [3, 2, 3], "isTrigger": true}]},
+    {"name": "Walker", "position": [0, 0, -5],
+     "components": [{"type": "NavMeshAgent")" + agentFields + R"(}]}
+  ]
+})";
+}
+
+TEST(Agents, ReachAPointBehindAWallByGoingRoundIt) {
+    test::TestWorld w;
+    w.load(wallScene());
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    Transform& t = w.obj("Walker").transform();
+    EXPECT_FLOAT_EQ(ag.remainingDistance(), 0);  // before any destination
+    EXPECT_FALSE(ag.hasPath());
+    w.step();
+    ASSERT_TRUE(ag.isOnNavMesh());
+    ASSERT_TRUE(ag.setDestination({0, 0, 5}));
+    EXPECT_TRUE(ag.hasPath());
+    // The path goes round the wall, so it is longer than the straight 10 m.
+    EXPECT_GT(ag.remainingDistance(), 10.5f);
+    float widest = 0;
+    bool crossedThroughWall = false;
+    Vec3 last = t.position();
+    for (int i = 0; i < 60 * 12; ++i) {
+        w.step();
+        const Vec3 p = t.position();
+        widest = std::max(widest, std::fabs(p.x));
+        if ((last.z < 0) != (p.z < 0) && std::fabs(p.x) < 4.2f) crossedThroughWall = true;
+        last = p;
+    }
+    EXPECT_FALSE(crossedThroughWall);
+    EXPECT_GT(widest, 4.0f);
+    EXPECT_LT(glm::distance(t.position(), Vec3(0, 0, 5)), 0.3f);
+    EXPECT_LT(ag.remainingDistance(), 0.3f);
+    EXPECT_LT(glm::length(ag.velocity()), 0.2f);
+}
+
+TEST(Agents, SpeedZeroHoldsAndStoppedKeepsThePath) {
+    test::TestWorld w;
+    w.load(wallScene(R"(, "speed": 0)"));
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    const Vec3 start = w.obj("Walker").transform().position();
+    ASSERT_TRUE(ag.setDestination({8, 0, -5}));
+    w.run(2.0);
+    EXPECT_LT(glm::distance(w.obj("Walker").transform().position(), start), 0.01f);
+    EXPECT_GT(ag.remainingDistance(), 7.9f);
+    ag.speed = 3;
+    ag.isStopped = true;
+    w.run(1.0);
+    EXPECT_LT(glm::distance(w.obj("Walker").transform().position(), start), 0.01f);
+    EXPECT_TRUE(ag.hasPath());
+    ag.isStopped = false;
+    w.run(1.0);
+    EXPECT_GT(w.obj("Walker").transform().position().x, 1.0f);
+}
+
+// Speed of the agent when it comes within `near` of its destination on a straight run.
+float speedNearTheEnd(bool autoBraking, float near) {
+    test::TestWorld w;
+    w.load(wallScene(std::string(R"(, "speed": 3, "acceleration": 50, "autoBraking": )") +
+                     (autoBraking ? "true" : "false")));
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    ag.setDestination({8, 0, -5});
+    float speed = -1;
+    for (int i = 0; i < 600 && speed < 0; ++i) {
+        w.step();
+        if (ag.remainingDistance() < near) speed = glm::length(ag.velocity());
+    }
+    return speed;
+}
+
+TEST(Agents, AutoBrakingOffArrivesAtSpeed) {
+    const float braking = speedNearTheEnd(true, 0.3f);
+    const float keeps = speedNearTheEnd(false, 0.3f);
+    EXPECT_GT(keeps, 2.7f);
+    EXPECT_LT(braking, 1.5f);
+    // Without braking it still stops at the destination.
+    test::TestWorld w;
+    w.load(wallScene(R"(, "speed": 3, "autoBraking": false)"));
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    ag.setDestination({8, 0, -5});
+    w.run(5.0);
+    EXPECT_LT(glm::distance(w.obj("Walker").transform().position(), Vec3(8, 0, -5)), 0.1f);
+}
+
+TEST(Agents, DisabledAgentStaysAndHandMovesWarp) {
+    test::TestWorld w;
+    w.load(wallScene());
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    Transform& t = w.obj("Walker").transform();
+    ag.setDestination({8, 0, -5});
+    w.run(0.5);
+    ag.setEnabled(false);
+    const Vec3 held = t.position();
+    w.run(1.0);
+    EXPECT_EQ(t.position(), held);
+    EXPECT_FALSE(ag.isOnNavMesh());
+    // Moved by hand while off, then on again: it starts from where it was put.
+    t.setPosition({-6, 0, 6});
+    ag.setEnabled(true);
+    w.step();
+    EXPECT_LT(glm::distance(t.position(), Vec3(-6, 0, 6)), 0.1f);
+    // A hand move of a running agent moves the agent; it then walks on to its destination.
+    ASSERT_TRUE(ag.setDestination({-6, 0, 2}));
+    w.step();
+    t.setPosition({6, 0, 6});
+    w.step();
+    EXPECT_LT(glm::distance(t.position(), Vec3(6, 0, 6)), 0.2f);
+    w.run(8.0);
+    EXPECT_LT(glm::distance(t.position(), Vec3(-6, 0, 2)), 0.3f);
+}
+
+TEST(Agents, TimeScaleZeroHoldsThem) {
+    test::TestWorld w;
+    w.load(wallScene());
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    w.step();
+    ag.setDestination({8, 0, -5});
+    w->setTimeScale(0);
+    const Vec3 p = w.obj("Walker").transform().position();
+    w.run(1.0);
+    EXPECT_EQ(w.obj("Walker").transform().position(), p);
+}
+
+TEST(Navmesh, AFailedBuildIsReportedOnceAndAgentsStand) {
+    test::TestWorld w;
+    w.load(R"({"name": "Void", "objects": [
+        {"name": "Walker", "position": [1, 2, 3], "components": [{"type": "NavMeshAgent"}]}]})");
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    EXPECT_FALSE(ag.setDestination({5, 0, 5}));
+    w.run(1.0);
+    EXPECT_EQ(w.countLogged("navmesh: build failed for scene \"Void\""), 1) << w.logText();
+    EXPECT_EQ(w.obj("Walker").transform().position(), Vec3(1, 2, 3));
+    EXPECT_FLOAT_EQ(ag.remainingDistance(), 0);
+    EXPECT_FALSE(Navigation::of(w.world()).hasNavMesh());
+}
+
+TEST(Navmesh, SettingsAndQueries) {
+    test::TestWorld w;
+    w.load(wallScene());
+    Navigation& nav = Navigation::of(w.world());
+    ASSERT_TRUE(nav.hasNavMesh());
+    std::vector<Vec3> corners;
+    ASSERT_TRUE(nav.calculatePath({0, 0, -5}, {0, 0, 5}, corners));
+    EXPECT_GE(corners.size(), 3u);  // start, round a wall end, goal
+    Vec3 on;
+    EXPECT_TRUE(nav.samplePosition({3, 0.5f, 3}, on, 1.0f));
+    EXPECT_NEAR(on.y, 0, 0.2f);
+    // Trigger volumes do not block: the middle of the zone is walkable.
+    EXPECT_TRUE(nav.samplePosition({6, 0, 6}, on, 0.2f));
+    // The wall's top is too narrow for agents of radius 0.4: nothing to stand on there.
+    EXPECT_FALSE(nav.samplePosition({0, 2, 0}, on, 0.3f));
+}
+
+}  // namespace
+}  // namespace nl
