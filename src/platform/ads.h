@@ -39,6 +39,9 @@ public:
     const std::string& showingPlacement() const { return placement_; }
     /// How long an ad plays, unscaled seconds (0: it closes at the next after-update step).
     float adSeconds = 1.0f;
+    /// The player closes the showing ad by hand (the desktop's skip and close buttons): it
+    /// ends with `result` at the next after-update step. Nothing when no ad shows.
+    void close(ShowResult result);
 
     /// Every request, in order, as logged (without the "ads: " prefix).
     const std::vector<std::string>& requests() const { return requests_; }

@@ -54,6 +54,12 @@ void Ads::show(const std::string& placement, std::function<void(ShowResult)> cal
     callback_ = std::move(callback);
 }
 
+void Ads::close(ShowResult result) {
+    if (!showing_) return;
+    result_ = result;
+    closesAt_ = world_.unscaledTime();
+}
+
 void Ads::afterUpdate() {
     if (showing_ && world_.unscaledTime() + 1e-9 >= closesAt_) {
         showing_ = false;
