@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -99,9 +100,28 @@ struct Stats {
 
 PlayResult play(const PlayOptions& o) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+#if defined(__linux__)
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wl || !*wl)) {
+        std::printf("nightlatch: no display to open a window on (DISPLAY is not set); playing the House escape headless\n");
+        std::fflush(stdout);
+        return PlayResult::NoDisplay;
+    }
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         std::printf("nightlatch: no display to open a window on (%s); playing the House escape headless\n", SDL_GetError());
         std::fflush(stdout);
+        return PlayResult::NoDisplay;
+    }
+    // A video driver that draws for no one (offscreen, dummy, a bare console) is no display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string drv = driver ? driver : "";
+    if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows") {
+        std::printf("nightlatch: no display to open a window on (video driver '%s'); playing the House escape headless\n",
+                    drv.c_str());
+        std::fflush(stdout);
+        SDL_Quit();
         return PlayResult::NoDisplay;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
