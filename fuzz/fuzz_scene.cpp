@@ -64,6 +64,7 @@ void FuzzProbe::bind(Binder<FuzzProbe>& bd) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     WorldOptions o;
+    o.contentDir = NIGHTLATCH_FUZZ_CONTENT;  // a build list and prefabs of the fuzzer's own
     o.logSink = [](const World&, std::string_view) {};
     World world(o);
 
@@ -73,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         StagedScene s = loader.load(text, "fuzz.json");
         world.discardStaged(s.objects);
         lintClean = loader.problems().empty();
-        for (const Problem& p : loader.problems())
-            if (p.text().find("fuzz.json") != 0) std::abort();  // every problem names the file
+        for (const Problem& p : loader.problems())  // every problem names a file and a line
+            if (p.file.empty() || p.line <= 0) std::abort();
     }
     bool loaded = true;
     try {

@@ -1,5 +1,6 @@
 #include "platform/inventory.h"
 
+#include "platform/physics.h"
 #include "platform/rendering.h"
 
 namespace nl {
@@ -23,6 +24,18 @@ const std::vector<std::string>& itemKindNames() {
 }
 
 // ---------------------------------------------------------------- InventoryItem
+
+namespace {
+// The physics world reads the flag when the body joins it: the body leaves and joins again.
+void setKinematic(Rigidbody& body, bool on) {
+    if (body.isKinematic == on) return;
+    body.isKinematic = on;
+    if (body.enabled()) {
+        body.setEnabled(false);
+        body.setEnabled(true);
+    }
+}
+}  // namespace
 
 NL_REGISTER(InventoryItem, Behaviour)
 
@@ -91,6 +104,12 @@ void InventoryItem::Examine() {
     restorePos_ = transform().localPosition();
     restoreRot_ = transform().localRotation();
     Transform& v = view->transform();
+    // A loose item would fall out of the hand: it is held still while examined.
+    if (auto* body = getComponent<Rigidbody>()) {
+        wasKinematic_ = body->isKinematic;
+        body->setVelocity(Vec3{0});
+        setKinematic(*body, true);
+    }
     // Held in front of the view, facing it, and carried with it while examined.
     transform().setParent(&v, true);
     transform().setLocalPosition(Vec3{0, 0, examineDistance});
@@ -103,6 +122,7 @@ void InventoryItem::RestorePos() {
     transform().setParent(restoreParent_, false);
     transform().setLocalPosition(restorePos_);
     transform().setLocalRotation(restoreRot_);
+    if (auto* body = getComponent<Rigidbody>()) setKinematic(*body, wasKinematic_);
     examined_ = false;
 }
 

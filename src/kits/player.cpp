@@ -119,17 +119,25 @@ void HeadBob::bind(Binder<HeadBob>& b) {
     b.field("frequency", &HeadBob::frequency).unit("bobs per second").range(0, 10);
 }
 
-void HeadBob::Awake() { rest_ = transform().localPosition(); }
+// Head bob and leaning may share the view object: each moves it by the change of its own
+// offset, so neither undoes the other.
+void HeadBob::Awake() { rest_ = Vec3{0}; }
 
 void HeadBob::Update() {
     float speed = 0;
     if (auto* fpc = object().getComponentInParent<FirstPersonController>()) speed = fpc->currentSpeed();
     if (speed > 0.1f) phase_ += world().deltaTime() * frequency * 2 * math::kPi * (speed / 2.0f);
     else phase_ = 0;
-    transform().setLocalPosition(rest_ + Vec3{0, std::sin(phase_) * amount, 0});
+    Vec3 offset{0, std::sin(phase_) * amount, 0};
+    transform().setLocalPosition(transform().localPosition() - rest_ + offset);
+    rest_ = offset;  // the offset now applied
 }
 
-void HeadBob::OnDisable() { transform().setLocalPosition(rest_); }
+void HeadBob::OnDisable() {
+    transform().setLocalPosition(transform().localPosition() - rest_);
+    rest_ = Vec3{0};
+    phase_ = 0;
+}
 
 NL_REGISTER(Leaning, Behaviour)
 
@@ -139,13 +147,15 @@ void Leaning::bind(Binder<Leaning>& b) {
     b.field("speed", &Leaning::speed).unit("per second").range(0, 100);
 }
 
-void Leaning::Awake() { rest_ = transform().localPosition(); }
+void Leaning::Awake() { rest_ = Vec3{0}; }
 
 void Leaning::Update() {
     const Input& in = world().input();
     float want = (in.getButton("LeanRight") ? 1.0f : 0.0f) - (in.getButton("LeanLeft") ? 1.0f : 0.0f);
     lean = math::lerp(lean, want, speed * world().deltaTime());
-    transform().setLocalPosition(rest_ + Vec3{lean * offset, 0, 0});
+    Vec3 side{lean * offset, 0, 0};
+    transform().setLocalPosition(transform().localPosition() - rest_ + side);
+    rest_ = side;  // the offset now applied
     Vec3 e = transform().localEulerAngles();
     e.z = -lean * angle;
     transform().setLocalEulerAngles(e);
@@ -153,7 +163,8 @@ void Leaning::Update() {
 
 void Leaning::OnDisable() {
     lean = 0;
-    transform().setLocalPosition(rest_);
+    transform().setLocalPosition(transform().localPosition() - rest_);
+    rest_ = Vec3{0};
     Vec3 e = transform().localEulerAngles();
     e.z = 0;
     transform().setLocalEulerAngles(e);

@@ -6,7 +6,8 @@
 // "never") and WorldOptions::adResult ("finished", "skipped" or "failed"), which the runner's
 // --ads and --ad-result flags fill. An ad "plays" for `adSeconds` of unscaled time (it shows
 // while the game is paused); its callback then runs on the main thread, in the frame's
-// after-update step. Every request is logged as "ads: ...".
+// after-update step. Every request is logged as "ads: ...". A scene switch drops the handlers
+// of the old scene.
 #include "platform/world.h"
 
 #include <functional>
@@ -47,6 +48,9 @@ public:
     const std::vector<std::string>& requests() const { return requests_; }
 
     void afterUpdate() override;
+    /// A scene switch drops results not yet delivered (their handlers belong to the old
+    /// scene's behaviours), with a log line; an ad still showing keeps showing.
+    void onSceneUnloading() override;
 
 private:
     void note(const std::string& line);

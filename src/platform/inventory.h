@@ -83,6 +83,7 @@ public:
 private:
     bool highlighted_ = false;
     bool examined_ = false;
+    bool wasKinematic_ = false;
     Transform* restoreParent_ = nullptr;
     Vec3 restorePos_{0};
     Quat restoreRot_{1, 0, 0, 0};

@@ -87,6 +87,10 @@ class Collider : public Component {
 public:
     bool isTrigger = false;
     Vec3 center{0.0f};  ///< offset in the object's local axes
+    /// A static solid collider is walked on and around by agents: the navigation mesh is built
+    /// from it. Levels clear this on things that move later without a body (a door that
+    /// swings, a gate that lifts) so that agents can path through where they stand.
+    bool navigationStatic = true;
 
     /// The body this collider belongs to (on its object or above it), or null when static.
     Rigidbody* attachedRigidbody() const;

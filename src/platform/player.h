@@ -99,7 +99,7 @@ public:
     void OnDisable() override;
 
 private:
-    Vec3 rest_{0};
+    Vec3 rest_{0};  // the offset applied last
     float phase_ = 0;
 };
 
@@ -116,7 +116,7 @@ public:
     void OnDisable() override;
 
 private:
-    Vec3 rest_{0};
+    Vec3 rest_{0};  // the offset applied last
 };
 
 class Stamina : public Behaviour {

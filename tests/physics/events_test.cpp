@@ -117,7 +117,8 @@ TEST(Contacts, BodyRestingOnGroundAndKnockedOffRaisesContactEnd) {
         {"name": "Vase", "position": [0, 0.3, 0],
          "components": [{"type": "BoxCollider", "size": [0.4, 0.4, 0.4]}, {"type": "Rigidbody", "mass": 2},
                         {"type": "EventProbe"}]}]})");
-    w.run(1.0);
+    w.run(3.0);  // long enough for the body to fall asleep on the ground
+    EXPECT_TRUE(w.get<Rigidbody>("Vase").isSleeping());
     EXPECT_EQ(w.countLogged("Vase touch Ground"), 1) << w.logText();
     EXPECT_NEAR(w.obj("Vase").transform().position().y, 0.2f, 0.03f);
     EXPECT_EQ(w.countLogged("untouch"), 0);

@@ -130,6 +130,20 @@ TEST(Agents, DisabledAgentStaysAndHandMovesWarp) {
     EXPECT_LT(glm::distance(t.position(), Vec3(-6, 0, 2)), 0.3f);
 }
 
+TEST(Agents, TurningTheObjectEveryFrameIsNotAHandMove) {
+    // Chasers turn themselves toward the player each frame while their agent walks.
+    test::TestWorld w;
+    w.load(wallScene(R"(, "speed": 3, "updateRotation": false)"));
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    Transform& t = w.obj("Walker").transform();
+    ASSERT_TRUE(ag.setDestination({8, 0, -5}));
+    for (int i = 0; i < 60 * 4; ++i) {
+        t.setRotation(math::euler(0, float(i), 0));
+        w.step();
+    }
+    EXPECT_LT(glm::distance(t.position(), Vec3(8, 0, -5)), 0.3f);
+}
+
 TEST(Agents, TimeScaleZeroHoldsThem) {
     test::TestWorld w;
     w.load(wallScene());
@@ -153,6 +167,21 @@ TEST(Navmesh, AFailedBuildIsReportedOnceAndAgentsStand) {
     EXPECT_EQ(w.obj("Walker").transform().position(), Vec3(1, 2, 3));
     EXPECT_FLOAT_EQ(ag.remainingDistance(), 0);
     EXPECT_FALSE(Navigation::of(w.world()).hasNavMesh());
+}
+
+TEST(Navmesh, ExtremeLevelsBuildOrFailWithoutHarm) {
+    test::TestWorld w;
+    w.load(R"({"name": "Huge", "settings": {"navmesh": {"cellSize": 0.01, "agentRadius": 0}}, "objects": [
+        {"name": "Plain", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [5000, 1, 5000]}]},
+        {"name": "Far", "position": [1e6, 1e6, -1e6], "scale": [1e4, 1e-4, 1e4], "components": [{"type": "SphereCollider"}]},
+        {"name": "Flat", "components": [{"type": "MeshCollider", "vertices": [0,0,0, 1,0,0, 2,0,0], "triangles": [0, 1, 2]}]},
+        {"name": "Walker", "components": [{"type": "NavMeshAgent"}]}]})");
+    w.run(0.5);
+    auto& ag = w.get<NavMeshAgent>("Walker");
+    ag.setDestination({100, 0, 100});
+    w.run(0.5);
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::of(w.world()).raycast({0, 10, 0}, {0, -1, 0}, hit, 20));
 }
 
 TEST(Navmesh, SettingsAndQueries) {

@@ -81,6 +81,35 @@ TEST(Ads, InterstitialFinishesWhateverTheRewardedOutcomeAndASecondShowFails) {
     EXPECT_EQ(second, std::vector<ShowResult>{ShowResult::Failed});
 }
 
+TEST(Ads, ClosingByHandEndsTheAdWithThatResult) {
+    auto w = adWorld("ready", "finished");
+    Ads& ads = (*w)->service<Ads>();
+    ads.initialise("g", true);
+    std::vector<ShowResult> got;
+    ads.close(ShowResult::Skipped);  // nothing shows: nothing happens
+    ads.show("rewardedVideo", [&](ShowResult r) { got.push_back(r); });
+    w->step();
+    ads.close(ShowResult::Skipped);
+    EXPECT_TRUE(got.empty());
+    w->step();
+    EXPECT_EQ(got, std::vector<ShowResult>{ShowResult::Skipped});
+    w->run(2.0);
+    EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(Ads, ASceneSwitchDropsTheOldScenesHandler) {
+    auto w = adWorld("ready", "finished");
+    Ads& ads = (*w)->service<Ads>();
+    ads.initialise("g", true);
+    int calls = 0;
+    ads.show("rewardedVideo", [&](ShowResult) { ++calls; });
+    w->load(R"({"objects": []})");
+    w->run(2.0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(w->logged("ads: result of rewardedVideo dropped: the scene changed"));
+    EXPECT_TRUE(ads.isReady());  // the ad closed all the same
+}
+
 // ---------------------------------------------------------------- application
 
 TEST(Application, OpensOnlyHttpAndHttpsAndRefusesTheRestWithALogLine) {

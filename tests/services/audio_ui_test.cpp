@@ -55,6 +55,9 @@ TEST_F(AudioFixture, SourcesPlayStopAndEndAfterTheirClip) {
     monster().play();
     monster().setEnabled(false);
     EXPECT_FALSE(monster().isPlaying());
+    monster().play();  // a source switched off stays silent
+    EXPECT_FALSE(monster().isPlaying());
+    EXPECT_TRUE(w.logged("audio: Monster: cannot play a source that is switched off"));
 }
 
 TEST_F(AudioFixture, PausedListenerSilencesEverythingAndKeepsTime) {

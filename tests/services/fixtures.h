@@ -13,6 +13,7 @@ namespace nl::test {
 /// A content folder in a temporary directory; write() adds a file under it.
 struct Content {
     TempDir dir;
+    Content() { write("build.json", R"({"scenes": [null, null]})"); }
     void write(const std::string& rel, const std::string& text) {
         auto p = std::filesystem::path(dir.path) / rel;
         std::filesystem::create_directories(p.parent_path());

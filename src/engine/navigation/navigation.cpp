@@ -37,7 +37,11 @@ Navigation::Impl::~Impl() {
 }
 
 void Navigation::Impl::clear() {
-    for (auto& a : agents) a->idx = -1;
+    for (auto& a : agents) {
+        a->idx = -1;
+        a->hasPath = a->arrived = false;
+        a->remaining = 0;
+    }
     if (crowd) dtFreeCrowd(crowd);
     crowd = nullptr;
     if (nav) dtFreeNavMesh(nav);
@@ -121,6 +125,7 @@ void Navigation::Impl::place(AgentProxy& a) {
     a.params = paramsOf(*a.agent);
     a.idx = crowd->addAgent(v3(at), &a.params);
     a.seenVersion = a.agent->transform().version();
+    a.written = a.agent->transform().position();
     a.remaining = 0;
 }
 
@@ -240,6 +245,7 @@ void Navigation::Impl::warp(AgentProxy& a, const Vec3& p, bool keepPath) {
     if (!built || !nearest(p - Vec3(0, a.agent->baseOffset, 0), 2.0f, ref, at)) return;
     a.params = paramsOf(*a.agent);
     a.idx = crowd->addAgent(v3(at), &a.params);
+    a.written = p;
     if (keepPath && had && a.idx >= 0) setDestination(a, dest);
 }
 
@@ -254,7 +260,12 @@ void Navigation::Impl::update() {
             place(a);
             if (a.idx < 0) continue;
         }
-        if (a.agent->transform().version() != a.seenVersion) warp(a, a.agent->transform().position(), true);
+        // Only a change of position is a hand move: the game turns its agents every frame.
+        if (a.agent->transform().version() != a.seenVersion) {
+            const Vec3 now = a.agent->transform().position();
+            if (glm::distance(now, a.written) > 1e-4f) warp(a, now, true);
+            else a.seenVersion = a.agent->transform().version();
+        }
         if (a.idx < 0) continue;
         const dtCrowdAgentParams p = paramsOf(*a.agent);
         if (p.maxSpeed != a.params.maxSpeed || p.maxAcceleration != a.params.maxAcceleration ||
@@ -315,6 +326,7 @@ void Navigation::Impl::update() {
             t.setRotation(math::rotateTowards(t.rotation(), want, na.angularSpeed * dt));
         }
         a.seenVersion = t.version();
+        a.written = t.position();
     }
 }
 
@@ -459,6 +471,7 @@ bool NavMeshAgent::warp(const Vec3& p) {
     if (proxy_->idx < 0) return false;
     transform().setPosition(toVec(m.crowd->getAgent(proxy_->idx)->npos) + Vec3(0, baseOffset, 0));
     proxy_->seenVersion = transform().version();
+    proxy_->written = transform().position();
     return true;
 }
 void NavMeshAgent::resetPath() {

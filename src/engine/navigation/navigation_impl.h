@@ -19,6 +19,7 @@ struct AgentProxy {
     NavMeshAgent* agent = nullptr;
     int idx = -1;  // in the crowd; -1: not on a mesh (stands)
     uint64_t seenVersion = 0;
+    Vec3 written{0.0f};  // the object position last written from the agent
     dtCrowdAgentParams params{};
     bool hasPath = false;
     bool arrived = false;

@@ -61,7 +61,8 @@ NavGeometry gatherStaticGeometry(World& w) {
         if (!o.activeInHierarchy()) return true;
         if (o.getComponentInParent<NavMeshAgent>()) return true;  // moves with its agent
         for (Collider* c : o.getComponents<Collider>()) {
-            if (!c->enabled() || c->isTrigger || dynamic_cast<CharacterController*>(c)) continue;
+            if (!c->enabled() || c->isTrigger || !c->navigationStatic || dynamic_cast<CharacterController*>(c))
+                continue;
             if (c->attachedRigidbody()) continue;
             const Transform& t = o.transform();
             if (auto* b = dynamic_cast<BoxCollider*>(c)) {
@@ -102,8 +103,15 @@ dtNavMesh* buildNavMesh(const NavGeometry& geo, const NavBuildSettings& s, std::
             return nullptr;
         }
     rcConfig cfg{};
-    cfg.cs = s.cellSize;
-    cfg.ch = s.cellHeight;
+    float bmin[3], bmax[3];
+    rcCalcBounds(geo.verts.data(), nverts, bmin, bmax);
+    bmax[1] += s.agentHeight;  // room above the highest floor
+    // A level too wide (or too tall) for one tile at the asked resolution gets coarser cells
+    // rather than no mesh.
+    constexpr float kMaxCells = 2048, kMaxLayers = 8000;
+    const float extent = std::max(bmax[0] - bmin[0], bmax[2] - bmin[2]);
+    cfg.cs = std::max(s.cellSize, extent / kMaxCells);
+    cfg.ch = std::max(s.cellHeight, (bmax[1] - bmin[1]) / kMaxLayers);
     cfg.walkableSlopeAngle = s.agentSlope;
     cfg.walkableHeight = std::max(3, int(std::ceil(s.agentHeight / cfg.ch)));
     cfg.walkableClimb = int(std::floor(s.agentClimb / cfg.ch));
@@ -115,11 +123,11 @@ dtNavMesh* buildNavMesh(const NavGeometry& geo, const NavBuildSettings& s, std::
     cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
     cfg.detailSampleDist = cfg.cs * 6;
     cfg.detailSampleMaxError = cfg.ch;
-    rcCalcBounds(geo.verts.data(), nverts, cfg.bmin, cfg.bmax);
-    cfg.bmax[1] += s.agentHeight;  // room above the highest floor
+    rcVcopy(cfg.bmin, bmin);
+    rcVcopy(cfg.bmax, bmax);
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (cfg.width <= 0 || cfg.height <= 0 || double(cfg.width) * cfg.height > 4096.0 * 4096.0) {
-        error = "the level is too large for one navmesh tile at cell size " + std::to_string(cfg.cs);
+    if (cfg.width <= 0 || cfg.height <= 0 || cfg.width > kMaxCells + 2 || cfg.height > kMaxCells + 2) {
+        error = "the level's bounds cannot be divided into navmesh cells";
         return nullptr;
     }
 

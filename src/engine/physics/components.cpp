@@ -32,6 +32,7 @@ NL_REGISTER_ABSTRACT(Collider, Component)
 void Collider::bind(Binder<Collider>& b) {
     b.field("isTrigger", &Collider::isTrigger);
     b.field("center", &Collider::center).unit("m, local axes");
+    b.field("navigationStatic", &Collider::navigationStatic);
     b.validate([](Collider& c, World&, Problems& out) {
         const Vec3 s = c.transform().localScale();
         if (s.x == 0 || s.y == 0 || s.z == 0)

@@ -564,6 +564,8 @@ void Physics::Impl::raiseEvents() {
             ColliderProxy* b = colliderOf(m->getBody1(), pt.m_index1);
             if (!a || !b || a == b) continue;
             if (a->body && a->body == b->body) continue;
+            // Parts of one thing do not meet each other.
+            if (a->object == b->object || &a->collider->hitObject() == &b->collider->hitObject()) continue;
             const bool trigger = a->collider->isTrigger || b->collider->isTrigger;
             const btScalar d = pt.getDistance();
             Vec3 normal = fromBt(pt.m_normalWorldOnB);

@@ -80,4 +80,13 @@ void Ads::afterUpdate() {
         }
 }
 
+void Ads::onSceneUnloading() {
+    if (callback_) {
+        note("result of " + placement_ + " dropped: the scene changed");
+        callback_ = {};
+    }
+    if (!due_.empty()) note("results dropped: the scene changed");
+    due_.clear();
+}
+
 }  // namespace nl

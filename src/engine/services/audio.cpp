@@ -162,6 +162,10 @@ void AudioSource::stopVoice(Voice& v) {
 
 void AudioSource::play() {
     if (clip.empty()) return;
+    if (!isActiveAndEnabled()) {
+        world().log("audio: " + object().path() + ": cannot play a source that is switched off");
+        return;
+    }
     Audio& a = world().service<Audio>();
     const AudioClipInfo* c = a.clip(clip);
     if (!c) {
@@ -175,6 +179,10 @@ void AudioSource::play() {
 }
 
 void AudioSource::playOneShot(std::string_view clipName, float volumeScale) {
+    if (!isActiveAndEnabled()) {
+        world().log("audio: " + object().path() + ": cannot play a source that is switched off");
+        return;
+    }
     Audio& a = world().service<Audio>();
     const AudioClipInfo* c = a.clip(clipName);
     if (!c) {

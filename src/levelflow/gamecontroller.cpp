@@ -1,0 +1,256 @@
+// gamecontroller: binding, creation, first frame and the start-up calls.
+#include "levelflow/gamecontroller.h"
+
+#include "levelflow/log_text.h"
+#include "levelflow/script_for_events.h"
+#include "levelflow/settings_keys.h"
+#include "platform/application.h"
+#include "platform/sky.h"
+#include "player/look_at_target.h"
+
+namespace nl {
+
+NL_REGISTER(gamecontroller, Behaviour)
+
+void gamecontroller::bind(Binder<gamecontroller>& b) {
+    using G = gamecontroller;
+    b.field("WeaponCrosshair", &G::WeaponCrosshair).require();
+    b.field("PoliceGoingInsideRoom", &G::PoliceGoingInsideRoom);
+    b.field("PoliceGoingBREAK", &G::PoliceGoingBREAK);
+    b.field("HUDtoOFF", &G::HUDtoOFF);
+    b.field("ObjectsToOff", &G::ObjectsToOff);
+    b.field("pauseMenuPanel", &G::pauseMenuPanel).require();
+    b.field("gameoverPanel", &G::gameoverPanel).require();
+    b.field("LevelClearPanel", &G::LevelClearPanel).require();
+    b.field("levelClearPanelText", &G::levelClearPanelText);
+    b.field("LoadingScreen", &G::LoadingScreen).require();
+    b.field("ProgressBar", &G::ProgressBar).require();
+    b.field("TimeLeft", &G::TimeLeft).unit("s; unused");
+    b.field("text", &G::text);
+    b.field("Click", &G::Click).require();
+    b.field("ObjectiveTexts", &G::ObjectiveTexts);
+    b.field("DoorLevel3", &G::DoorLevel3);
+    b.field("Level2", &G::Level2);
+    b.field("level03once", &G::level03once);
+    b.field("GameOverOnTime", &G::GameOverOnTime);
+    b.field("slider", &G::slider).require();
+    b.field("floorChecker", &G::floorChecker);
+    b.field("Enemy", &G::Enemy);
+    b.field("Player", &G::Player);
+    b.field("RandomValue", &G::RandomValue).unit("monster spawn draw, 0 to 5");
+    b.field("Position0", &G::Position0).require();
+    b.field("Position1", &G::Position1).require();
+    b.field("Position2", &G::Position2).require();
+    b.field("PlayerPosition0", &G::PlayerPosition0).require();
+    b.field("PlayerPosition1", &G::PlayerPosition1).require();
+    b.field("PlayerPosition2", &G::PlayerPosition2).require();
+    b.field("WalkPoints0", &G::WalkPoints0);
+    b.field("WalkPoints1", &G::WalkPoints1);
+    b.field("CheckerValue", &G::CheckerValue).unit("patrol route set, 1 or 2");
+    b.field("PlayerPlacer", &G::PlayerPlacer).unit("player start draw, 0 to 5");
+    b.field("Brokenfloors", &G::Brokenfloors).require();
+    b.field("BrokenFloorArray", &G::BrokenFloorArray);
+    b.field("IsWatchAdPanel", &G::IsWatchAdPanel);
+    b.field("ForDeadPlayer", &G::ForDeadPlayer);
+    b.field("WatchAdCanvas", &G::WatchAdCanvas).require();
+    b.field("Watchadtext", &G::Watchadtext).require();
+    b.field("cam", &G::cam);
+    b.field("Mouselook", &G::Mouselook).require();
+    b.field("DeadPlayer", &G::DeadPlayer);
+    b.field("ObjectsToDisableAtLowSettings", &G::ObjectsToDisableAtLowSettings);
+    b.field("PostProcessingCam", &G::PostProcessingCam).require();
+    b.field("Camera1", &G::Camera1).require();
+    b.field("GameplayBtns", &G::GameplayBtns).require();
+    b.field("BlackScreen", &G::BlackScreen).require();
+    b.field("TouchPad", &G::TouchPad).require();
+    b.field("BackGroundMusic", &G::BackGroundMusic).require();
+    b.field("once", &G::once);
+    b.field("MainDoor", &G::MainDoor).require();
+    b.field("HudIcon", &G::HudIcon).unit("marker icon");
+    b.field("AimDot", &G::AimDot).require();
+    b.field("Text1", &G::Text1).require();
+    b.field("EventScript", &G::EventScript);
+    b.field("Emptyimage", &G::Emptyimage).unit("marker icon");
+    b.field("Hudsystem", &G::Hudsystem).require();
+    b.field("CameraStartScene", &G::CameraStartScene);
+    b.field("StartText", &G::StartText);
+
+    b.method("Delay1", &G::Delay1);
+    b.method("ActivateGamePlay", &G::ActivateGamePlay);
+    b.method("DisplayText", &G::DisplayText);
+    b.method("time", &G::time);
+    b.method("MissionComplete", &G::MissionComplete);
+    b.method("enableBeh", &G::enableBeh);
+    b.method("HudOFF", &G::HudOFF);
+    b.method("EnableEnemy", &G::EnableEnemy);
+    b.method("pause", &G::pause);
+    b.method("GameOver", &G::GameOver);
+    b.method("LevelClear", &G::LevelClear);
+    b.method("LevelThree", &G::LevelThree);
+    b.method("PauseMenuButton", &G::PauseMenuButton);
+    b.method("GameOverbutton", &G::GameOverbutton);
+    b.method("LevelClearButton", &G::LevelClearButton);
+    b.method("SliderButton", &G::SliderButton);
+    b.method("LoadlevelWithProgress", &G::LoadlevelWithProgress);
+    b.method("WatchAd", &G::WatchAd);
+    b.method("ShowRewardPanel", &G::ShowRewardPanel);
+    b.method("DisappearWatchadText", &G::DisappearWatchadText);
+    // The controller's first frame must come before every other behaviour's: the soldiers
+    // and the monster read CheckerValue on theirs.
+    b.order(kExecutionOrder);
+}
+
+void gamecontroller::Awake() {
+    // A scene without "Mechanic" ends the creation step here, as the level data expects.
+    Enemy = world().find("Mechanic");
+    Enemy->setActive(false);
+    Player = world().find("Player");
+    BrokenFloorArray.clear();
+    for (Transform* c : Brokenfloors->transform().children()) BrokenFloorArray.emplace_back(&c->object());
+}
+
+void gamecontroller::Start() {
+    Settings& s = world().settings();
+    for (const keys::IntKey& k : keys::kAdMarkerKeys) keys::set(s, k, 0);
+    const BuildConfig& config = world().service<Application>().config();
+    world().service<Ads>().initialise(config.adGameId, false);
+    // Scaled time: both wait while an intro holds the time scale at 0.
+    world().invoke(*this, "ActivateGamePlay", 5.2f);
+    world().invoke(*this, "Delay1", 0.7f);
+    Audio& audio = world().service<Audio>();
+    audio.setPaused(false);
+    if (!keys::has(s, keys::firstTime)) {
+        keys::set(s, keys::firstTime, keys::kFirstTimeWritten);
+        keys::set(s, keys::SliderValue, keys::kFirstRunSliderValue);
+    }
+    RandomValue = world().random().range(0, 6);
+    PlayerPlacer = world().random().range(0, 6);
+    world().log("The random value is " + std::to_string(RandomValue));
+    world().log("The playerplacer value is " + std::to_string(PlayerPlacer));
+    placeMonster(RandomValue);
+    placePlayer(PlayerPlacer);  // no "Player" in the scene: the first frame ends here
+    slider->setValueWithoutNotify(keys::get(s, keys::SliderValue));
+    world().log("The Slider Value Is " + logText(slider->value));
+    setMusicMuted(false);
+    EventScript = world().findObjectOfType<ScriptforEvents>();
+    switch (keys::get(s, keys::QualitySettings)) {
+    case 1:
+        if (!ObjectsToDisableAtLowSettings.empty())
+            for (auto& o : ObjectsToDisableAtLowSettings) o->setActive(false);
+        PostProcessingCam->setEnabled(false);
+        break;
+    case 2:
+        if (!ObjectsToDisableAtLowSettings.empty())
+            for (auto& o : ObjectsToDisableAtLowSettings) o->setActive(false);
+        PostProcessingCam->setEnabled(true);
+        break;
+    case 3: PostProcessingCam->setEnabled(true); break;
+    default: break;  // never chosen: the level applies nothing
+    }
+    for (auto& o : HUDtoOFF) {
+        HudIndicator* marker = o->getComponent<HudIndicator>();
+        if (!marker) throw MissingReference(o->path() + " has no HudIndicator");
+        marker->hide();
+    }
+    world().setTimeScale(1);
+    world().service<Sky>().setAtmosphereThickness(0);
+    audio.setPaused(keys::get(s, keys::sound) == 1);
+    if (Level2) PoliceGoingInsideRoom->play();
+}
+
+void gamecontroller::placeMonster(int draw) {
+    SceneObject* spawn = nullptr;
+    bool logged = true;
+    switch (draw) {
+    case 0: case 2: spawn = Position0.get(), CheckerValue = 1; break;
+    case 3: case 5: spawn = Position1.get(), CheckerValue = 2; break;
+    case 1: case 4: spawn = Position2.get(), CheckerValue = 2, logged = false; break;
+    default: return;
+    }
+    // The monster is switched on before CheckerValue matters: its behaviours start after this
+    // first frame (the controller's order comes first), so they see the final value.
+    Enemy->setActive(true);
+    if (!spawn) throw MissingReference("monster spawn point of draw " + std::to_string(draw));
+    Enemy->transform().setPosition(spawn->transform().position());  // position only
+    if (logged) world().log("The Checker Value is " + std::to_string(CheckerValue));
+}
+
+void gamecontroller::placePlayer(int draw) {
+    Ref<SceneObject>* start = nullptr;
+    const char* floor = "Basement";
+    switch (draw) {
+    case 1: case 3: start = &PlayerPosition0; break;
+    case 2: case 5: start = &PlayerPosition1; break;
+    case 0: case 4: start = &PlayerPosition2, floor = "Ground Floor"; break;
+    default: return;
+    }
+    Player->transform().setPosition((*start)->transform().position());  // position only
+    Text1->setText(floor);
+}
+
+void gamecontroller::Delay1() { BlackScreen->setActive(false); }
+
+void gamecontroller::ActivateGamePlay() {
+    TouchPad->setActive(true);
+    GameplayBtns->setActive(true);
+    AimDot->setActive(true);
+    Text1->object().setActive(false);
+    showGoalMarker();
+}
+
+void gamecontroller::DisplayText(int value) {
+    if (value == 1) {
+        world().setTimeScale(1);
+        CameraStartScene->play();
+    } else if (value == 0) {
+        StartText->setActive(true);
+        world().setTimeScale(0);
+    }
+}
+
+void gamecontroller::time() { world().setTimeScale(0); }
+
+void gamecontroller::MissionComplete() {
+    playClick();
+    world().setTimeScale(1);
+    world().loadScene(0);
+}
+
+void gamecontroller::enableBeh() {
+    lookAtTarget* look = cam->getComponent<lookAtTarget>();
+    if (!look) throw MissingReference(cam->path() + " has no lookAtTarget");
+    look->setEnabled(true);
+}
+
+void gamecontroller::HudOFF() { hideGoalMarker(); }
+
+void gamecontroller::EnableEnemy() {
+    setMonsterTree(true);
+    placeMonster(RandomValue);  // the level start's spawn again, no new draw
+}
+
+void gamecontroller::setMonsterTree(bool on) {
+    BehaviourTreeRunner* tree = Enemy->getComponent<BehaviourTreeRunner>();
+    if (!tree) throw MissingReference(Enemy->path() + " has no BehaviourTreeRunner");
+    tree->setEnabled(on);
+}
+
+HudIndicator& gamecontroller::goalMarker() {
+    HudIndicator* marker = MainDoor->getComponent<HudIndicator>();
+    if (!marker) throw MissingReference(MainDoor->path() + " has no HudIndicator");
+    return *marker;
+}
+
+void gamecontroller::showGoalMarker() {
+    HudIndicator& m = goalMarker();
+    m.icon = HudIcon;
+    m.showDistance = true;
+}
+
+void gamecontroller::hideGoalMarker() {
+    HudIndicator& m = goalMarker();
+    m.icon = Emptyimage;
+    m.showDistance = false;
+}
+
+}  // namespace nl

@@ -1,0 +1,161 @@
+#pragma once
+// gamecontroller: the level controller, one per level scene, on the object "LevelController".
+//
+// It places the monster ("Mechanic") and the player ("Player") by the start-up draw, applies
+// the stored quality, sound and slider settings, lifts the black start screen at 0.7 s and
+// hands the controls over at 5.2 s; then it runs the level loop, the pause, game-over and
+// level-clear screens with their buttons, the loading screen, and the rewarded-video continue.
+//
+// Its binding has the lowest execution order of the game: its first frame runs before every
+// other behaviour's, so the shooting soldiers and the monster's own behaviours see the final
+// CheckerValue.
+//
+// Split by concern: gamecontroller.cpp (binding, creation, first frame, start-up calls),
+// gamecontroller_screens.cpp (level loop, screens, buttons, loading),
+// gamecontroller_continue.cpp (the continue offer, the video and the restore).
+#include "platform/behaviour_tree.h"
+#include "platform/player.h"
+#include "platform/ads.h"
+#include "platform/audio.h"
+#include "platform/cutscene.h"
+#include "platform/markers.h"
+#include "platform/rendering.h"
+#include "platform/ui.h"
+#include "platform/world.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nl {
+
+class ScriptforEvents;
+
+class gamecontroller : public Behaviour {
+    NL_BINDING(gamecontroller)
+public:
+    /// The execution order of the level controller: before every other behaviour.
+    static constexpr int kExecutionOrder = -1000;
+
+    // ---- level fields, in declared order ----
+    Ref<nl::WeaponCrosshair> WeaponCrosshair;        ///< its hide-cursor flag is set at game over
+    Ref<CutscenePlayer> PoliceGoingInsideRoom;   ///< played on the first frame when Level2
+    Ref<CutscenePlayer> PoliceGoingBREAK;        ///< no logic plays it
+    std::vector<Ref<SceneObject>> HUDtoOFF;      ///< each carries a HUD indicator hidden at start
+    std::vector<Ref<SceneObject>> ObjectsToOff;  ///< in-game interface hidden behind screens; empty entries skipped
+    Ref<SceneObject> pauseMenuPanel;
+    Ref<SceneObject> gameoverPanel;
+    Ref<SceneObject> LevelClearPanel;
+    Ref<Text> levelClearPanelText;               ///< no logic writes it
+    std::shared_ptr<AsyncLoad> ao;               ///< runtime; unused (the loading routine keeps its own)
+    Ref<SceneObject> LoadingScreen;
+    Ref<Slider> ProgressBar;                     ///< loading progress, 0 to 1
+    float TimeLeft = 240;                        ///< no logic reads it
+    Ref<Text> text;                              ///< no logic writes it
+    Ref<AudioSource> Click;                      ///< button click sound
+    std::vector<Ref<SceneObject>> ObjectiveTexts;  ///< no logic reads it
+    Ref<SceneObject> DoorLevel3;                 ///< no logic reads it
+    bool Level2 = false;                         ///< the level opens with PoliceGoingInsideRoom
+    bool level03once = true;                     ///< no logic reads it
+    bool GameOverOnTime = true;                  ///< runtime; no logic reads it
+    Ref<Slider> slider;                          ///< the pause menu's settings slider ("SliderValue")
+    int floorChecker = 0;                        ///< runtime; no logic reads it
+    Ref<SceneObject> Enemy;                      ///< runtime: the monster, found by name at creation
+    Ref<SceneObject> Player;                     ///< runtime: the player, found by name at creation
+    int RandomValue = 0;                         ///< runtime: the monster spawn draw, 0 to 5
+    Ref<SceneObject> Position0;                  ///< monster spawn point A
+    Ref<SceneObject> Position1;                  ///< monster spawn point B
+    Ref<SceneObject> Position2;                  ///< monster spawn point C
+    Ref<SceneObject> PlayerPosition0;            ///< player start in the basement
+    Ref<SceneObject> PlayerPosition1;            ///< second player start in the basement
+    Ref<SceneObject> PlayerPosition2;            ///< player start on the ground floor
+    Ref<SceneObject> WalkPoints0;                ///< no logic reads it
+    Ref<SceneObject> WalkPoints1;                ///< no logic reads it
+    int CheckerValue = 0;                        ///< runtime: patrol route set of the spawn, 1 or 2
+    int PlayerPlacer = 0;                        ///< runtime: the player start draw, 0 to 5
+    Ref<SceneObject> Brokenfloors;               ///< parent of the breakable floor pieces
+    std::vector<Ref<SceneObject>> BrokenFloorArray;  ///< runtime: children of Brokenfloors
+    bool IsWatchAdPanel = true;                  ///< runtime: the continue offer not shown yet this run
+    bool ForDeadPlayer = false;                  ///< runtime: set when the offer shows; never read
+    Ref<SceneObject> WatchAdCanvas;              ///< the continue offer screen
+    Ref<SceneObject> Watchadtext;                ///< a notice over the offer
+    Ref<SceneObject> cam;                        ///< a camera whose look-at enableBeh switches on
+    Ref<SceneObject> Mouselook;                  ///< carries the view's mouse-look
+    Ref<SceneObject> DeadPlayer;                 ///< runtime: the dead body the player health made
+    std::vector<Ref<SceneObject>> ObjectsToDisableAtLowSettings;
+    Ref<PostProcessing> PostProcessingCam;
+    Ref<SceneObject> Camera1;                    ///< the player's view camera
+    Ref<SceneObject> GameplayBtns;
+    Ref<SceneObject> BlackScreen;
+    Ref<SceneObject> TouchPad;
+    Ref<AudioSource> BackGroundMusic;
+    bool once = false;                           ///< runtime; no logic reads it
+    Ref<SceneObject> MainDoor;                   ///< the exit door; carries the goal marker
+    std::string HudIcon = "goal";                ///< the goal marker's icon
+    Ref<SceneObject> AimDot;
+    Ref<Text> Text1;                             ///< the floor notice at the start
+    Ref<ScriptforEvents> EventScript;            ///< runtime: the scene's kill sequence
+    std::string Emptyimage = "";                 ///< an empty icon that hides the goal marker
+    Ref<SceneObject> Hudsystem;                  ///< marker layer, shown while the player is active
+    Ref<CutscenePlayer> CameraStartScene;        ///< played by DisplayText(1)
+    Ref<SceneObject> StartText;                  ///< shown by DisplayText(0)
+
+    // ---- engine callbacks ----
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+
+    // ---- start-up (delayed calls and authored events) ----
+    void Delay1();
+    void ActivateGamePlay();
+    void DisplayText(int value);
+    void time();
+    void MissionComplete();
+    void enableBeh();
+    void HudOFF();
+    void EnableEnemy();
+
+    // ---- screens and buttons ----
+    void pause();
+    void GameOver();
+    void LevelClear();
+    Routine LevelThree();
+    void PauseMenuButton(int button);
+    void GameOverbutton(int button);
+    void LevelClearButton(int button);
+    void SliderButton();
+    Routine LoadlevelWithProgress(int SceneIndex);
+
+    // ---- the continue ----
+    void WatchAd();
+    void ShowRewardPanel(int value);
+    void DisappearWatchadText();
+    /// The rewarded video's result handler: shared, stateless; it hands a finished video to
+    /// the level loop through the stored "finished".
+    static void onRewardedVideoResult(World& world, ShowResult result);
+
+    // ---- pieces the operations share (public for tests) ----
+    /// Switches the monster on at the spawn point of `draw` (0..5) and sets CheckerValue.
+    void placeMonster(int draw);
+    /// Moves the player to the start point of `draw` (0..5) and names its floor in Text1.
+    void placePlayer(int draw);
+    /// The levels-cleared rule for a clear of build index `level` from a stored `cleared`.
+    static int levelsClearedAfter(int cleared, int level);
+    /// The loading bar's value for a background load's progress.
+    static float loadingProgress(float loadProgress);
+    void showGoalMarker();
+    void hideGoalMarker();
+
+private:
+    void hideInGameInterface();
+    void showInGameInterface();
+    void releaseListener();
+    void adIfReady();
+    void continueRestore();
+    void setMusicMuted(bool muted);
+    void playClick();
+    void setMonsterTree(bool on);
+    HudIndicator& goalMarker();
+};
+
+}  // namespace nl

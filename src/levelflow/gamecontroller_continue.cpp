@@ -1,0 +1,64 @@
+// gamecontroller: the rewarded-video continue. The first game over of a level run shows the
+// offer (GameOver, gamecontroller_screens.cpp); its buttons call WatchAd and ShowRewardPanel;
+// a finished video reaches the level loop through the stored "finished", and the loop runs the
+// restore below.
+#include "levelflow/gamecontroller.h"
+
+#include "levelflow/log_text.h"
+#include "levelflow/settings_keys.h"
+#include "levelflow/player_controls.h"
+#include "player/look_at_target.h"
+
+namespace nl {
+
+void gamecontroller::onRewardedVideoResult(World& world, ShowResult result) {
+    // Skipped or failed: nothing; the offer stays for another try or a decline.
+    if (result == ShowResult::Finished) keys::set(world.settings(), keys::finished, 1);
+}
+
+void gamecontroller::WatchAd() {
+    Ads& ads = world().service<Ads>();
+    if (ads.isReady("rewardedVideo")) {
+        World* w = &world();
+        ads.show("rewardedVideo", [w](ShowResult r) { onRewardedVideoResult(*w, r); });
+    }
+    // Stored whether or not a video could be shown.
+    keys::set(world().settings(), keys::adss_rewardVideo, 1);
+}
+
+void gamecontroller::ShowRewardPanel(int value) {
+    if (value == 1) {  // decline: the ordinary game over, without an ad
+        hideInGameInterface();
+        gameoverPanel->setActive(true);
+        WatchAdCanvas->setActive(false);
+        setMusicMuted(true);
+        Text1->object().setActive(false);
+        releaseListener();
+        Watchadtext->setActive(false);
+        world().setTimeScale(0);
+        WeaponCrosshair->hideCursor = true;
+    }
+    // Every value: after a decline the marker shows over the game-over screen.
+    showGoalMarker();
+}
+
+void gamecontroller::DisappearWatchadText() { Watchadtext->setActive(false); }
+
+void gamecontroller::continueRestore() {
+    Enemy->setActive(false);  // withdrawn until EnableEnemy, 10 s of game time later
+    Player->setActive(true);
+    world().destroy(*DeadPlayer);
+    Text1->object().setActive(false);
+    WatchAdCanvas->setActive(false);
+    releaseListener();
+    world().setTimeScale(1);
+    Watchadtext->setActive(false);
+    lookAtTarget* look = Camera1->getComponent<lookAtTarget>();
+    if (!look) throw MissingReference(Camera1->path() + " has no lookAtTarget");
+    look->setEnabled(false);
+    setPlayerControls(*Player, *Mouselook, true);
+    Camera1->transform().setLocalRotation(Quat(1, 0, 0, 0));  // straight ahead of its parent
+    world().log("The camera rotation is" + logText(Camera1->transform().rotation()));
+}
+
+}  // namespace nl

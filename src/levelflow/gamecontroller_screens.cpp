@@ -1,0 +1,235 @@
+// gamecontroller: the level loop, the pause, game-over and level-clear screens, their buttons,
+// the slider's save button and the loading routine.
+#include "levelflow/gamecontroller.h"
+
+#include "levelflow/settings_keys.h"
+
+#include <algorithm>
+
+namespace nl {
+
+void gamecontroller::Update() {
+    Settings& s = world().settings();
+    if (keys::get(s, keys::notfinished) == 1) {
+        Watchadtext->setActive(true);
+        keys::set(s, keys::notfinished, 0);
+    } else if (keys::get(s, keys::finished) == 1) {
+        continueRestore();
+        world().invoke(*this, "EnableEnemy", 10.0f);
+        keys::set(s, keys::notfinished, 0);
+        keys::set(s, keys::finished, 0);
+    }
+    Hudsystem->setActive(Player->activeInHierarchy());
+    // Reached only when the notice branch ran above this frame with a continue also pending.
+    if (keys::get(s, keys::finished) == 1) {
+        continueRestore();
+        world().invoke(*this, "EnableEnemy", 10.0f);
+        keys::set(s, keys::finished, 0);
+    }
+}
+
+// ---- recurring steps ----
+
+void gamecontroller::hideInGameInterface() {
+    for (auto& o : ObjectsToOff)
+        if (o) o->setActive(false);
+}
+
+void gamecontroller::showInGameInterface() {
+    for (auto& o : ObjectsToOff)
+        if (o) o->setActive(true);
+}
+
+void gamecontroller::releaseListener() {
+    // Sound off in the menu leaves the listener as it is.
+    if (keys::get(world().settings(), keys::sound) != 1) world().service<Audio>().setPaused(false);
+}
+
+void gamecontroller::adIfReady() {
+    Ads& ads = world().service<Ads>();
+    if (ads.isReady()) ads.show();
+}
+
+void gamecontroller::setMusicMuted(bool muted) { BackGroundMusic->setMute(muted); }
+
+void gamecontroller::playClick() { Click->play(); }
+
+// ---- screens ----
+
+void gamecontroller::pause() {
+    adIfReady();
+    hideInGameInterface();
+    releaseListener();
+    pauseMenuPanel->setActive(true);
+    world().setTimeScale(0);
+    setMusicMuted(true);
+    hideGoalMarker();
+}
+
+void gamecontroller::GameOver() {
+    hideGoalMarker();
+    Text1->object().setActive(false);
+    if (IsWatchAdPanel) {
+        // The first game over of this level run offers the continue instead (see
+        // gamecontroller_continue.cpp); no ad on the way.
+        ForDeadPlayer = true;
+        WatchAdCanvas->setActive(true);
+        IsWatchAdPanel = false;
+        setMonsterTree(false);
+        world().setTimeScale(0);
+        return;
+    }
+    adIfReady();
+    hideInGameInterface();
+    gameoverPanel->setActive(true);
+    Text1->object().setActive(false);
+    setMusicMuted(true);
+    world().setTimeScale(0);
+    WeaponCrosshair->hideCursor = true;
+}
+
+int gamecontroller::levelsClearedAfter(int cleared, int level) {
+    const int next = level + 1;
+    if (cleared < next && next <= keys::kMaxLevelsCleared) return cleared + 1;
+    return cleared;
+}
+
+void gamecontroller::LevelClear() {
+    world().log("levelclear");
+    adIfReady();
+    Settings& s = world().settings();
+    const int before = keys::get(s, keys::LevelsCleared);
+    const int after = levelsClearedAfter(before, world().sceneBuildIndex());
+    if (after != before) keys::set(s, keys::LevelsCleared, after);
+    hideInGameInterface();
+    LevelClearPanel->setActive(true);
+    world().setTimeScale(0);
+    setMusicMuted(true);
+}
+
+Routine gamecontroller::LevelThree() {
+    co_await waitSeconds(3.0f);
+    LevelClear();
+}
+
+// ---- buttons ----
+
+void gamecontroller::PauseMenuButton(int button) {
+    switch (button) {
+    case 0:  // resume
+        playClick();
+        world().setTimeScale(1);
+        pauseMenuPanel->setActive(false);
+        setMusicMuted(false);
+        releaseListener();
+        showInGameInterface();
+        showGoalMarker();
+        break;
+    case 1:  // restart the level
+        playClick();
+        setMusicMuted(false);
+        releaseListener();
+        world().setTimeScale(1);
+        hideGoalMarker();
+        world().startRoutine(*this, LoadlevelWithProgress(world().sceneBuildIndex()));
+        break;
+    case 2:  // main menu
+        playClick();
+        setMusicMuted(false);
+        releaseListener();
+        world().setTimeScale(1);
+        world().startRoutine(*this, LoadlevelWithProgress(0));
+        break;
+    default: break;
+    }
+}
+
+void gamecontroller::GameOverbutton(int button) {
+    switch (button) {
+    case 0:
+        playClick();
+        releaseListener();
+        break;
+    case 1:  // retry
+        playClick();
+        releaseListener();
+        world().setTimeScale(1);
+        world().startRoutine(*this, LoadlevelWithProgress(world().sceneBuildIndex()));
+        break;
+    case 2:  // main menu
+        playClick();
+        releaseListener();
+        world().setTimeScale(1);
+        world().startRoutine(*this, LoadlevelWithProgress(0));
+        break;
+    default: break;
+    }
+    // Every code ends here; the marker thus shows over the loading screen until the switch.
+    showGoalMarker();
+}
+
+void gamecontroller::LevelClearButton(int button) {
+    switch (button) {
+    case 0: {  // next level
+        playClick();
+        LevelClearPanel->setActive(false);
+        LoadingScreen->setActive(true);
+        hideGoalMarker();
+        releaseListener();
+        showInGameInterface();
+        // The last level has no scene after it: its next-level button goes to the main menu.
+        const int next = world().sceneBuildIndex() + 1;
+        const auto& build = world().buildList();
+        const bool hasNext = next >= 0 && next < static_cast<int>(build.size()) &&
+                             !build[static_cast<size_t>(next)].file.empty();
+        // At once, without the progress routine; the time scale stays 0 until the new
+        // level's controller sets it.
+        world().loadScene(hasNext ? next : 0);
+        break;
+    }
+    case 1:  // replay
+        playClick();
+        LoadingScreen->setActive(true);
+        hideGoalMarker();
+        world().loadScene(world().sceneBuildIndex());
+        break;
+    case 2:  // main menu
+        playClick();
+        world().setTimeScale(1);
+        LoadingScreen->setActive(true);
+        hideGoalMarker();
+        world().startRoutine(*this, LoadlevelWithProgress(0));
+        break;
+    default: break;
+    }
+    // A load at once takes effect at the end of the frame, so this still runs.
+    showGoalMarker();
+}
+
+void gamecontroller::SliderButton() {
+    keys::set(world().settings(), keys::SliderValue, slider->value);
+    world().setTimeScale(1);
+    showGoalMarker();
+}
+
+// ---- loading ----
+
+float gamecontroller::loadingProgress(float loadProgress) {
+    // The background load reports at most 0.9 until the scene is ready.
+    return std::clamp(loadProgress / 0.9f, 0.0f, 1.0f);
+}
+
+Routine gamecontroller::LoadlevelWithProgress(int SceneIndex) {
+    std::shared_ptr<AsyncLoad> load = world().loadSceneAsync(SceneIndex);
+    LoadingScreen->setActive(true);
+    hideGoalMarker();
+    for (;;) {
+        // A scene the build list lacks never loads: stop rather than wait for ever (the world
+        // has logged why).
+        if (load->done || load->failed) co_return;
+        ProgressBar->setValueWithoutNotify(loadingProgress(load->progress));
+        co_await nextFrame();  // frames pass at time scale 0 too
+    }
+}
+
+}  // namespace nl

@@ -1,0 +1,58 @@
+// The House played headless from its scenario scripts, as `nightlatch run 1 --input ...` does.
+#include "engine/input_script.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace nl;
+using namespace nl::test;
+
+namespace {
+
+void play(TestWorld& w, const std::string& script) {
+    InputScript s = InputScript::load(std::string(NIGHTLATCH_CONTENT_DIR) + "/scenarios/" + script);
+    w.loadBuild(1);
+    w->inputSource = [&s](World& world) { s.apply(world); };
+    while (!w->quitRequested() && w->unscaledTime() < 60) w.step(1, 1.0f / 60.0f);
+    w->inputSource = nullptr;
+}
+
+bool faulted(const TestWorld& w) {
+    for (const auto& line : w.log())
+        if (line.rfind("fault: ", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(House, EscapeClearsTheLevelFromEveryStart) {
+    std::set<int> starts;
+    for (uint64_t seed : {2, 3, 4, 5, 6}) {
+        TestWorld w(seed);
+        play(w, "house-escape.txt");
+        EXPECT_EQ(w.countLogged("levelclear"), 1) << "seed " << seed;
+        EXPECT_EQ(w->settings().getInt("LevelsCleared"), 1) << "seed " << seed;
+        EXPECT_FALSE(faulted(w)) << w.logText();
+        EXPECT_TRUE(w.obj("Canvas/LevelClearPanel").activeInHierarchy());
+        for (const auto& line : w.log())
+            if (line.rfind("The playerplacer value is ", 0) == 0) starts.insert(std::stoi(line.substr(26)) % 3);
+    }
+    // placer 0/4 ground floor, 1/3 and 2/5 the basements: 0 % 3, 1 % 3 and 2 % 3 in turn
+    EXPECT_EQ(starts.size(), 3u);
+}
+
+TEST(House, CaughtThenContinuedAndTheMonsterReturnsToItsSpawn) {
+    TestWorld w(3);
+    play(w, "house-caught.txt");
+    EXPECT_TRUE(w.logged("Player Health: 100"));
+    EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Vorlek Saw You"));
+    EXPECT_TRUE(w.logged("ads: show rewardedVideo"));
+    EXPECT_TRUE(w.logged("The camera rotation is"));
+    EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+    // seed 3 draws spawn A
+    EXPECT_TRUE(w.logged("Mechanic active=true position=(5.00, -4.00, 5.00)"));
+    EXPECT_TRUE(w.obj("Player").activeInHierarchy());
+    EXPECT_FALSE(faulted(w)) << w.logText();
+}

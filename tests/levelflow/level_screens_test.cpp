@@ -1,0 +1,136 @@
+// The level loop's screens: pause and resume, game over and the continue offer, level clear
+// and the levels-cleared rule, loading with progress.
+#include "level_fixture.h"
+
+#include "levelflow/settings_keys.h"
+#include "platform/ads.h"
+#include "platform/audio.h"
+
+using namespace nl;
+using namespace nl::test;
+
+namespace {
+// Past the start-up: controls in, goal marker shown.
+void playing(Level& l, uint64_t = 0) {
+    l.w.load(levelScene());
+    l.w.run(5.5);
+}
+}  // namespace
+
+TEST(LevelScreens, PauseStopsTheGameAndResumeBringsItBack) {
+    for (int sound : {0, 1}) {
+        Level l;
+        l.w->settings().setInt("sound", sound);
+        playing(l);
+        l.w->service<Audio>().setPaused(true);
+        l.gc().pause();
+        EXPECT_TRUE(l.on("Ui/Pause"));
+        EXPECT_EQ(l.w->timeScale(), 0.0f);
+        EXPECT_FALSE(l.on("Ui/TouchPad"));
+        EXPECT_FALSE(l.on("Ui/Buttons"));
+        EXPECT_TRUE(l.w.get<AudioSource>("Music").mute);
+        EXPECT_EQ(l.goal().icon, "");
+        EXPECT_FALSE(l.goal().showDistance);
+        // sound switched off in the menu keeps the listener paused
+        EXPECT_EQ(l.w->service<Audio>().paused(), sound == 1) << sound;
+        l.gc().PauseMenuButton(0);
+        EXPECT_FALSE(l.on("Ui/Pause"));
+        EXPECT_EQ(l.w->timeScale(), 1.0f);
+        EXPECT_TRUE(l.on("Ui/TouchPad"));
+        EXPECT_FALSE(l.w.get<AudioSource>("Music").mute);
+        EXPECT_EQ(l.goal().icon, "goal");
+        l.gc().PauseMenuButton(7);  // outside 0..2: nothing
+        EXPECT_FALSE(l.on("Ui/Pause"));
+    }
+}
+
+TEST(LevelScreens, FirstDeathOffersTheContinueWithoutAnAdAndASecondShowsGameOver) {
+    Level l;
+    playing(l);
+    l.gc().GameOver();
+    EXPECT_TRUE(l.on("Ui/WatchAd"));
+    EXPECT_FALSE(l.on("Ui/GameOver"));
+    EXPECT_FALSE(l.on("Ui/Floor"));
+    EXPECT_FALSE(l.gc().IsWatchAdPanel);
+    EXPECT_TRUE(l.gc().ForDeadPlayer);
+    EXPECT_FALSE(l.w.get<BehaviourTreeRunner>("Mechanic").enabled());
+    EXPECT_EQ(l.w->timeScale(), 0.0f);
+    EXPECT_FALSE(l.w.logged("ads: show"));
+    l.gc().GameOver();
+    EXPECT_TRUE(l.on("Ui/GameOver"));
+    EXPECT_FALSE(l.on("Ui/TouchPad"));
+    EXPECT_TRUE(l.w.get<WeaponCrosshair>("Player").hideCursor);
+    EXPECT_TRUE(l.w.get<AudioSource>("Music").mute);
+    EXPECT_TRUE(l.w.logged("ads: show"));  // the interstitial, an ad being ready
+}
+
+TEST(LevelScreens, GameOverButtonsShowTheGoalMarkerAndRetryReloadsWithTheOfferBack) {
+    Level l;
+    playing(l);
+    l.gc().GameOver();
+    l.gc().GameOver();
+    l.gc().GameOverbutton(9);
+    EXPECT_EQ(l.goal().icon, "goal");  // any code shows the marker
+    l.gc().GameOverbutton(1);
+    EXPECT_TRUE(l.on("Ui/Loading"));
+    EXPECT_EQ(l.goal().icon, "goal");  // shown over the loading screen until the switch
+    EXPECT_EQ(l.w->timeScale(), 1.0f);
+}
+
+TEST(LevelScreens, LevelsClearedRule) {
+    struct Case {
+        int level, before, after;
+    };
+    const Case cases[] = {{1, 0, 1}, {1, 1, 2}, {1, 2, 2}, {2, 3, 3}, {6, 3, 3}, {6, 5, 5}, {7, 0, 0}, {5, 5, 6}, {5, 6, 6}};
+    for (const Case& c : cases)
+        EXPECT_EQ(gamecontroller::levelsClearedAfter(c.before, c.level), c.after) << c.level << " from " << c.before;
+
+    // and through the screen, on the level with build index 1, from a fresh installation
+    Level l;
+    l.w.load(levelScene(), 1);
+    l.w.step(1);
+    for (int expect : {1, 2, 2}) {
+        l.gc().LevelClear();
+        EXPECT_EQ(l.key("LevelsCleared"), expect);
+    }
+    EXPECT_EQ(l.w.countLogged("levelclear"), 3);
+    EXPECT_TRUE(l.on("Ui/LevelClear"));
+    EXPECT_EQ(l.w->timeScale(), 0.0f);
+    EXPECT_TRUE(l.w.get<AudioSource>("Music").mute);
+}
+
+TEST(LevelScreens, NextLevelOnTheLastLevelLoadsTheMainMenu) {
+    // build index 1 has no scene at index 2 in the build list
+    Level l;
+    l.w.load(levelScene(), 1);
+    l.w.step(1);
+    l.gc().LevelClear();
+    l.gc().LevelClearButton(0);
+    EXPECT_TRUE(l.on("Ui/Loading"));
+    EXPECT_FALSE(l.on("Ui/LevelClear"));
+    EXPECT_TRUE(l.on("Ui/TouchPad"));
+    EXPECT_TRUE(l.w->hasPendingLoad());
+    EXPECT_FALSE(l.w.logged("is not in the build list"));
+    EXPECT_EQ(l.w->timeScale(), 0.0f);
+}
+
+TEST(LevelScreens, LoadingBarShowsProgressOverNinetyPercent) {
+    EXPECT_FLOAT_EQ(gamecontroller::loadingProgress(0.45f), 0.5f);
+    EXPECT_FLOAT_EQ(gamecontroller::loadingProgress(0.9f), 1.0f);
+    EXPECT_FLOAT_EQ(gamecontroller::loadingProgress(0.0f), 0.0f);
+
+    WorldOptions o;
+    o.asyncProgressPerFrame = 0.45f;
+    Level l(1, "", o);
+    playing(l);
+    l.gc().PauseMenuButton(2);  // main menu, with the progress routine
+    EXPECT_TRUE(l.on("Ui/Loading"));
+    auto& bar = l.w.get<Slider>("Ui/Loading/Bar");
+    // the load advances at each frame's end; the bar follows on the next frame's routine step
+    std::vector<float> seen;
+    for (int i = 0; i < 3; ++i) {
+        l.w.step(1);
+        seen.push_back(bar.value);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{0.0f, 0.5f, 1.0f}));
+}
