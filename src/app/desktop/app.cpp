@@ -249,7 +249,6 @@ PlayResult play(const PlayOptions& o) {
                     if (const char* b = virtualButton(k)) in.setButtonHeld(b, down);
                     if (const std::string n = keyName(k); !n.empty()) in.setKeyHeld(n, down);
                     if (!down) break;
-                    if (k == SDLK_ESCAPE) screens.pressPause(w);
                     if (k == SDLK_F11) {
                         fullscreen = !fullscreen;
                         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -314,6 +313,8 @@ PlayResult play(const PlayOptions& o) {
             if (m != lastMove || m != Vec2(0)) in.setMove(m);
             lastMove = m;
             if (script) script->apply(w);
+            // Escape presses the level's pause button (a script's `key Escape` too)
+            if (in.getKeyDown("Escape")) screens.pressPause(w);
         };
 
         while (running) {
@@ -353,7 +354,10 @@ PlayResult play(const PlayOptions& o) {
             }
             int dw = winW, dh = winH;
             SDL_GL_GetDrawableSize(window, &dw, &dh);
-            const RenderStats rs = renderer.draw(frameScene, dw, dh);
+            // While a picture is being taken the world runs through every frame, but only the
+            // pictured frame is drawn (unless its drawing is being timed): llvmpipe is slow.
+            const bool drawScene = !shooting || o.stats || world->frameCount() >= o.frames;
+            const RenderStats rs = drawScene ? renderer.draw(frameScene, dw, dh) : RenderStats{};
 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplSDL2_NewFrame();

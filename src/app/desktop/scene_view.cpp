@@ -61,7 +61,7 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
         out.fogDensity *= 1.4f;
         out.farClip = std::min(out.farClip, 80.0f);
     }
-    const float ambient = static_cast<float>(world.sceneSetting("render.ambient", 0.07));
+    const float ambient = static_cast<float>(world.sceneSetting("render.ambient", 0.16));
     out.ambient = Vec3(ambient, ambient, ambient * 1.2f);
     out.vignette = 0;
     out.emissionBoost = 1;
@@ -69,7 +69,7 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
     if (Camera* cam = Camera::main(world)) post = cam->object().getComponent<PostProcessing>();
     if (!post) post = world.findObjectOfType<PostProcessing>();
     if (post) {
-        if (post->effectActive("vignette")) out.vignette = 0.6f;
+        if (post->effectActive("vignette")) out.vignette = 0.45f;
         if (post->effectActive("bloom")) out.emissionBoost = 1.6f;
         if (post->effectActive("antiAliasing")) out.samples = std::max(out.samples, 2);
         if (post->effectActive("ambientOcclusion")) out.ambient *= 0.8f;
@@ -110,6 +110,9 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
         case LightType::Directional: out.dirs.push_back({t.forward(), color}); break;
         }
     }
+    // The eye's own adaptation: a faint warm fill round the view, so a lampless room is dark
+    // but can be walked.
+    out.points.push_back({out.eye, Vec3(0.30f, 0.28f, 0.25f), 7.0f});
     // the flashlight in the hand lights first
     std::sort(out.spots.begin(), out.spots.end(), [&](const SpotLight& a, const SpotLight& b) {
         return glm::distance(a.position, out.eye) < glm::distance(b.position, out.eye);

@@ -73,15 +73,19 @@ void Screens::init() {
     io.FontGlobalScale = 0.5f;  // ImGui's own windows (stats) at 16 px
 }
 
-void Screens::record(const std::string& plain) {
+void Screens::record(const std::string& plain, float x0, float y0, float x1, float y1) {
     if (plain.find_first_not_of(" \t\r\n") == std::string::npos) return;
-    texts_.push_back(plain);
+    drawn_.push_back({plain, x0, y0, x1, y1, false});
+}
+
+void Screens::cover(float x0, float y0, float x1, float y1) {
+    for (Drawn& d : drawn_)
+        if (x0 <= d.x0 && y0 <= d.y0 && x1 >= d.x1 && y1 >= d.y1) d.hidden = true;
 }
 
 void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float y0, float x1, float y1, float size,
                        int alignment, const Color& color, float alpha, bool wrap) {
     if (alpha <= 0.01f || text.empty()) return;
-    record(plainText(text));
     struct Piece {
         std::string s;
         Color c;
@@ -150,6 +154,12 @@ void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float 
     }
     const int row = alignment / 3, column = alignment % 3;
     float y = row == 0 ? y0 : row == 1 ? (y0 + y1 - total) * 0.5f : y1 - total;
+    {
+        float widest = 0;
+        for (const Line& l : lines) widest = std::max(widest, l.w);
+        const float lx = column == 0 ? x0 : column == 1 ? (x0 + x1 - widest) * 0.5f : x1 - widest;
+        record(plainText(text), lx, y, lx + widest, y + total);
+    }
     for (const Line& l : lines) {
         float x = column == 0 ? x0 : column == 1 ? (x0 + x1 - l.w) * 0.5f : x1 - l.w;
         for (const Piece* pc : l.p) {
@@ -216,6 +226,7 @@ void Screens::drawSprite(ImDrawList* dl, const std::string& sprite, float x0, fl
 
 void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     texts_.clear();
+    drawn_.clear();
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     Screen& screen = world.service<Screen>();
 
@@ -272,8 +283,10 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                          static_cast<int>(t->alignment), t->color, alpha, true);
             } else if (auto* im = dynamic_cast<Image*>(g)) {
                 drawSprite(dl, im->sprite, x0, y0, x1, y1, im->color, alpha, im->fillAmount);
+                if (im->sprite.empty() && im->fillAmount >= 1 && im->color.a * alpha >= 0.99f) cover(x0, y0, x1, y1);
             } else if (dynamic_cast<Panel*>(g)) {
                 dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(g->color, alpha));
+                if (g->color.a * alpha >= 0.99f) cover(x0, y0, x1, y1);
             } else {
                 dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(g->color, alpha));
             }
@@ -319,6 +332,8 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         drawSprite(top, g.texture, g.rect.x, g.rect.y, g.rect.x + g.rect.width, g.rect.y + g.rect.height, g.tint, 1, 1);
 
     drawAd(world, width, height);
+    for (const Drawn& d : drawn_)
+        if (!d.hidden) texts_.push_back(d.text);
 }
 
 void Screens::drawAd(World& world, int width, int height) {
@@ -332,6 +347,7 @@ void Screens::drawAd(World& world, int width, int height) {
     ImDrawList* top = ImGui::GetForegroundDrawList();
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     top->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(12, 12, 18, 255));
+    cover(-1e9f, -1e9f, 1e9f, 1e9f);
     top->AddRectFilledMultiColor(ImVec2(w * 0.15f, h * 0.2f), ImVec2(w * 0.85f, h * 0.7f), IM_COL32(60, 20, 90, 255),
                                  IM_COL32(20, 60, 110, 255), IM_COL32(10, 90, 70, 255), IM_COL32(90, 40, 20, 255));
     const bool rewarded = ads->showingPlacement() == "rewardedVideo";

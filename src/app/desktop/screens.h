@@ -5,7 +5,8 @@
 // the immediate-mode pictures on top; and the ad stand-in over everything while an ad shows.
 //
 // The pointer (the mouse's left button, or a finger) presses buttons and toggles, drags
-// sliders and opens drop-downs. Every text drawn in a frame is kept in `drawnTexts()`, which
+// sliders and opens drop-downs. Every text left visible in a frame (not under an opaque panel
+// drawn after it) is kept in `drawnTexts()`, which
 // --screenshot writes beside the picture.
 #include "app/desktop/scene_view.h"
 #include "platform/world.h"
@@ -49,7 +50,15 @@ private:
     void drawSprite(ImDrawList* dl, const std::string& sprite, float x0, float y0, float x1, float y1,
                     const Color& color, float alpha, float fill);
     void drawAd(World& world, int width, int height);
-    void record(const std::string& plain);
+    void record(const std::string& plain, float x0, float y0, float x1, float y1);
+    /// An opaque rectangle drawn now hides the texts drawn before it.
+    void cover(float x0, float y0, float x1, float y1);
+    struct Drawn {
+        std::string text;
+        float x0, y0, x1, y1;
+        bool hidden;
+    };
+    std::vector<Drawn> drawn_;
 
     ImFont* font_ = nullptr;
     std::vector<std::string> texts_;
