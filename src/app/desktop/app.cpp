@@ -211,6 +211,8 @@ PlayResult play(const PlayOptions& o) {
         if (!shooting) world->service<Ads>().adSeconds = 1e9f;
         Screen& screen = world->service<Screen>();
         ViewOptions viewOptions;
+        viewOptions.debug = o.debugDraw;
+        Physics::of(*world).setRecordCasts(o.debugDraw);
         FrameScene frameScene;
         ViewInfo view;
         Stats stats;

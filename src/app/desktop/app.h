@@ -18,6 +18,7 @@ struct PlayOptions {
     std::string input;        ///< an input script, as the runner reads it
     bool stats = false;       ///< print logic and drawing time per frame
     bool sound = true;
+    bool debugDraw = false;   ///< start with the F3 view (colliders, casts, navmesh)
     uint64_t seed = 0;        ///< 0: a fresh seed each run (a fixed one with --screenshot)
     std::string ads = "ready";
     std::string adResult = "finished";

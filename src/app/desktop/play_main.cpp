@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     app.add_option("--frames", o.frames, "Frames to draw before the screenshot")->check(CLI::PositiveNumber);
     app.add_option("--input", o.input, "An input script, as `nightlatch run` reads it");
     app.add_flag("--stats", o.stats, "Print the logic and drawing time per frame");
+    app.add_flag("--debug-draw", o.debugDraw, "Start with the F3 view: colliders, casts and the navmesh");
     bool mute = false;
     app.add_flag("--no-sound", mute, "Play without opening the sound device");
     app.add_option("--seed", o.seed, "Seed of the world's generator (default: a new one each game)");

@@ -220,7 +220,18 @@ void Screens::drawSprite(ImDrawList* dl, const std::string& sprite, float x0, fl
                contains(s, "door") || contains(s, "exit")) {
         dl->AddQuadFilled(ImVec2(mid.x, y0), ImVec2(x1, mid.y), ImVec2(mid.x, y1), ImVec2(x0, mid.y), c);
     } else {
-        dl->AddRectFilled(a, b, c, std::min(6.0f, r * 0.3f));
+        // a named picture the game ships no file for: a framed, shaded card in its tint
+        const Color top{color.r * 0.45f, color.g * 0.42f, color.b * 0.5f, color.a};
+        const Color bottom{color.r * 0.12f, color.g * 0.1f, color.b * 0.16f, color.a};
+        dl->AddRectFilledMultiColor(a, b, col(top, alpha), col(top, alpha), col(bottom, alpha), col(bottom, alpha));
+        dl->AddRect(a, b, col({color.r, color.g, color.b, 0.6f * color.a}, alpha), 0, 0, 2);
+        const float s = r * 0.5f;
+        dl->AddTriangleFilled(ImVec2(mid.x - s, mid.y), ImVec2(mid.x, mid.y - s * 0.8f), ImVec2(mid.x + s, mid.y),
+                              col({color.r * 0.6f, color.g * 0.6f, color.b * 0.6f, color.a}, alpha));
+        dl->AddRectFilled(ImVec2(mid.x - s * 0.7f, mid.y), ImVec2(mid.x + s * 0.7f, mid.y + s * 0.8f),
+                          col({color.r * 0.6f, color.g * 0.6f, color.b * 0.6f, color.a}, alpha));
+        dl->AddRectFilled(ImVec2(mid.x - s * 0.15f, mid.y + s * 0.3f), ImVec2(mid.x + s * 0.15f, mid.y + s * 0.8f),
+                          col({1.0f, 0.85f, 0.4f, color.a}, alpha));
     }
 }
 
@@ -250,8 +261,14 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 else if (hover) c = {std::min(1.0f, c.r * 1.15f + 0.05f), std::min(1.0f, c.g * 1.15f + 0.05f),
                                      std::min(1.0f, c.b * 1.15f + 0.05f), c.a};
                 const float a = live ? alpha : alpha * 0.5f;
-                dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(c, a), 6);
-                dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.25f}, a), 6);
+                if (o.getComponent<Panel>() || o.getComponent<Image>()) {
+                    // the object's own picture is the button's face: only a tint while pointed at
+                    if (down) dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col({0, 0, 0, 0.2f}, a));
+                    else if (hover) dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.05f}, a));
+                } else {
+                    dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(c, a), 6);
+                    dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.25f}, a), 6);
+                }
                 if (!b->label.empty() && !hasTextChild(o))
                     drawText(dl, b->label, x0, y0, x1, y1, std::clamp(rc.height * 0.45f, 12.0f, 28.0f), 4,
                              {0.1f, 0.1f, 0.1f, 1}, a, true);
