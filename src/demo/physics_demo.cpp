@@ -11,7 +11,11 @@ std::string fmt(float v) {
     std::snprintf(b, sizeof b, "%.2f", v);
     return b;
 }
-std::string fmt(const Vec3& v) { return "(" + fmt(v.x) + ", " + fmt(v.y) + ", " + fmt(v.z) + ")"; }
+std::string fmt(const Vec3& v) {
+    char b[96];
+    std::snprintf(b, sizeof b, "(%.2f, %.2f, %.2f)", v.x, v.y, v.z);
+    return b;
+}
 }  // namespace
 
 NL_REGISTER(NavDemoWalker, Behaviour)

@@ -135,7 +135,14 @@ Registry& Registry::instance() {
     return r;
 }
 
-void Registry::add(const ClassBinding& b) { byName_[b.name] = &b; }
+void Registry::add(const ClassBinding& b) {
+    auto [it, fresh] = byName_.emplace(b.name, &b);
+    if (!fresh && it->second != &b) {
+        // Levels bind classes by name: two classes of one name make a level mean either.
+        std::fprintf(stderr, "nightlatch: two classes are registered as '%s'; the later one wins\n", b.name.c_str());
+        it->second = &b;
+    }
+}
 
 const ClassBinding* Registry::find(std::string_view name) const {
     auto it = byName_.find(std::string(name));

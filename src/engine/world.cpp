@@ -287,9 +287,7 @@ void World::onComponentEnabledChanged(Component& c) {
 void World::destroy(SceneObject& o, float delay) {
     if (o.destroyed_) return;
     if (delay > 0) {
-        Delayed d{time_ + delay, ++delayedSeq_, RefBase(&o), nullptr, 0, {}};
-        delayed_.push_back(std::move(d));
-        std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+        schedule(time_ + delay, Delayed{RefBase(&o), nullptr, 0, {}});
         return;
     }
     // Takes effect at the end of the frame, so the frame's callbacks still see a whole world.
@@ -403,60 +401,111 @@ void World::invoke(Component& c, std::string_view method, float delay, const Arg
             c.object().path() + ")");
         return;
     }
-    delayed_.push_back(Delayed{time_ + std::max(0.0f, delay), ++delayedSeq_, RefBase(&c), m, 0, arg});
+    // The argument is checked now, as a direct call would check it, so a bad one is reported
+    // where it was asked for.
+    Arg a = arg;
+    if (m->arg == ArgKind::None) {
+        a = std::monostate{};
+    } else if (!coerceArg(a, m->arg)) {
+        log("error: " + c.binding().name + "." + m->name + " takes " + argKindName(m->arg) + ", not " +
+            argKindName(argKindOf(arg)) + " (on " + c.object().path() + ")");
+        return;
+    }
+    schedule(time_ + std::max(0.0f, delay), Delayed{RefBase(&c), m, 0, std::move(a)});
+}
+
+uint32_t World::schedule(double due, Delayed d) {
+    uint32_t slot;
+    if (!delayedFree_.empty()) {
+        slot = delayedFree_.back();
+        delayedFree_.pop_back();
+        delayedSlots_[slot] = std::move(d);
+    } else {
+        slot = static_cast<uint32_t>(delayedSlots_.size());
+        delayedSlots_.push_back(std::move(d));
+    }
+    delayed_.push_back(DelayKey{due, ++delayedSeq_, slot});
     std::push_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+    return slot;
+}
+
+void World::freeDelayed(uint32_t slot) {
+    delayedSlots_[slot] = Delayed{};
+    delayedFree_.push_back(slot);
 }
 
 void World::invokeRepeating(Component& c, std::string_view method, float delay, float interval) {
+    const uint64_t before = delayedSeq_;
     invoke(c, method, delay);
-    if (!delayed_.empty() && interval > 0) {
-        // the entry just pushed is the one with the highest sequence number
-        for (auto& d : delayed_)
-            if (d.seq == delayedSeq_) d.interval = interval;
-    }
+    if (delayedSeq_ != before && interval > 0)
+        for (const DelayKey& k : delayed_)
+            if (k.seq == delayedSeq_) delayedSlots_[k.slot].interval = interval;
 }
 
+// A cancelled call's slot forgets its target; its key leaves the heap when it comes due (a slot
+// is reused only once its key is gone). That also reaches a repeating call that is running.
 void World::cancelInvoke(Component& c, std::string_view method) {
     RefBase target(&c);
-    auto gone = [&](const Delayed& d) {
-        return d.method && d.target == target && (method.empty() || d.method->name == method);
-    };
-    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), gone), delayed_.end());
-    std::make_heap(delayed_.begin(), delayed_.end(), [](auto& a, auto& b) { return heapLater(a, b); });
+    for (Delayed& d : delayedSlots_)
+        if (d.method && d.target == target && (method.empty() || d.method->name == method)) d.target.reset();
 }
 
 bool World::isInvoking(const Component& c, std::string_view method) const {
     RefBase target(&c);
-    for (auto& d : delayed_)
+    for (const Delayed& d : delayedSlots_)
         if (d.method && d.target == target && (method.empty() || d.method->name == method)) return true;
     return false;
 }
 
 void World::runScheduled() {
-    const uint64_t limit = delayedSeq_;  // calls scheduled from here on wait for the next frame
+    // Calls scheduled during this pass (a delay of 0, a repeat that is due again) wait for the
+    // next frame; they are set aside rather than stopping the pass, so they hold up no other.
+    const uint64_t limit = delayedSeq_;
     auto later = [](auto& a, auto& b) { return heapLater(a, b); };
     while (!delayed_.empty()) {
-        Delayed& top = delayed_.front();
-        if (top.due > time_ + kTimeEpsilon || top.seq > limit) break;
+        const DelayKey key = delayed_.front();
+        if (key.due > time_ + kTimeEpsilon) break;
         std::pop_heap(delayed_.begin(), delayed_.end(), later);
-        Delayed d = std::move(delayed_.back());
         delayed_.pop_back();
-        Object* o = d.target.raw();
-        if (!o) continue;  // destroyed: the call is dropped
-        if (!d.method) {   // a delayed destruction
+        if (key.seq > limit) {
+            delayedDeferred_.push_back(key);
+            continue;
+        }
+        // The slot may move while the call runs (it may schedule more): work on a copy.
+        const Delayed& slot = delayedSlots_[key.slot];
+        const RefBase target = slot.target;
+        const MethodInfo* method = slot.method;
+        const float interval = slot.interval;
+        Object* o = target.raw();
+        if (!o || (method && static_cast<Component*>(o)->owner_->destroyed_)) {  // destroyed: dropped
+            freeDelayed(key.slot);
+            continue;
+        }
+        if (!method) {  // a delayed destruction
+            freeDelayed(key.slot);
             destroy(*static_cast<SceneObject*>(o));
             continue;
         }
         auto* c = static_cast<Component*>(o);
-        if (c->owner_->destroyed_) continue;
-        guarded(c, d.method->name, [&] { d.method->call(c, d.arg); });
-        if (d.interval > 0 && d.target.exists()) {
-            d.due += d.interval;
-            d.seq = ++delayedSeq_;
-            delayed_.push_back(std::move(d));
-            std::push_heap(delayed_.begin(), delayed_.end(), later);
+        if (interval > 0) {
+            const Arg arg = slot.arg;
+            guarded(c, method->name, [&] { method->call(c, arg); });
+            if (target.exists() && delayedSlots_[key.slot].target.exists()) {  // not cancelled meanwhile
+                delayedDeferred_.push_back(DelayKey{key.due + interval, ++delayedSeq_, key.slot});
+                continue;
+            }
+            freeDelayed(key.slot);
+        } else {
+            Arg arg = std::move(delayedSlots_[key.slot].arg);
+            freeDelayed(key.slot);
+            guarded(c, method->name, [&] { method->call(c, arg); });
         }
     }
+    for (const DelayKey& k : delayedDeferred_) {
+        delayed_.push_back(k);
+        std::push_heap(delayed_.begin(), delayed_.end(), later);
+    }
+    delayedDeferred_.clear();
 }
 
 // ---------------------------------------------------------------- routines
@@ -784,6 +833,8 @@ void World::unloadScene() {
     for (auto& r : routines_) r.dead = true;
     sweepRoutines();
     delayed_.clear();
+    delayedSlots_.clear();
+    delayedFree_.clear();
     freeGraveyard();
     startQueue_.clear();
     destroyQueue_.clear();

@@ -1,6 +1,7 @@
 #include "platform/doors.h"
 
 #include "kits/kit_common.h"
+#include "platform/physics.h"
 
 #include <algorithm>
 
@@ -196,9 +197,16 @@ void DraggableDoor::Update() {
         return;
     }
     if (!grabbed_) {
-        SceneObject* view = world().findWithTag("MainCamera");
-        if (!view || math::distance(view->transform().position(), transform().position()) > grabDistance)
+        // Taken hold of only where the view aims at it, within reach.
+        SceneObject* view = kitsView(world());
+        if (!view) return;
+        RaycastHit hit;
+        if (!Physics::of(world()).raycast(view->transform().position(), view->transform().forward(), hit, grabDistance))
             return;
+        bool mine = false;
+        for (SceneObject* o = hit.object.get(); o; o = o->parentObject())
+            if (o == &object()) mine = true;
+        if (!mine) return;
         grabbed_ = true;
     }
     float push = in.lookDelta().x + in.moveAxis().y * 60.0f * world().deltaTime();

@@ -13,6 +13,10 @@ namespace {
 struct PauseShared {
     bool paused = false;
 };
+// While an item turns in the hand, the look input turns the item, not the view.
+struct ExamineShared {
+    int turning = 0;
+};
 }  // namespace
 
 // ---------------------------------------------------------------- FirstPersonController
@@ -69,6 +73,11 @@ void MouseLook::Awake() {
 }
 
 void MouseLook::Update() {
+    // A stopped game does not look round; an examined item takes the look input.
+    if (world().timeScale() == 0 || world().classState<ExamineShared>().turning > 0) {
+        apply();
+        return;
+    }
     Vec2 d = world().input().lookDelta() * sensitivity;
     if (axis == Axis::Horizontal) horizontalAngle += d.x;
     else verticalAngle = std::clamp(verticalAngle + d.y, minimumVertical, maximumVertical);
@@ -388,13 +397,18 @@ void ExamineRotation::bind(Binder<ExamineRotation>& b) {
     b.field("speed", &ExamineRotation::speed).unit("item degrees per look degree").range(0, 100);
 }
 
+void ExamineRotation::OnDisable() { end(); }
+
 void ExamineRotation::begin(Transform& item) {
+    setEnabled(true);
+    if (!item_) ++world().classState<ExamineShared>().turning;
     item_ = &item;
     itemRef_ = Ref<SceneObject>(&item.object());
     start_ = item.localRotation();
 }
 
 void ExamineRotation::end() {
+    if (item_) --world().classState<ExamineShared>().turning;
     if (item_ && itemRef_) item_->setLocalRotation(start_);
     item_ = nullptr;
     itemRef_ = nullptr;
@@ -402,7 +416,8 @@ void ExamineRotation::end() {
 
 void ExamineRotation::Update() {
     if (!item_) return;
-    if (!itemRef_) {
+    if (!itemRef_) {  // the item went (taken while examined)
+        --world().classState<ExamineShared>().turning;
         item_ = nullptr;
         return;
     }

@@ -129,7 +129,7 @@ void gamecontroller::Start() {
     world().log("The playerplacer value is " + std::to_string(PlayerPlacer));
     placeMonster(RandomValue);
     placePlayer(PlayerPlacer);  // no "Player" in the scene: the first frame ends here
-    slider->setValueWithoutNotify(keys::get(s, keys::SliderValue));
+    slider->setValue(keys::get(s, keys::SliderValue));
     world().log("The Slider Value Is " + logText(slider->value));
     setMusicMuted(false);
     EventScript = world().findObjectOfType<ScriptforEvents>();

@@ -47,7 +47,10 @@ void gamecontroller::DisappearWatchadText() { Watchadtext->setActive(false); }
 void gamecontroller::continueRestore() {
     Enemy->setActive(false);  // withdrawn until EnableEnemy, 10 s of game time later
     Player->setActive(true);
-    world().destroy(*DeadPlayer);
+    // A game over that no death caused (the key-failure trap calls GameOver on a living
+    // player) leaves no body: there is nothing to remove, and the restore must still finish,
+    // or "finished" would stay 1 and the offer would hang with a fault every frame.
+    if (DeadPlayer) world().destroy(*DeadPlayer);
     Text1->object().setActive(false);
     WatchAdCanvas->setActive(false);
     releaseListener();

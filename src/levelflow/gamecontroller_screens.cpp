@@ -227,7 +227,7 @@ Routine gamecontroller::LoadlevelWithProgress(int SceneIndex) {
         // A scene the build list lacks never loads: stop rather than wait for ever (the world
         // has logged why).
         if (load->done || load->failed) co_return;
-        ProgressBar->setValueWithoutNotify(loadingProgress(load->progress));
+        ProgressBar->setValue(loadingProgress(load->progress));
         co_await nextFrame();  // frames pass at time scale 0 too
     }
 }

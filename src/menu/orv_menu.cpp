@@ -84,6 +84,9 @@ void Orv_MenuManager::bind(Binder<Orv_MenuManager>& b) {
 
 void Orv_MenuManager::Start() {
     audioSource = getComponent<AudioSource>();
+    // Reads the quality file now, so that the options show the build's default level until
+    // something changes it.
+    world().service<Rendering>().qualityLevels();
     named<LegacyAnimation>(world(), "Canvas").play("Menu_FirstFade");
 }
 

@@ -99,6 +99,9 @@ private:
     uint64_t voiceSeq_ = 0;
 };
 
+/// The global listener by its usual name.
+using AudioListener = Audio;
+
 /// {"type": "AudioSource", "clip": "roar", "volume": 0.8, "loop": false, "playOnAwake": false}
 class AudioSource : public Component {
     NL_BINDING(AudioSource)

@@ -12,7 +12,8 @@
 //                          or at run speed while "Run" is held and stamina lasts; enabled flag.
 //   MouseLook              Horizontal: turns its object by yaw (horizontalAngle, degrees);
 //                          Vertical: tips its object by pitch (verticalAngle, degrees); both
-//                          read Input::lookDelta(); both angles writable; enabled flag.
+//                          read Input::lookDelta(); both angles writable; enabled flag. It
+//                          holds still at time scale 0 and while an examined item turns.
 //   ViewZoom               zooms the camera while "Zoom" is held; "ZoomOut" returns to the
 //                          normal view and switches zooming off until it is enabled again.
 //   HeadBob, Leaning       switches (enabled flags) with the small view motions they drive.
@@ -229,7 +230,10 @@ public:
     float speed = 2.0f;          ///< item degrees per look degree
 
     void Update() override;
-    /// Starts turning `item` by the look input.
+    /// Disabling it ends the turning, as end() does.
+    void OnDisable() override;
+    /// Switches it on and starts turning `item` by the look input; the view's mouse-look
+    /// holds still meanwhile.
     void begin(Transform& item);
     /// Stops and puts the item's rotation back as it was when examining began.
     void end();

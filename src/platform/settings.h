@@ -39,7 +39,8 @@ public:
     /// Writes the file now if anything changed. Returns false (and keeps the change pending)
     /// when the write failed.
     bool save();
-    /// Saves when a change is older than `delaySeconds` of wall-clock time.
+    /// Saves when a change is older than `delaySeconds`; `nowSeconds` is any steady clock (the
+    /// world passes its unscaled time, which is real time in the desktop game).
     void saveIfDue(double nowSeconds, double delaySeconds = 2.0);
     bool dirty() const { return dirty_; }
     const std::string& path() const { return path_; }

@@ -287,14 +287,20 @@ private:
         int order;
         uint64_t seq;
     };
-    struct Delayed {
+    // Delayed calls: a binary heap of small keys on (due, seq); what to call sits in a slot.
+    struct DelayKey {
         double due;
         uint64_t seq;
+        uint32_t slot;
+    };
+    struct Delayed {
         RefBase target;
-        const MethodInfo* method;
-        float interval;  // > 0: repeating
+        const MethodInfo* method = nullptr;  // null: a delayed destruction of the object
+        float interval = 0;                  // > 0: repeating
         Arg arg;
     };
+    uint32_t schedule(double due, Delayed d);
+    void freeDelayed(uint32_t slot);
     struct RoutineRec {
         uint64_t id;
         RefBase owner;
@@ -356,7 +362,10 @@ private:
     std::vector<RefBase> destroyQueue_;           // objects; refs, so a twice-destroyed one is safe
     std::vector<RefBase> destroyComponentQueue_;  // components
 
-    std::vector<Delayed> delayed_;  // binary heap on (due, seq)
+    std::vector<DelayKey> delayed_;  // binary heap on (due, seq)
+    std::vector<Delayed> delayedSlots_;
+    std::vector<uint32_t> delayedFree_;
+    std::vector<DelayKey> delayedDeferred_;
     uint64_t delayedSeq_ = 0;
     std::vector<RoutineRec> routines_;
     uint64_t routineSeq_ = 0;

@@ -173,6 +173,47 @@ TEST(Frame, PhysicsStepsFollowScaledTimeAtMostEightAFrame) {
     }
 }
 
+TEST(DelayedCalls, FireInDueOrderRepeatAndCancel) {
+    TestWorld w;
+    w.load(R"({"objects": [{"name": "A", "components": [{"type": "Probe", "quiet": true}]},
+                           {"name": "B", "components": [{"type": "Probe", "quiet": true}]}]})");
+    Probe& a = w.get<Probe>("A");
+    Probe& b = w.get<Probe>("B");
+    w.step(1);
+    w.clearLog();
+    w->invoke(b, "Hit", 0.30f, 3);  // an int where a float is taken: converted, as for a direct call
+    w->invoke(a, "Hit", 0.10f, 1);
+    w->invoke(b, "Hit", 0.10f, 2);  // same due time: in the order they were asked for
+    w->invoke(a, "Later", 0.2f);
+    w->invoke(a, "Hit", 0.2f, std::string("hard"));
+    EXPECT_TRUE(w.logged("error: Probe.Hit takes a float, not a string (on A)")) << "refused when asked for";
+    w.clearLog();
+    EXPECT_TRUE(w->isInvoking(a, "Later"));
+    w->cancelInvoke(a, "Later");
+    EXPECT_FALSE(w->isInvoking(a, "Later"));
+    EXPECT_TRUE(w->isInvoking(a));
+    w.run(0.5);
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"A.Hit 1", "B.Hit 2", "B.Hit 3"}));
+    EXPECT_FALSE(w->isInvoking(a));
+
+    // A repeat faster than the frame fires once a frame and holds up no other due call.
+    w->invokeRepeating(a, "Repeat", 0, 0.001f);
+    w->invoke(b, "Later", 0.05f);
+    w.run(0.1);
+    EXPECT_TRUE(w.logged("B.Later"));
+    EXPECT_GE(a.repeats, 5);
+    // A repeating call cancelled from inside itself stops.
+    b.stopAfter = 3;
+    w->invokeRepeating(b, "Repeat", 0.1f, 0.1f);
+    w.run(1.0);
+    EXPECT_EQ(b.repeats, 3);
+    EXPECT_FALSE(w->isInvoking(b, "Repeat"));
+    w->cancelInvoke(a);
+    const int seen = a.repeats;
+    w.run(0.2);
+    EXPECT_EQ(a.repeats, seen);
+}
+
 TEST(Frame, RoutineFirstPartRunsInsideTheStartingCall) {
     TestWorld w;
     w.load(R"({"objects": [{"name": "P", "components": [{"type": "Probe", "quiet": true}]}]})");

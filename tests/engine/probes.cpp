@@ -14,6 +14,7 @@ void Probe::bind(Binder<Probe>& b) {
     b.method("PerformAction", &Probe::PerformAction);
     b.method("Hit", &Probe::Hit);
     b.method("Later", &Probe::Later);
+    b.method("Repeat", &Probe::Repeat);
     b.method("Poke", &Probe::Poke);
     b.method("Walk", &Probe::Walk);
 }

@@ -133,7 +133,9 @@ TEST(Continue, AFinishedVideoRestoresThePlayerAndTheMonsterReturnsToItsSpawnTenS
     const Ref<SceneObject> body = l.gc().DeadPlayer;
     l.gc().WatchAd();
     EXPECT_EQ(l.key("adss_rewardVideo"), 1);
-    l.w.run(1.2);  // the video plays on unscaled time, then the loop restores
+    // the video plays for a second of unscaled time; the loop restores on the next frame
+    for (int i = 0; i < 120 && l.w->timeScale() == 0.0f; ++i) l.w.step(1);
+    ASSERT_EQ(l.w->timeScale(), 1.0f);
     EXPECT_EQ(l.key("finished"), 0);
     EXPECT_TRUE(l.on("Player"));
     EXPECT_FALSE(body.exists());
@@ -143,10 +145,14 @@ TEST(Continue, AFinishedVideoRestoresThePlayerAndTheMonsterReturnsToItsSpawnTenS
     EXPECT_TRUE(l.w.logged("The camera rotation is"));
     EXPECT_FALSE(l.w.get<lookAtTarget>("Player/View/Camera").enabled());
     EXPECT_EQ(l.health().Health, 0.0f);
-    l.w.run(6.05);  // 8 s of game time since the death
+    l.w.run(5.95);
+    EXPECT_EQ(l.health().Health, 0.0f);
+    l.w.run(0.1);  // 8 s of game time since the death: 6 s after the continue
     EXPECT_EQ(l.health().Health, 100.0f);
     EXPECT_FALSE(l.on("Mechanic"));
-    l.w.run(4.0);
+    l.w.run(3.9);
+    EXPECT_FALSE(l.on("Mechanic"));
+    l.w.run(0.1);  // 10 s after the continue
     EXPECT_TRUE(l.on("Mechanic"));
     EXPECT_EQ(l.w.obj("Mechanic").transform().position(), spawn);
     EXPECT_TRUE(l.w.get<BehaviourTreeRunner>("Mechanic").enabled());
@@ -197,4 +203,21 @@ TEST(Continue, NoticeAndPendingContinueInOneFrameBothEndAtZero) {
     EXPECT_EQ(l.key("finished"), 0);
     EXPECT_TRUE(l.on("Player"));
     EXPECT_FALSE(l.on("Ui/WatchAd/Notice"));  // shown, then switched off by the restore
+}
+
+TEST(Continue, AGameOverWithoutADeathStillRestoresAfterTheVideo) {
+    // the key-failure trap calls GameOver on a living player: no dead body to remove
+    Level l;
+    l.w.load(levelScene());
+    l.w.run(5.5);
+    l.gc().GameOver();
+    ASSERT_TRUE(l.on("Ui/WatchAd"));
+    l.gc().WatchAd();
+    l.w.run(1.5);
+    EXPECT_EQ(l.key("finished"), 0);
+    EXPECT_FALSE(l.on("Ui/WatchAd"));
+    EXPECT_EQ(l.w->timeScale(), 1.0f);
+    EXPECT_FALSE(l.w.logged("fault: gamecontroller.Update"));
+    l.w.run(10.1);
+    EXPECT_TRUE(l.on("Mechanic"));
 }

@@ -82,7 +82,9 @@ TEST(Casts, MaximumDistanceIsExact) {
         Physics& ph = Physics::of(w.world());
         RaycastHit hit;
         EXPECT_EQ(ph.raycast({0, 0, 0}, {0, 0, 1}, hit, 15), c.hit) << c.faceAt;
-        if (c.hit) EXPECT_NEAR(hit.distance, c.faceAt, 1e-3f);
+        if (c.hit) {
+            EXPECT_NEAR(hit.distance, c.faceAt, 1e-3f);
+        }
         EXPECT_EQ(ph.capsuleCast({0, -0.1f, 0}, {0, 0.1f, 0}, 0.0f, {0, 0, 1}, hit, 15), c.hit) << c.faceAt;
     }
 }
@@ -96,6 +98,10 @@ TEST(Casts, StartingInsideAColliderIgnoresIt) {
     // From the middle of the player capsule, forward: the player itself is not hit.
     EXPECT_FALSE(ph.raycast({0, 0, 10}, {0, 0, 1}, hit, 15));
     EXPECT_FALSE(ph.capsuleCast({0, -0.2f, 10}, {0, 0.2f, 10}, 0.1f, {0, 0, 1}, hit, 15));
+    // From inside the wall box, sideways: nothing.
+    w.obj("Wall").setActive(true);
+    EXPECT_FALSE(ph.raycast({0, 0, 5}, {1, 0, 0}, hit, 15));
+    EXPECT_FALSE(ph.capsuleCast({0, -0.1f, 5}, {0, 0.1f, 5}, 0.05f, {1, 0, 0}, hit, 15));
     // From inside the player, backwards, the wall behind is still seen.
     w.obj("Wall").setActive(true);
     ASSERT_TRUE(ph.raycast({0, 0, 10}, {0, 0, -1}, hit, 15));

@@ -13,7 +13,11 @@ public:
     void OnTriggerEnter(Collider& o) override { world().log(name() + " enter " + o.name()); }
     void OnTriggerStay(Collider& o) override { world().log(name() + " stay " + o.name()); }
     void OnTriggerExit(Collider& o) override { world().log(name() + " exit " + o.name()); }
-    void OnCollisionEnter(const Collision& c) override { world().log(name() + " touch " + c.object->name); }
+    void OnCollisionEnter(const Collision& c) override {
+        world().log(name() + " touch " + c.object->name);
+        lastNormal = c.normal;
+    }
+    Vec3 lastNormal{0.0f};
     void OnCollisionExit(const Collision& c) override { world().log(name() + " untouch " + c.object->name); }
 };
 NL_REGISTER(EventProbe, Behaviour)
@@ -120,6 +124,7 @@ TEST(Contacts, BodyRestingOnGroundAndKnockedOffRaisesContactEnd) {
     w.run(3.0);  // long enough for the body to fall asleep on the ground
     EXPECT_TRUE(w.get<Rigidbody>("Vase").isSleeping());
     EXPECT_EQ(w.countLogged("Vase touch Ground"), 1) << w.logText();
+    EXPECT_NEAR(w.get<EventProbe>("Vase").lastNormal.y, 1, 1e-3f);  // from the ground towards the vase
     EXPECT_NEAR(w.obj("Vase").transform().position().y, 0.2f, 0.03f);
     EXPECT_EQ(w.countLogged("untouch"), 0);
     // Knock it off the edge: sideways and up.

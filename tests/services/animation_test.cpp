@@ -191,6 +191,34 @@ TEST_F(AnimFixture, UnknownStatesClipsAndCutscenesAreRefusedByLoadAndLint) {
     }
 }
 
+// A game class that names a state of another object's controller checks it in its validate hook.
+class TrunkOpener : public Behaviour {
+    NL_BINDING(TrunkOpener)
+public:
+    Ref<Animator> trunk;
+    std::string openState = "TrunkOpen";
+};
+NL_REGISTER(TrunkOpener, Behaviour)
+void TrunkOpener::bind(Binder<TrunkOpener>& b) {
+    b.field("trunk", &TrunkOpener::trunk);
+    b.field("openState", &TrunkOpener::openState);
+    b.validate([](TrunkOpener& t, World&, std::vector<std::pair<std::string, std::string>>& out) {
+        checkAnimatorState(t.trunk, t.openState, "openState", out);
+    });
+}
+
+TEST_F(AnimFixture, GameClassesCheckTheStatesTheyNameOnOtherControllers) {
+    const std::string scene = R"({"objects": [
+        {"name": "Trunk", "components": [{"type": "Animator", "animationSet": "guard"}]},
+        {"name": "Zone", "components": [{"type": "TrunkOpener", "trunk": "Trunk", "openState": "Opne"}]}]})";
+    EXPECT_THROW(w->world().loadSceneText(scene, "level.json"), LoadError);
+    auto problems = lintText(w->world(), scene, "level.json");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].object, "Zone");
+    EXPECT_EQ(problems[0].field, "openState");
+    EXPECT_NE(problems[0].message.find("has no state 'Opne'"), std::string::npos);
+}
+
 TEST(AnimationSetFile, DamagedSetsNameTheProblem) {
     struct Case {
         const char* json;

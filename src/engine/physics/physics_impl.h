@@ -106,7 +106,6 @@ struct Physics::Impl {
     std::vector<std::unique_ptr<detail::BodyProxy>> bodies;
     std::unordered_map<PairKey, ContactInfo, PairHash> triggerPairs, contactPairs;
     int64_t syncedFrame = -1;
-    bool stepping = false;
 
     bool recordCasts = false;
     std::vector<CastRecord> casts, lastCasts;

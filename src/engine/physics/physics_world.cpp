@@ -427,13 +427,11 @@ void Physics::Impl::syncBody(BodyProxy& b) {
         rebuildBody(b);  // calls back here with fresh values
         return;
     }
-    const Vec3 scale = absScale(b.object->transform());
     for (ColliderProxy* k : b.children)
         if (absScale(k->collider->transform()) != k->seenScale) {
             rebuildBody(b);
             return;
         }
-    (void)scale;
     if (rb.mass != b.seenMass && !rb.isKinematic) {
         b.seenMass = rb.mass;
         const float mass = std::max(rb.mass, 1e-4f);
@@ -497,9 +495,7 @@ void Physics::Impl::writeBack() {
 
 void Physics::Impl::step(float dt) {
     syncAll();
-    stepping = true;
-    dyn->stepSimulation(dt, 0, dt);
-    stepping = false;
+    dyn->stepSimulation(dt, 0, dt);  // one step of exactly dt
     writeBack();
     raiseEvents();
 }
@@ -590,8 +586,7 @@ void Physics::Impl::raiseEvents() {
             ColliderProxy* a = p.get();
             ColliderProxy* b = t.other;
             if (!b || b->collider->isTrigger) continue;
-            Vec3 normal = -t.normal;  // from the other towards the capsule is +t.normal for a
-            normal = t.normal;
+            Vec3 normal = t.normal;  // the surface's normal: from the other towards the capsule
             if (a->collider > b->collider) {
                 std::swap(a, b);
                 normal = -normal;
@@ -672,7 +667,7 @@ namespace {
 bool passes(const ColliderProxy* p, uint32_t mask, QueryTriggers q) {
     if (!p) return false;
     if (p->collider->isTrigger && q == QueryTriggers::Ignore) return false;
-    return Physics::Impl::layerIn(&p->collider->hitObject(), mask) || Physics::Impl::layerIn(p->object, mask);
+    return Physics::Impl::layerIn(p->object, mask);  // the collider's own object decides
 }
 
 bool broadPasses(const btCollisionObject* o, uint32_t mask, QueryTriggers q, const btCollisionObject* ignore) {
