@@ -226,6 +226,7 @@ PlayResult play(const PlayOptions& o) {
         SDL_GetWindowSize(window, &winW, &winH);
         screen.setSize(winW, winH);
         int vsync = -1;
+        bool snapshotWanted = false;  // F12
         auto last = Clock::now();
         double statsPrinted = 0;
 
@@ -251,6 +252,7 @@ PlayResult play(const PlayOptions& o) {
                     if (const char* b = virtualButton(k)) in.setButtonHeld(b, down);
                     if (const std::string n = keyName(k); !n.empty()) in.setKeyHeld(n, down);
                     if (!down) break;
+                    if (k == SDLK_F12) snapshotWanted = true;
                     if (k == SDLK_F11) {
                         fullscreen = !fullscreen;
                         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -390,6 +392,16 @@ PlayResult play(const PlayOptions& o) {
                             rs.drawCalls, rs.triangles);
             }
 
+            if (snapshotWanted) {
+                // F12: a picture of this frame in the data folder (else the working folder)
+                snapshotWanted = false;
+                char name[64];
+                std::snprintf(name, sizeof name, "nightlatch-%lld.png",
+                              static_cast<long long>(std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1)));
+                const std::string file = (o.dataDir.empty() ? std::string(name) : o.dataDir + "/" + name);
+                if (writePng(file, dw, dh)) std::printf("nightlatch: picture written to %s\n", file.c_str());
+                else std::fprintf(stderr, "nightlatch: cannot write %s\n", file.c_str());
+            }
             if (shooting && world->frameCount() >= o.frames) {
                 if (!writePng(o.screenshot, dw, dh)) {
                     std::fprintf(stderr, "nightlatch: cannot write %s\n", o.screenshot.c_str());
