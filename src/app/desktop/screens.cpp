@@ -211,11 +211,13 @@ void Screens::drawSprite(ImDrawList* dl, const std::string& sprite, float x0, fl
         if (contains(s, "crosshair")) dl->AddCircle(mid, r * 0.8f, c, 24, std::max(1.5f, r * 0.12f));
         dl->AddCircleFilled(mid, contains(s, "crosshair") ? r * 0.2f : r, c, 24);
     } else if (contains(s, "lock")) {
-        dl->AddRectFilled(a, b, col({0, 0, 0, 0.55f}, alpha));
+        // the picture's own colour covers what it locks; the padlock stands out of it
+        dl->AddRectFilled(a, b, c, std::min(6.0f, r * 0.3f));
+        const ImU32 lc = col({0.75f, 0.75f, 0.78f, color.a}, alpha);
         const float bw = r * 0.9f, bh = r * 0.7f;
         dl->PathArcTo(ImVec2(mid.x, mid.y - bh * 0.3f), bw * 0.45f, math::kPi, 2 * math::kPi, 16);
-        dl->PathStroke(c, 0, std::max(2.0f, r * 0.12f));
-        dl->AddRectFilled(ImVec2(mid.x - bw * 0.6f, mid.y - bh * 0.3f), ImVec2(mid.x + bw * 0.6f, mid.y + bh * 0.6f), c, 3);
+        dl->PathStroke(lc, 0, std::max(2.0f, r * 0.12f));
+        dl->AddRectFilled(ImVec2(mid.x - bw * 0.6f, mid.y - bh * 0.3f), ImVec2(mid.x + bw * 0.6f, mid.y + bh * 0.6f), lc, 3);
     } else if (contains(s, "marker") || contains(s, "arrow") || contains(s, "hud") || contains(s, "icon") ||
                contains(s, "door") || contains(s, "exit")) {
         dl->AddQuadFilled(ImVec2(mid.x, y0), ImVec2(x1, mid.y), ImVec2(mid.x, y1), ImVec2(x0, mid.y), c);
@@ -269,9 +271,18 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                     dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(c, a), 6);
                     dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.25f}, a), 6);
                 }
-                if (!b->label.empty() && !hasTextChild(o))
-                    drawText(dl, b->label, x0, y0, x1, y1, std::clamp(rc.height * 0.45f, 12.0f, 28.0f), 4,
-                             {0.1f, 0.1f, 0.1f, 1}, a, true);
+                if (!b->label.empty() && !hasTextChild(o)) {
+                    // dark letters on a light face, light ones on a dark face
+                    Color face = c;
+                    if (auto* im = o.getComponent<Image>()) face = im->color;
+                    else if (auto* pn = o.getComponent<Panel>()) face = pn->color;
+                    const float lum = 0.2126f * face.r + 0.7152f * face.g + 0.0722f * face.b;
+                    const Color ink = lum > 0.5f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{0.92f, 0.92f, 0.92f, 1};
+                    // a label over a padlock sits below it
+                    const bool locked = o.getComponent<Image>() && lower(o.getComponent<Image>()->sprite).find("lock") != std::string::npos;
+                    drawText(dl, b->label, x0, locked ? y0 + rc.height * 0.55f : y0, x1, y1,
+                             std::clamp(rc.height * (locked ? 0.22f : 0.45f), 12.0f, 28.0f), 4, ink, a, true);
+                }
             } else if (auto* t = dynamic_cast<Toggle*>(g)) {
                 const float a = t->isInteractable() ? alpha : alpha * 0.5f;
                 const float s = std::min(rc.height, 28.0f);
