@@ -420,6 +420,11 @@ PlayResult play(const PlayOptions& o) {
                 running = false;
             }
             SDL_GL_SwapWindow(window);
+            // without v-sync, no more than 240 frames a second
+            if (!shooting && vsync == 0) {
+                const double spent = std::chrono::duration<double>(Clock::now() - now).count();
+                if (spent < 1.0 / 240.0) SDL_Delay(static_cast<Uint32>((1.0 / 240.0 - spent) * 1000.0));
+            }
         }
         if (o.stats && !stats.logic.empty()) {
             std::printf("stats: %zu frames at %dx%d: logic mean %.3f ms p95 %.3f ms; draw mean %.3f ms p95 %.3f ms; %d draws, %d triangles\n",

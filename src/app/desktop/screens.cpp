@@ -165,7 +165,8 @@ void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float 
         for (const Piece* pc : l.p) {
             const float baseY = y + (l.h - pc->size) * 0.8f;
             // a soft shadow keeps light text readable over the scene
-            dl->AddText(font_, pc->size, ImVec2(x + 1, baseY + 1), IM_COL32(0, 0, 0, static_cast<int>(140 * alpha * pc->c.a)),
+            if (0.2126f * pc->c.r + 0.7152f * pc->c.g + 0.0722f * pc->c.b > 0.5f)
+                dl->AddText(font_, pc->size, ImVec2(x + 1, baseY + 1), IM_COL32(0, 0, 0, static_cast<int>(140 * alpha * pc->c.a)),
                         pc->s.c_str(), pc->s.c_str() + pc->s.size());
             dl->AddText(font_, pc->size, ImVec2(x, baseY), col(pc->c, alpha), pc->s.c_str(), pc->s.c_str() + pc->s.size());
             if (pc->bold)
