@@ -44,16 +44,37 @@ std::string virtualButtonOf(const Button& b) {
     return "";
 }
 
-template <class T>
-T* topmostUnder(World& world, Vec2 p) {
-    T* found = nullptr;
+/// Whether a graphic on this object catches the pointer: no fade group above it lets rays
+/// through.
+bool blocksRays(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        for (FadeGroup* f : t->object().getComponents<FadeGroup>())
+            if (f->enabled() && !f->blocksRaycasts) return false;
+    return true;
+}
+
+/// What a press at p reaches, as a touch does: the topmost graphic under it that catches the
+/// pointer (later in scene order is on top), then the first button, toggle, slider or drop-down
+/// on it or its parents. A panel over a button thus keeps the button from being pressed.
+/// Null when the topmost graphic belongs to no control, or nothing is there.
+Component* controlAt(World& world, Vec2 p) {
+    const SceneObject* top = nullptr;
     world.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return true;
-        for (T* t : o.getComponents<T>())
-            if (t->isInteractable() && screenRectOf(o).contains(p)) found = t;
+        for (Graphic* g : o.getComponents<Graphic>())
+            if (g->enabled() && g->raycastTarget && screenRectOf(o).contains(p) && blocksRays(o)) top = &o;
         return true;
     });
-    return found;
+    for (const Transform* t = top ? &top->transform() : nullptr; t; t = t->parent())
+        for (auto& c : t->object().components())
+            if (dynamic_cast<Clickable*>(c.get()) || dynamic_cast<Slider*>(c.get()) || dynamic_cast<Dropdown*>(c.get()))
+                return c.get();
+    return nullptr;
+}
+
+bool interactable(Component* c) {
+    auto* s = dynamic_cast<Selectable*>(c);
+    return s ? s->isInteractable() : c->isActiveAndEnabled();
 }
 
 }  // namespace
@@ -404,8 +425,7 @@ void Screens::drawAd(World& world, int width, int height) {
 bool Screens::overControl(World& world, Vec2 p) const {
     if (Ads* ads = world.findService<Ads>(); ads && ads->showing()) return true;
     if (openList_) return true;
-    Screen& screen = world.service<Screen>();
-    return screen.hit(p) || topmostUnder<Slider>(world, p) || topmostUnder<Dropdown>(world, p);
+    return controlAt(world, p) != nullptr;
 }
 
 void Screens::pointerDown(World& world, Vec2 p) {
@@ -427,23 +447,21 @@ void Screens::pointerDown(World& world, Vec2 p) {
         openList_.reset();
         return;
     }
-    Screen& screen = world.service<Screen>();
-    if (Clickable* c = screen.hit(p)) {
-        auto* comp = dynamic_cast<Component*>(c);
+    Component* hit = controlAt(world, p);
+    if (!hit || !interactable(hit)) return;
+    if (auto* c = dynamic_cast<Clickable*>(hit)) {
         pressed_ = c;
-        pressedRef_ = Ref<Component>(comp);
-        if (auto* b = dynamic_cast<Button*>(comp)) {
+        pressedRef_ = Ref<Component>(hit);
+        if (auto* b = dynamic_cast<Button*>(hit)) {
             heldVirtual_ = virtualButtonOf(*b);
             if (!heldVirtual_.empty()) world.input().setButtonHeld(heldVirtual_, true);
         }
-        return;
-    }
-    if (Slider* s = topmostUnder<Slider>(world, p)) {
-        dragging_ = Ref<Component>(s);
+    } else if (dynamic_cast<Slider*>(hit)) {
+        dragging_ = Ref<Component>(hit);
         pointerMove(world, p);
-        return;
+    } else if (dynamic_cast<Dropdown*>(hit)) {
+        openList_ = Ref<Component>(hit);
     }
-    if (Dropdown* d = topmostUnder<Dropdown>(world, p)) openList_ = Ref<Component>(d);
 }
 
 void Screens::pointerMove(World& world, Vec2 p) {
@@ -466,8 +484,8 @@ void Screens::pointerUp(World& world, Vec2 p) {
     pressedRef_.reset();
     if (!was) return;
     // a press counts when it is let go over the control it began on, as a finger's tap does
-    Clickable* now = world.service<Screen>().hit(p);
-    if (now && dynamic_cast<Component*>(now) == was) world.guarded(was, "click", [&] { now->click(); });
+    if (controlAt(world, p) == was && interactable(was))
+        if (auto* c = dynamic_cast<Clickable*>(was)) world.guarded(was, "click", [&] { c->click(); });
     pressed_ = nullptr;
 }
 
