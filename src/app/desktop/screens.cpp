@@ -422,12 +422,6 @@ void Screens::drawAd(World& world, int width, int height) {
     button("Close  X", w - 150, 20, w - 20, 64, left > 0 && rewarded ? 1 : 0);
 }
 
-bool Screens::overControl(World& world, Vec2 p) const {
-    if (Ads* ads = world.findService<Ads>(); ads && ads->showing()) return true;
-    if (openList_) return true;
-    return controlAt(world, p) != nullptr;
-}
-
 void Screens::pointerDown(World& world, Vec2 p) {
     pointer_ = p;
     if (Ads* ads = world.findService<Ads>(); ads && ads->showing()) {
@@ -449,8 +443,7 @@ void Screens::pointerDown(World& world, Vec2 p) {
     }
     Component* hit = controlAt(world, p);
     if (!hit || !interactable(hit)) return;
-    if (auto* c = dynamic_cast<Clickable*>(hit)) {
-        pressed_ = c;
+    if (dynamic_cast<Clickable*>(hit)) {
         pressedRef_ = Ref<Component>(hit);
         if (auto* b = dynamic_cast<Button*>(hit)) {
             heldVirtual_ = virtualButtonOf(*b);
@@ -486,7 +479,6 @@ void Screens::pointerUp(World& world, Vec2 p) {
     // a press counts when it is let go over the control it began on, as a finger's tap does
     if (controlAt(world, p) == was && interactable(was))
         if (auto* c = dynamic_cast<Clickable*>(was)) world.guarded(was, "click", [&] { c->click(); });
-    pressed_ = nullptr;
 }
 
 bool Screens::pressPause(World& world) {

@@ -36,8 +36,6 @@ public:
     void pointerDown(World& world, Vec2 p);
     void pointerUp(World& world, Vec2 p);
     void pointerMove(World& world, Vec2 p);
-    /// Whether a screen control is under the point (the game should not also look or shoot).
-    bool overControl(World& world, Vec2 p) const;
 
     const std::vector<std::string>& drawnTexts() const { return texts_; }
     /// Presses the level's pause button (Escape): the first shown button whose click calls
@@ -63,7 +61,6 @@ private:
     ImFont* font_ = nullptr;
     std::vector<std::string> texts_;
     // the pointer's state
-    Clickable* pressed_ = nullptr;
     Ref<Component> pressedRef_;
     Ref<Component> dragging_;   // a Slider
     Ref<Component> openList_;   // a Dropdown whose list is open
