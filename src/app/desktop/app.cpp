@@ -11,6 +11,8 @@
 #include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/player.h"
+#include "platform/rendering.h"
+#include "platform/sky.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -153,6 +155,7 @@ PlayResult play(const PlayOptions& o) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the game owns the cursor
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");
@@ -189,6 +192,11 @@ PlayResult play(const PlayOptions& o) {
                 if (o.scene < 0 || o.scene >= static_cast<int>(build.size()) || build[static_cast<size_t>(o.scene)].file.empty())
                     throw LoadError("build index " + std::to_string(o.scene) + " is not in the build list (" +
                                     std::to_string(build.size()) + " entries)");
+                // the services the front end reads exist before the first scene, so that they
+                // see it load (the sky takes the scene's starting values then)
+                world->service<Sky>();
+                world->service<Rendering>();
+                world->service<Screen>();
                 world->loadSceneFile(build[static_cast<size_t>(o.scene)].file, o.scene);
             } catch (const LoadError& e) {
                 std::fprintf(stderr, "nightlatch: %s\n", e.what());
