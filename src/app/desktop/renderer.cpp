@@ -90,7 +90,8 @@ void main() {
         vec3 L = uPointPos[i].xyz - vWorld;
         float d = length(L);
         L /= max(d, 1e-4);
-        float att = clamp(1.0 - d / uPointPos[i].w, 0.0, 1.0);
+        float q = d / uPointPos[i].w;
+        float att = clamp(1.0 - q * q, 0.0, 1.0);
         att *= att;
         float nl = max(dot(N, L), 0.0);
         light += uPointColor[i] * nl * att;
@@ -100,7 +101,9 @@ void main() {
         vec3 L = uSpotPos[i].xyz - vWorld;
         float d = length(L);
         L /= max(d, 1e-4);
-        float att = clamp(1.0 - d / uSpotPos[i].w, 0.0, 1.0);
+        float q = d / uSpotPos[i].w;
+        float att = clamp(1.0 - q * q, 0.0, 1.0);
+        att *= att;
         float cosA = dot(-L, normalize(uSpotDir[i].xyz));
         float cone = smoothstep(uSpotDir[i].w, mix(uSpotDir[i].w, 1.0, 0.35), cosA);
         float nl = max(dot(N, L), 0.0);

@@ -367,6 +367,9 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         if (!h->visible()) continue;
         auto p = h->project(view.eye, view.rotation, view.fov, width, height);
         if (!p) continue;
+        // a marker off the screen waits at its edge, as a waypoint does
+        p->screen.x = std::clamp(p->screen.x, 24.0f, std::max(24.0f, static_cast<float>(width) - 24.0f));
+        p->screen.y = std::clamp(p->screen.y, 24.0f, std::max(24.0f, static_cast<float>(height) - 44.0f));
         const std::string icon = lower(h->icon);
         if (icon.empty() || contains(icon, "empty") || icon == "none") continue;
         const float s = 14;
