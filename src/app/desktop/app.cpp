@@ -228,7 +228,8 @@ PlayResult play(const PlayOptions& o) {
         bool fullscreen = o.fullscreen;
         bool released = false;   // Tab frees the mouse while playing
         bool captured = false;
-        bool gameLocked = false; // the game has locked the cursor at least once
+        bool takeBack = false;   // Tab after the game freed the cursor
+        Ref<Component> lookRef;  // the scene's mouse-look, to notice a new scene
         Vec2 lastMove{0};
         int winW = o.width, winH = o.height;
         SDL_GetWindowSize(window, &winW, &winH);
@@ -269,7 +270,11 @@ PlayResult play(const PlayOptions& o) {
                         viewOptions.debug = !viewOptions.debug;
                         Physics::of(w).setRecordCasts(viewOptions.debug);
                     }
-                    if (k == SDLK_TAB) released = !released;
+                    if (k == SDLK_TAB) {
+                        if (captured) released = true;
+                        else if (released) released = false;
+                        else takeBack = true;
+                    }
                     break;
                 }
                 case SDL_MOUSEMOTION:
@@ -336,14 +341,25 @@ PlayResult play(const PlayOptions& o) {
             last = now;
             dt = std::clamp(dt, 1.0f / 1000.0f, 0.1f);
 
-            // the mouse looks while the game plays, and is free while a screen wants it
-            if (screen.cursorLocked()) gameLocked = true;
+            // The mouse looks while the game plays. A scene with a mouse-look starts with the
+            // cursor locked; whatever in the game frees it (a note to read, the game-over
+            // screen's cursor) frees the mouse, as do screens that stop the game and ads.
             Ads* ads = world->findService<Ads>();
-            // (the menu has no mouse-look, so its pointer stays free)
-            bool looking = false;
-            for (MouseLook* m : world->findObjectsOfType<MouseLook>()) looking = looking || m->enabled();
-            const bool screenWantsCursor = !looking || world->timeScale() == 0 || (ads && ads->showing()) ||
-                                           (gameLocked && !screen.cursorLocked());
+            MouseLook* look = nullptr;
+            for (MouseLook* m : world->findObjectsOfType<MouseLook>())
+                if (m->enabled() && !look) look = m;
+            if (look && !lookRef.get() && !shooting) {  // a new scene to look round in
+                screen.setCursorLocked(true);
+                screen.setCursorVisible(false);
+            }
+            lookRef = Ref<Component>(look);
+            if (takeBack && look) {  // Tab while the game had freed the mouse
+                screen.setCursorLocked(true);
+                screen.setCursorVisible(false);
+            }
+            takeBack = false;
+            const bool screenWantsCursor =
+                !look || world->timeScale() == 0 || (ads && ads->showing()) || !screen.cursorLocked();
             const bool wantCapture = !shooting && !released && !screenWantsCursor &&
                                      (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
             if (wantCapture != captured) {
