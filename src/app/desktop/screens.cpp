@@ -40,7 +40,7 @@ bool hasTextChild(const SceneObject& o) {
 /// held while the pointer holds it.
 std::string virtualButtonOf(const Button& b) {
     for (const char* n : {"Interact", "Submit2"})
-        if (b.object().name == n || b.label == n) return n;
+        if (b.object().name == n || b.object().name == std::string(n) + "Button" || b.label == n) return n;
     return "";
 }
 
