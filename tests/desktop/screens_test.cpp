@@ -40,6 +40,9 @@ const char* kScene = R"({"objects": [
       {"name": "PauseButton", "components": [
         {"type": "RectTransform", "anchorMin": [1, 0, 0], "anchorMax": [1, 0, 0], "position": [-50, 40, 0], "size": [60, 44, 0]},
         {"type": "Button", "label": "II", "onClick": [{"target": "Level", "component": "ScreenProbe", "method": "pause"}]}]},
+      {"name": "InteractButton", "components": [
+        {"type": "RectTransform", "anchorMin": [1, 1, 0], "anchorMax": [1, 1, 0], "position": [-80, -80, 0], "size": [100, 100, 0]},
+        {"type": "Button", "label": "E"}]},
       {"name": "Volume", "components": [
         {"type": "RectTransform", "anchorMin": [0, 1, 0], "anchorMax": [0, 1, 0], "position": [150, -50, 0], "size": [200, 20, 0]},
         {"type": "Slider", "value": 0.5}]},
@@ -127,6 +130,20 @@ TEST_F(ScreensTest, APressCountsWhenLetGoOverTheSameButton) {
     w_.obj("Canvas/BlackScreen").setActive(true);
     tap(pause);
     EXPECT_EQ(w_.countLogged("probe: pause"), 1) << w_.logText();
+}
+
+TEST_F(ScreensTest, TheOnScreenInteractButtonIsHeldWhileThePointerHoldsIt) {
+    w_.obj("Canvas/BlackScreen").setActive(false);
+    draw();
+    Input& in = w_->input();
+    screens.pointerDown(w_.world(), {1200, 640});
+    EXPECT_TRUE(in.getButton("Interact"));
+    EXPECT_TRUE(in.getButtonDown("Interact"));
+    screens.pointerMove(w_.world(), {1000, 400});  // a finger slides off: still held
+    EXPECT_TRUE(in.getButton("Interact"));
+    screens.pointerUp(w_.world(), {1000, 400});
+    EXPECT_FALSE(in.getButton("Interact"));
+    EXPECT_FALSE(in.getButton("Submit2"));
 }
 
 TEST_F(ScreensTest, SlidersFollowThePointerAndDropDownsOpenThenPick) {
