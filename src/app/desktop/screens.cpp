@@ -363,7 +363,22 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     }
 
     // ---- HUD markers over their objects, with the distance ----
+    // They show while the level's marker layer does: the object the level controller holds as
+    // its `Hudsystem` (on exactly while the player is), when the scene has one.
+    bool layerShown = true;
+    world.visit([&](SceneObject& o) {
+        for (const auto& c : o.components()) {
+            if (c->binding().name != "gamecontroller") continue;
+            const FieldInfo* f = c->binding().field("Hudsystem");
+            if (!f || f->kind != FieldKind::Object || !f->addr) continue;
+            const auto* ref = static_cast<const RefBase*>(f->addr(c.get()));
+            if (auto* layer = dynamic_cast<SceneObject*>(ref->raw())) layerShown = layer->activeInHierarchy();
+            return false;
+        }
+        return true;
+    });
     for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
+        if (!layerShown) break;
         if (!h->visible()) continue;
         auto p = h->project(view.eye, view.rotation, view.fov, width, height);
         if (!p) continue;
