@@ -85,7 +85,7 @@ void main() {
     if (dot(N, V) < 0.0) N = -N;  // planes and open shapes light from both sides
     vec3 base = uColor.rgb;
     vec3 light = uAmbient;
-    vec3 spec = vec3(0.0);
+    vec3 specular = vec3(0.0);
     for (int i = 0; i < uPointCount; ++i) {
         vec3 L = uPointPos[i].xyz - vWorld;
         float d = length(L);
@@ -95,7 +95,7 @@ void main() {
         att *= att;
         float nl = max(dot(N, L), 0.0);
         light += uPointColor[i] * nl * att;
-        spec += uPointColor[i] * pow(max(dot(N, normalize(L + V)), 0.0), 32.0) * att * 0.25;
+        specular += uPointColor[i] * pow(max(dot(N, normalize(L + V)), 0.0), 32.0) * att * 0.25;
     }
     for (int i = 0; i < uSpotCount; ++i) {
         vec3 L = uSpotPos[i].xyz - vWorld;
@@ -108,13 +108,13 @@ void main() {
         float cone = smoothstep(uSpotDir[i].w, mix(uSpotDir[i].w, 1.0, 0.35), cosA);
         float nl = max(dot(N, L), 0.0);
         light += uSpotColor[i] * nl * att * cone;
-        spec += uSpotColor[i] * pow(max(dot(N, normalize(L + V)), 0.0), 32.0) * att * cone * 0.3;
+        specular += uSpotColor[i] * pow(max(dot(N, normalize(L + V)), 0.0), 32.0) * att * cone * 0.3;
     }
     for (int i = 0; i < uDirCount; ++i) {
         vec3 L = normalize(-uDirDir[i]);
         light += uDirColor[i] * max(dot(N, L), 0.0);
     }
-    vec3 color = base * light + spec + emission;
+    vec3 color = base * light + specular + emission;
     float dist = length(uEye - vWorld);
     float fog = exp(-pow(uFogDensity * dist, 2.0));
     color = mix(uFogColor, color, clamp(fog, 0.0, 1.0));
