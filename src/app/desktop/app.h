@@ -1,0 +1,34 @@
+#pragma once
+// The desktop game: one SDL2 window with an OpenGL 3.3 core context, the world stepped once
+// per drawn frame, the scene drawn in first person, the screens over it, and sound.
+#include <cstdint>
+#include <string>
+
+namespace nl::desktop {
+
+struct PlayOptions {
+    int scene = 0;            ///< build index to start in
+    std::string dataDir;      ///< the player's data folder (stored settings)
+    std::string content;      ///< the content folder
+    int width = 1280, height = 720;
+    bool windowed = false;    ///< --windowed given: a window of that size (else the same size, resizable)
+    bool fullscreen = false;
+    std::string screenshot;   ///< write a PNG after `frames` frames, then exit
+    int64_t frames = 0;
+    std::string input;        ///< an input script, as the runner reads it
+    bool stats = false;       ///< print logic and drawing time per frame
+    bool sound = true;
+    bool debugDraw = false;   ///< start with the F3 view (colliders, casts, navmesh)
+    uint64_t seed = 0;        ///< 0: a fresh seed each run (a fixed one with --screenshot)
+    std::string ads = "ready";
+    std::string adResult = "finished";
+};
+
+/// What run() came to.
+enum class PlayResult { Done, NoDisplay, Failed };
+
+/// Plays until the window closes (or the screenshot is taken). With no display to open a
+/// window on, returns NoDisplay having printed one line saying so.
+PlayResult play(const PlayOptions& options);
+
+}  // namespace nl::desktop

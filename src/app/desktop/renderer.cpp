@@ -1,0 +1,548 @@
+#include "app/desktop/renderer.h"
+
+#include "app/desktop/gl.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace nl::desktop {
+
+namespace {
+
+constexpr int kMaxPoints = 16, kMaxSpots = 4, kMaxDirs = 2;
+
+const char* kLitVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vLocal = aPos;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kLitFS = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec3 vLocal;
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform float uProgress;
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+uniform int uPointCount;
+uniform vec4 uPointPos[16];
+uniform vec3 uPointColor[16];
+uniform int uSpotCount;
+uniform vec4 uSpotPos[4];
+uniform vec4 uSpotDir[4];
+uniform vec3 uSpotColor[4];
+uniform int uDirCount;
+uniform vec3 uDirDir[2];
+uniform vec3 uDirColor[2];
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform vec2 uViewport;
+uniform float uVignette;
+
+float hash(vec3 p) {
+    p = fract(p * 0.3183099 + 0.1);
+    p *= 17.0;
+    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+float noise(vec3 x) {
+    vec3 i = floor(x);
+    vec3 f = fract(x);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(mix(hash(i), hash(i + vec3(1, 0, 0)), f.x), mix(hash(i + vec3(0, 1, 0)), hash(i + vec3(1, 1, 0)), f.x), f.y),
+               mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x), mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
+}
+
+void main() {
+    vec3 emission = uEmission;
+    if (uProgress >= 0.0) {
+        float n = 0.65 * noise(vLocal * 6.0) + 0.35 * noise(vLocal * 17.0);
+        if (n > uProgress) discard;
+        // a glowing rim where the material is burning away
+        float rim = 1.0 - smoothstep(0.0, 0.06, uProgress - n);
+        emission += vec3(1.0, 0.45, 0.1) * rim * 2.0;
+    }
+    vec3 N = normalize(vNormal);
+    vec3 V = normalize(uEye - vWorld);
+    if (dot(N, V) < 0.0) N = -N;  // planes and open shapes light from both sides
+    vec3 base = uColor.rgb;
+    vec3 light = uAmbient;
+    vec3 specular = vec3(0.0);
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 L = uPointPos[i].xyz - vWorld;
+        float d = length(L);
+        L /= max(d, 1e-4);
+        float q = d / uPointPos[i].w;
+        float att = clamp(1.0 - q * q, 0.0, 1.0);
+        att *= att;
+        float nl = max(dot(N, L), 0.0);
+        light += uPointColor[i] * nl * att;
+        specular += uPointColor[i] * pow(max(dot(N, normalize(L + V)), 0.0), 32.0) * att * 0.25;
+    }
+    for (int i = 0; i < uSpotCount; ++i) {
+        vec3 L = uSpotPos[i].xyz - vWorld;
+        float d = length(L);
+        L /= max(d, 1e-4);
+        float q = d / uSpotPos[i].w;
+        float att = clamp(1.0 - q * q, 0.0, 1.0);
+        att *= att;
+        float cosA = dot(-L, normalize(uSpotDir[i].xyz));
+        float cone = smoothstep(uSpotDir[i].w, mix(uSpotDir[i].w, 1.0, 0.35), cosA);
+        float nl = max(dot(N, L), 0.0);
+        light += uSpotColor[i] * nl * att * cone;
+        specular += uSpotColor[i] * pow(max(dot(N, normalize(L + V)), 0.0), 32.0) * att * cone * 0.3;
+    }
+    for (int i = 0; i < uDirCount; ++i) {
+        vec3 L = normalize(-uDirDir[i]);
+        light += uDirColor[i] * max(dot(N, L), 0.0);
+    }
+    vec3 color = base * light + specular + emission;
+    float dist = length(uEye - vWorld);
+    float fog = exp(-pow(uFogDensity * dist, 2.0));
+    color = mix(uFogColor, color, clamp(fog, 0.0, 1.0));
+    vec2 uv = gl_FragCoord.xy / uViewport;
+    float r = length((uv - 0.5) * vec2(uViewport.x / uViewport.y, 1.0)) * 1.2;
+    color *= 1.0 - uVignette * smoothstep(0.35, 1.0, r);
+    // a little dither keeps the dark gradients from banding
+    color += (fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5) / 255.0;
+    fragColor = vec4(color, uColor.a);
+}
+)";
+
+const char* kSkyVS = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFS = R"(#version 330 core
+in vec2 vNdc;
+out vec4 fragColor;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uFogColor;
+uniform vec2 uViewport;
+uniform float uVignette;
+void main() {
+    vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(p.xyz / p.w - uEye);
+    float up = dir.y;
+    vec3 color = up > 0.0 ? mix(uHorizon, uZenith, clamp(up * 1.6, 0.0, 1.0))
+                          : mix(uHorizon, uFogColor, clamp(-up * 4.0, 0.0, 1.0));
+    vec2 uv = gl_FragCoord.xy / uViewport;
+    float r = length((uv - 0.5) * vec2(uViewport.x / uViewport.y, 1.0)) * 1.2;
+    color *= 1.0 - uVignette * smoothstep(0.35, 1.0, r);
+    color += (fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5) / 255.0;
+    fragColor = vec4(color, 1.0);
+}
+)";
+
+const char* kLineVS = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kLineFS = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+unsigned compile(GLenum kind, const char* src, std::string* error) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+unsigned link(const char* vs, const char* fs, std::string* error) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        if (error) *error = std::string("program: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+GLint loc(unsigned p, const char* name) { return glGetUniformLocation(p, name); }
+
+struct Vertex {
+    float p[3];
+    float n[3];
+};
+
+struct MeshData {
+    std::vector<Vertex> v;
+    std::vector<unsigned> i;
+    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
+        const unsigned base = static_cast<unsigned>(v.size());
+        for (Vec3 p : {a, b, c, d}) v.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}});
+        i.insert(i.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+};
+
+// Unit shapes, as levels size them with the object's scale: a 1 m box, a sphere of 1 m
+// diameter, capsule and cylinder 2 m tall and 1 m across, a 10 m square plane facing up.
+MeshData box() {
+    MeshData m;
+    const float h = 0.5f;
+    m.quad({-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}, {0, 0, 1});
+    m.quad({h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {0, 0, -1});
+    m.quad({h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}, {1, 0, 0});
+    m.quad({-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-1, 0, 0});
+    m.quad({-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}, {0, 1, 0});
+    m.quad({-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}, {0, -1, 0});
+    return m;
+}
+
+MeshData plane() {
+    MeshData m;
+    const float h = 5.0f;
+    m.quad({-h, 0, -h}, {-h, 0, h}, {h, 0, h}, {h, 0, -h}, {0, 1, 0});
+    return m;
+}
+
+// A surface of revolution around Y: rings of (radius, y, normal radial part, normal y).
+MeshData lathe(const std::vector<Vec4>& profile, int segments) {
+    MeshData m;
+    const int rings = static_cast<int>(profile.size());
+    for (int r = 0; r < rings; ++r) {
+        const Vec4& pr = profile[static_cast<size_t>(r)];
+        for (int s = 0; s <= segments; ++s) {
+            const float a = 2 * math::kPi * static_cast<float>(s) / static_cast<float>(segments);
+            const float c = std::cos(a), sn = std::sin(a);
+            m.v.push_back({{pr.x * c, pr.y, pr.x * sn}, {pr.z * c, pr.w, pr.z * sn}});
+        }
+    }
+    const unsigned row = static_cast<unsigned>(segments + 1);
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const unsigned a = static_cast<unsigned>(r) * row + static_cast<unsigned>(s);
+            const unsigned b = a + row;
+            m.i.insert(m.i.end(), {a, b, a + 1, a + 1, b, b + 1});
+        }
+    return m;
+}
+
+MeshData sphere(float radius, float yLow, float yHigh, int stacks) {
+    // Half spheres are placed at yLow (bottom) and yHigh (top) for the capsule.
+    std::vector<Vec4> prof;
+    for (int k = 0; k <= stacks; ++k) {
+        const float t = math::kPi * static_cast<float>(k) / static_cast<float>(stacks);  // 0 bottom .. pi top
+        const float ny = -std::cos(t), nr = std::sin(t);
+        const float cy = ny < 0 ? yLow : yHigh;
+        prof.push_back({radius * nr, cy + radius * ny, nr, ny});
+        if (k == stacks / 2 && yHigh != yLow) prof.push_back({radius * nr, yHigh + radius * ny, nr, ny});
+    }
+    return lathe(prof, 32);
+}
+
+MeshData cylinder() {
+    std::vector<Vec4> prof = {{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0},
+                              {0.5f, 1, 1, 0},  {0.5f, 1, 0, 1},   {0, 1, 0, 1}};
+    return lathe(prof, 32);
+}
+
+}  // namespace
+
+SceneRenderer::~SceneRenderer() {
+    for (Mesh& m : meshes_) {
+        if (m.vao) glDeleteVertexArrays(1, &m.vao);
+        if (m.vbo) glDeleteBuffers(1, &m.vbo);
+        if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    }
+    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    if (lineVao_) glDeleteVertexArrays(1, &lineVao_);
+    if (lineVbo_) glDeleteBuffers(1, &lineVbo_);
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+    if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+    for (unsigned p : {litProgram_, skyProgram_, lineProgram_})
+        if (p) glDeleteProgram(p);
+}
+
+bool SceneRenderer::init(std::string* error) {
+    litProgram_ = link(kLitVS, kLitFS, error);
+    if (!litProgram_) return false;
+    skyProgram_ = link(kSkyVS, kSkyFS, error);
+    if (!skyProgram_) return false;
+    lineProgram_ = link(kLineVS, kLineFS, error);
+    if (!lineProgram_) return false;
+    buildMeshes();
+    glGenVertexArrays(1, &emptyVao_);
+    glGenVertexArrays(1, &lineVao_);
+    glGenBuffers(1, &lineVbo_);
+    glBindVertexArray(lineVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    return true;
+}
+
+void SceneRenderer::buildMeshes() {
+    MeshData data[static_cast<int>(Shape::Count)] = {box(), sphere(0.5f, 0, 0, 20), sphere(0.5f, -0.5f, 0.5f, 20),
+                                                      cylinder(), plane()};
+    for (int k = 0; k < static_cast<int>(Shape::Count); ++k) {
+        Mesh& m = meshes_[k];
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data[k].v.size() * sizeof(Vertex)), data[k].v.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data[k].i.size() * sizeof(unsigned)),
+                     data[k].i.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(3 * sizeof(float)));
+        m.indexCount = static_cast<int>(data[k].i.size());
+    }
+    glBindVertexArray(0);
+}
+
+Mat4 SceneRenderer::viewMatrix(const Vec3& eye, const Quat& rotation) {
+    // Left-handed, +Z forward: the view is the inverse of the camera's pose.
+    return glm::mat4_cast(glm::conjugate(rotation)) * glm::translate(Mat4(1.0f), -eye);
+}
+
+Mat4 SceneRenderer::projection(float fovDegrees, float aspect, float nearClip, float farClip) {
+    return glm::perspectiveLH_NO(glm::radians(fovDegrees), aspect, nearClip, farClip);
+}
+
+void SceneRenderer::ensureTarget(int width, int height, int samples) {
+    if (samples <= 0) return;
+    if (fbo_ && fboW_ == width && fboH_ == height && fboSamples_ == samples) return;
+    if (!fbo_) {
+        glGenFramebuffers(1, &fbo_);
+        glGenRenderbuffers(1, &colorRb_);
+        glGenRenderbuffers(1, &depthRb_);
+    }
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const int n = std::min(samples, static_cast<int>(maxSamples));
+    glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    fboW_ = width;
+    fboH_ = height;
+    fboSamples_ = samples;
+}
+
+void SceneRenderer::drawSky(const FrameScene& s, int width, int height) {
+    glUseProgram(skyProgram_);
+    const Mat4 inv = glm::inverse(viewProj_);
+    glUniformMatrix4fv(loc(skyProgram_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(loc(skyProgram_, "uEye"), 1, glm::value_ptr(s.eye));
+    glUniform3fv(loc(skyProgram_, "uZenith"), 1, glm::value_ptr(s.skyZenith));
+    glUniform3fv(loc(skyProgram_, "uHorizon"), 1, glm::value_ptr(s.skyHorizon));
+    glUniform3fv(loc(skyProgram_, "uFogColor"), 1, glm::value_ptr(s.fogColor));
+    glUniform2f(loc(skyProgram_, "uViewport"), static_cast<float>(width), static_cast<float>(height));
+    glUniform1f(loc(skyProgram_, "uVignette"), s.vignette);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+}
+
+void SceneRenderer::drawDebug(const FrameScene& s) {
+    if (s.debug.empty()) return;
+    std::vector<float> buf;
+    buf.reserve(s.debug.size() * 14);
+    for (const DebugSegment& d : s.debug)
+        for (const Vec3& p : {d.a, d.b}) buf.insert(buf.end(), {p.x, p.y, p.z, d.color.r, d.color.g, d.color.b, d.color.a});
+    glUseProgram(lineProgram_);
+    glUniformMatrix4fv(loc(lineProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glBindVertexArray(lineVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buf.size() * sizeof(float)), buf.data(), GL_STREAM_DRAW);
+    glDisable(GL_DEPTH_TEST);  // debug shapes show through walls
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(s.debug.size() * 2));
+}
+
+RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
+    RenderStats stats;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    ensureTarget(width, height, s.samples);
+    const bool offscreen = s.samples > 0 && fbo_;
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? fbo_ : 0);
+    glViewport(0, 0, width, height);
+    glClearColor(s.fogColor.r, s.fogColor.g, s.fogColor.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    viewProj_ = projection(s.fov, aspect, s.nearClip, s.farClip) * viewMatrix(s.eye, s.rotation);
+    drawSky(s, width, height);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(litProgram_);
+    const unsigned p = litProgram_;
+    glUniformMatrix4fv(loc(p, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform3fv(loc(p, "uAmbient"), 1, glm::value_ptr(s.ambient));
+    glUniform3fv(loc(p, "uEye"), 1, glm::value_ptr(s.eye));
+    glUniform3fv(loc(p, "uFogColor"), 1, glm::value_ptr(s.fogColor));
+    glUniform1f(loc(p, "uFogDensity"), s.fogDensity);
+    glUniform2f(loc(p, "uViewport"), static_cast<float>(width), static_cast<float>(height));
+    glUniform1f(loc(p, "uVignette"), s.vignette);
+
+    // The lamps nearest the view light the scene.
+    std::vector<const PointLight*> points;
+    for (const PointLight& l : s.points) points.push_back(&l);
+    std::sort(points.begin(), points.end(), [&](const PointLight* a, const PointLight* b) {
+        return glm::distance(a->position, s.eye) - a->range < glm::distance(b->position, s.eye) - b->range;
+    });
+    const int np = std::min(static_cast<int>(points.size()), kMaxPoints);
+    std::vector<Vec4> pp;
+    std::vector<Vec3> pc;
+    for (int i = 0; i < np; ++i) {
+        pp.emplace_back(points[static_cast<size_t>(i)]->position, std::max(points[static_cast<size_t>(i)]->range, 0.01f));
+        pc.push_back(points[static_cast<size_t>(i)]->color);
+    }
+    glUniform1i(loc(p, "uPointCount"), np);
+    if (np) {
+        glUniform4fv(loc(p, "uPointPos"), np, glm::value_ptr(pp[0]));
+        glUniform3fv(loc(p, "uPointColor"), np, glm::value_ptr(pc[0]));
+    }
+    const int ns = std::min(static_cast<int>(s.spots.size()), kMaxSpots);
+    std::vector<Vec4> sp, sd;
+    std::vector<Vec3> sc;
+    for (int i = 0; i < ns; ++i) {
+        const SpotLight& l = s.spots[static_cast<size_t>(i)];
+        sp.emplace_back(l.position, std::max(l.range, 0.01f));
+        sd.emplace_back(glm::normalize(l.direction), std::cos(glm::radians(std::clamp(l.angle, 1.0f, 179.0f) * 0.5f)));
+        sc.push_back(l.color);
+    }
+    glUniform1i(loc(p, "uSpotCount"), ns);
+    if (ns) {
+        glUniform4fv(loc(p, "uSpotPos"), ns, glm::value_ptr(sp[0]));
+        glUniform4fv(loc(p, "uSpotDir"), ns, glm::value_ptr(sd[0]));
+        glUniform3fv(loc(p, "uSpotColor"), ns, glm::value_ptr(sc[0]));
+    }
+    const int nd = std::min(static_cast<int>(s.dirs.size()), kMaxDirs);
+    std::vector<Vec3> dd, dc;
+    for (int i = 0; i < nd; ++i) {
+        dd.push_back(s.dirs[static_cast<size_t>(i)].direction);
+        dc.push_back(s.dirs[static_cast<size_t>(i)].color);
+    }
+    glUniform1i(loc(p, "uDirCount"), nd);
+    if (nd) {
+        glUniform3fv(loc(p, "uDirDir"), nd, glm::value_ptr(dd[0]));
+        glUniform3fv(loc(p, "uDirColor"), nd, glm::value_ptr(dc[0]));
+    }
+
+    const GLint uModel = loc(p, "uModel"), uNormal = loc(p, "uNormalMat"), uColor = loc(p, "uColor"),
+                uEmission = loc(p, "uEmission"), uProgress = loc(p, "uProgress");
+    auto drawItem = [&](const DrawItem& it) {
+        const Mesh& m = meshes_[static_cast<int>(it.shape)];
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(nm));
+        glUniform4fv(uColor, 1, glm::value_ptr(it.color));
+        const Vec3 e = it.emission * s.emissionBoost;
+        glUniform3fv(uEmission, 1, glm::value_ptr(e));
+        glUniform1f(uProgress, it.progress);
+        glBindVertexArray(m.vao);
+        glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats.drawCalls++;
+        stats.triangles += m.indexCount / 3;
+    };
+    // Opaque first, then the see-through ones back to front.
+    std::vector<const DrawItem*> blended;
+    for (const DrawItem& it : s.items) {
+        if (it.color.a < 0.999f) blended.push_back(&it);
+        else drawItem(it);
+    }
+    if (!blended.empty()) {
+        std::sort(blended.begin(), blended.end(), [&](const DrawItem* a, const DrawItem* b) {
+            return glm::distance(Vec3(a->model[3]), s.eye) > glm::distance(Vec3(b->model[3]), s.eye);
+        });
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const DrawItem* it : blended) drawItem(*it);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    drawDebug(s);
+    glBindVertexArray(0);
+
+    if (offscreen) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glDisable(GL_DEPTH_TEST);
+    return stats;
+}
+
+}  // namespace nl::desktop

@@ -1,0 +1,108 @@
+#pragma once
+// The scene renderer: shaded primitives lit by a dark ambient, point lamps, spot lights (the
+// flashlight) and directional lights, with distance fog, a sky gradient, emission, a dissolve
+// threshold and a vignette. It knows nothing of the world: FrameScene is filled from it by
+// scene_view.cpp.
+#include "platform/math.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace nl::desktop {
+
+enum class Shape : uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Count };
+
+struct DrawItem {
+    Shape shape = Shape::Box;
+    Mat4 model{1.0f};
+    Vec4 color{1};       ///< base colour, alpha < 1 blends
+    Vec3 emission{0};    ///< "_EmissionColor"
+    float progress = -1; ///< "_Progress": fragments whose noise is above it are cut away; < 0 none
+};
+
+struct PointLight {
+    Vec3 position{0};
+    Vec3 color{1};  ///< times intensity
+    float range = 10;
+};
+
+struct SpotLight {
+    Vec3 position{0};
+    Vec3 direction{0, 0, 1};
+    Vec3 color{1};
+    float range = 20;
+    float angle = 30;  ///< full cone, degrees
+};
+
+struct DirLight {
+    Vec3 direction{0, -1, 0};
+    Vec3 color{1};
+};
+
+struct DebugSegment {
+    Vec3 a, b;
+    Vec4 color;
+};
+
+struct FrameScene {
+    // the view
+    Vec3 eye{0, 1.6f, 0};
+    Quat rotation{1, 0, 0, 0};
+    float fov = 60, nearClip = 0.1f, farClip = 500;
+    // the look
+    Vec3 ambient{0.06f, 0.06f, 0.08f};
+    Vec3 skyZenith{0.02f, 0.03f, 0.08f};
+    Vec3 skyHorizon{0.05f, 0.06f, 0.12f};
+    Vec3 fogColor{0.03f, 0.035f, 0.06f};
+    float fogDensity = 0.05f;
+    float vignette = 0;       ///< 0 none, 1 strong
+    float emissionBoost = 1;  ///< bloom stand-in
+    int samples = 0;          ///< anti-aliasing samples (0, 2, 4, 8)
+    std::vector<DrawItem> items;
+    std::vector<PointLight> points;
+    std::vector<SpotLight> spots;
+    std::vector<DirLight> dirs;
+    std::vector<DebugSegment> debug;
+};
+
+struct RenderStats {
+    int drawCalls = 0;
+    int triangles = 0;
+};
+
+class SceneRenderer {
+public:
+    SceneRenderer() = default;
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    /// Compiles the shaders and builds the meshes; false with `error` filled when it cannot.
+    bool init(std::string* error);
+    /// Draws into the default framebuffer of `width` x `height` pixels.
+    RenderStats draw(const FrameScene& scene, int width, int height);
+    /// The view-projection the last draw used (markers project with it).
+    const Mat4& viewProjection() const { return viewProj_; }
+
+    static Mat4 viewMatrix(const Vec3& eye, const Quat& rotation);
+    static Mat4 projection(float fovDegrees, float aspect, float nearClip, float farClip);
+
+private:
+    struct Mesh {
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        int indexCount = 0;
+    };
+    void buildMeshes();
+    void ensureTarget(int width, int height, int samples);
+    void drawSky(const FrameScene& s, int width, int height);
+    void drawDebug(const FrameScene& s);
+
+    unsigned litProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
+    Mesh meshes_[static_cast<int>(Shape::Count)];
+    unsigned emptyVao_ = 0, lineVao_ = 0, lineVbo_ = 0;
+    unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
+    int fboW_ = 0, fboH_ = 0, fboSamples_ = -1;
+    Mat4 viewProj_{1.0f};
+};
+
+}  // namespace nl::desktop

@@ -1,0 +1,523 @@
+#include "app/desktop/screens.h"
+
+#include "app/desktop/rich_text.h"
+#include "platform/ads.h"
+#include "platform/markers.h"
+#include "platform/ui.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace nl::desktop {
+
+namespace {
+
+ImU32 col(const Color& c, float alpha = 1) {
+    auto b = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a * alpha));
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool contains(const std::string& s, const char* w) { return s.find(w) != std::string::npos; }
+
+bool hasTextChild(const SceneObject& o) {
+    for (const Transform* c : o.transform().children())
+        if (c->object().activeInHierarchy() && c->object().getComponentInChildren<Text>()) return true;
+    return o.getComponent<Text>() != nullptr;
+}
+
+/// A button named for a virtual input button works like the on-screen button of a touch pad:
+/// held while the pointer holds it.
+std::string virtualButtonOf(const Button& b) {
+    for (const char* n : {"Interact", "Submit2"})
+        if (b.object().name == n || b.object().name == std::string(n) + "Button" || b.label == n) return n;
+    return "";
+}
+
+/// Whether a graphic on this object catches the pointer: no fade group above it lets rays
+/// through.
+bool blocksRays(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        for (FadeGroup* f : t->object().getComponents<FadeGroup>())
+            if (f->enabled() && !f->blocksRaycasts) return false;
+    return true;
+}
+
+/// What a press at p reaches, as a touch does: the topmost graphic under it that catches the
+/// pointer (later in scene order is on top), then the first button, toggle, slider or drop-down
+/// on it or its parents. A panel over a button thus keeps the button from being pressed.
+/// Null when the topmost graphic belongs to no control, or nothing is there.
+Component* controlAt(World& world, Vec2 p) {
+    const SceneObject* top = nullptr;
+    world.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (Graphic* g : o.getComponents<Graphic>())
+            if (g->enabled() && g->raycastTarget && screenRectOf(o).contains(p) && blocksRays(o)) top = &o;
+        return true;
+    });
+    for (const Transform* t = top ? &top->transform() : nullptr; t; t = t->parent())
+        for (auto& c : t->object().components())
+            if (dynamic_cast<Clickable*>(c.get()) || dynamic_cast<Slider*>(c.get()) || dynamic_cast<Dropdown*>(c.get()))
+                return c.get();
+    return nullptr;
+}
+
+bool interactable(Component* c) {
+    auto* s = dynamic_cast<Selectable*>(c);
+    return s ? s->isInteractable() : c->isActiveAndEnabled();
+}
+
+}  // namespace
+
+void Screens::init() {
+    ImGuiIO& io = ImGui::GetIO();
+    for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                          "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                          "/usr/share/fonts/truetype/droid/DroidSans.ttf"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(f, ec)) {
+            font_ = io.Fonts->AddFontFromFileTTF(f, 32.0f);
+            if (font_) break;
+        }
+    }
+    if (!font_) font_ = io.Fonts->AddFontDefault();
+    io.FontGlobalScale = 0.5f;  // ImGui's own windows (stats) at 16 px
+}
+
+void Screens::record(const std::string& plain, float x0, float y0, float x1, float y1) {
+    if (plain.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    drawn_.push_back({plain, x0, y0, x1, y1, false});
+}
+
+void Screens::cover(float x0, float y0, float x1, float y1) {
+    for (Drawn& d : drawn_)
+        if (x0 <= d.x0 && y0 <= d.y0 && x1 >= d.x1 && y1 >= d.y1) d.hidden = true;
+}
+
+void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float y0, float x1, float y1, float size,
+                       int alignment, const Color& color, float alpha, bool wrap) {
+    if (alpha <= 0.01f || text.empty()) return;
+    struct Piece {
+        std::string s;
+        Color c;
+        float size;
+        bool bold;
+        bool newline;
+        float w;
+    };
+    std::vector<Piece> pieces;
+    for (const TextRun& r : parseRichText(text)) {
+        const Color c = r.color ? Color{r.color->r, r.color->g, r.color->b, r.color->a * color.a} : color;
+        const float sz = r.size > 0 ? r.size : size;
+        std::string word;
+        auto push = [&](bool nl) {
+            if (!word.empty()) {
+                const ImVec2 m = font_->CalcTextSizeA(sz, FLT_MAX, 0, word.c_str(), word.c_str() + word.size());
+                pieces.push_back({word, c, sz, r.bold, false, m.x});
+                word.clear();
+            }
+            if (nl) pieces.push_back({"", c, sz, false, true, 0});
+        };
+        for (char ch : r.text) {
+            if (ch == '\n') {
+                push(true);
+            } else if (ch == ' ') {
+                push(false);
+                word = " ";
+                push(false);
+            } else {
+                word += ch;
+            }
+        }
+        push(false);
+    }
+    struct Line {
+        std::vector<const Piece*> p;
+        float w = 0, h = 0;
+    };
+    std::vector<Line> lines(1);
+    const float maxW = std::max(x1 - x0, 1.0f);
+    for (const Piece& pc : pieces) {
+        Line& l = lines.back();
+        if (pc.newline) {
+            if (l.h == 0) l.h = pc.size;
+            lines.emplace_back();
+            continue;
+        }
+        if (wrap && !l.p.empty() && l.w + pc.w > maxW && pc.s != " ") {
+            // trailing spaces do not count
+            while (!l.p.empty() && l.p.back()->s == " ") {
+                l.w -= l.p.back()->w;
+                l.p.pop_back();
+            }
+            lines.emplace_back();
+        }
+        Line& cur = lines.back();
+        if (cur.p.empty() && pc.s == " ") continue;  // no leading spaces on a wrapped line
+        cur.p.push_back(&pc);
+        cur.w += pc.w;
+        cur.h = std::max(cur.h, pc.size);
+    }
+    float total = 0;
+    for (Line& l : lines) {
+        if (l.h == 0) l.h = size;
+        total += l.h * 1.15f;
+    }
+    const int row = alignment / 3, column = alignment % 3;
+    float y = row == 0 ? y0 : row == 1 ? (y0 + y1 - total) * 0.5f : y1 - total;
+    {
+        float widest = 0;
+        for (const Line& l : lines) widest = std::max(widest, l.w);
+        const float lx = column == 0 ? x0 : column == 1 ? (x0 + x1 - widest) * 0.5f : x1 - widest;
+        record(plainText(text), lx, y, lx + widest, y + total);
+    }
+    for (const Line& l : lines) {
+        float x = column == 0 ? x0 : column == 1 ? (x0 + x1 - l.w) * 0.5f : x1 - l.w;
+        for (const Piece* pc : l.p) {
+            const float baseY = y + (l.h - pc->size) * 0.8f;
+            // a soft shadow keeps light text readable over the scene
+            if (0.2126f * pc->c.r + 0.7152f * pc->c.g + 0.0722f * pc->c.b > 0.5f)
+                dl->AddText(font_, pc->size, ImVec2(x + 1, baseY + 1), IM_COL32(0, 0, 0, static_cast<int>(140 * alpha * pc->c.a)),
+                        pc->s.c_str(), pc->s.c_str() + pc->s.size());
+            dl->AddText(font_, pc->size, ImVec2(x, baseY), col(pc->c, alpha), pc->s.c_str(), pc->s.c_str() + pc->s.size());
+            if (pc->bold)
+                dl->AddText(font_, pc->size, ImVec2(x + 0.8f, baseY), col(pc->c, alpha), pc->s.c_str(),
+                            pc->s.c_str() + pc->s.size());
+            x += pc->w;
+        }
+        y += l.h * 1.15f;
+    }
+}
+
+void Screens::drawSprite(ImDrawList* dl, const std::string& sprite, float x0, float y0, float x1, float y1,
+                         const Color& color, float alpha, float fill) {
+    if (alpha <= 0.005f) return;
+    const std::string s = lower(sprite);
+    fill = std::clamp(fill, 0.0f, 1.0f);
+    if (fill <= 0) return;
+    x1 = x0 + (x1 - x0) * fill;
+    const ImU32 c = col(color, alpha);
+    const ImVec2 a(x0, y0), b(x1, y1), mid((x0 + x1) * 0.5f, (y0 + y1) * 0.5f);
+    const float r = std::min(x1 - x0, y1 - y0) * 0.5f;
+    if (s.empty() || s == "none" || contains(s, "black") || contains(s, "background") || contains(s, "panel")) {
+        dl->AddRectFilled(a, b, c);
+    } else if (contains(s, "empty")) {
+        // an empty picture draws nothing
+    } else if (contains(s, "blood")) {
+        // splashes laid over the screen, always in the same places
+        uint32_t seed = 1234567u;
+        auto rnd = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        const float w = x1 - x0, h = y1 - y0;
+        for (int i = 0; i < 28; ++i) {
+            const float ex = rnd(), ey = rnd(), er = rnd();
+            // splashes crowd the edges
+            const float px = x0 + (ex < 0.5f ? ex * ex * 2 : 1 - (1 - ex) * (1 - ex) * 2) * w;
+            const float py = y0 + ey * h;
+            dl->AddCircleFilled(ImVec2(px, py), (0.03f + er * 0.09f) * std::min(w, h),
+                                col({0.45f * color.r, 0.02f * color.g, 0.02f * color.b, 0.75f * color.a}, alpha), 24);
+        }
+    } else if (contains(s, "crosshair") || contains(s, "aim") || contains(s, "dot") || contains(s, "circle")) {
+        if (contains(s, "crosshair")) dl->AddCircle(mid, r * 0.8f, c, 24, std::max(1.5f, r * 0.12f));
+        dl->AddCircleFilled(mid, contains(s, "crosshair") ? r * 0.2f : r, c, 24);
+    } else if (contains(s, "lock")) {
+        // the picture's own colour covers what it locks; the padlock stands out of it
+        dl->AddRectFilled(a, b, c, std::min(6.0f, r * 0.3f));
+        const ImU32 lc = col({0.75f, 0.75f, 0.78f, color.a}, alpha);
+        const float bw = r * 0.9f, bh = r * 0.7f;
+        dl->PathArcTo(ImVec2(mid.x, mid.y - bh * 0.3f), bw * 0.45f, math::kPi, 2 * math::kPi, 16);
+        dl->PathStroke(lc, 0, std::max(2.0f, r * 0.12f));
+        dl->AddRectFilled(ImVec2(mid.x - bw * 0.6f, mid.y - bh * 0.3f), ImVec2(mid.x + bw * 0.6f, mid.y + bh * 0.6f), lc, 3);
+    } else if (contains(s, "marker") || contains(s, "arrow") || contains(s, "hud") || contains(s, "icon") ||
+               contains(s, "door") || contains(s, "exit")) {
+        dl->AddQuadFilled(ImVec2(mid.x, y0), ImVec2(x1, mid.y), ImVec2(mid.x, y1), ImVec2(x0, mid.y), c);
+    } else {
+        // a named picture the game ships no file for: a framed, shaded card in its tint
+        const Color top{color.r * 0.45f, color.g * 0.42f, color.b * 0.5f, color.a};
+        const Color bottom{color.r * 0.12f, color.g * 0.1f, color.b * 0.16f, color.a};
+        dl->AddRectFilledMultiColor(a, b, col(top, alpha), col(top, alpha), col(bottom, alpha), col(bottom, alpha));
+        dl->AddRect(a, b, col({color.r, color.g, color.b, 0.6f * color.a}, alpha), 0, 0, 2);
+        const float s = r * 0.5f;
+        dl->AddTriangleFilled(ImVec2(mid.x - s, mid.y), ImVec2(mid.x, mid.y - s * 0.8f), ImVec2(mid.x + s, mid.y),
+                              col({color.r * 0.6f, color.g * 0.6f, color.b * 0.6f, color.a}, alpha));
+        dl->AddRectFilled(ImVec2(mid.x - s * 0.7f, mid.y), ImVec2(mid.x + s * 0.7f, mid.y + s * 0.8f),
+                          col({color.r * 0.6f, color.g * 0.6f, color.b * 0.6f, color.a}, alpha));
+        dl->AddRectFilled(ImVec2(mid.x - s * 0.15f, mid.y + s * 0.3f), ImVec2(mid.x + s * 0.15f, mid.y + s * 0.8f),
+                          col({1.0f, 0.85f, 0.4f, color.a}, alpha));
+    }
+}
+
+void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
+    texts_.clear();
+    drawn_.clear();
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    Screen& screen = world.service<Screen>();
+
+    // ---- UI components, in scene order (later ones on top) ----
+    const Dropdown* openDropdown = dynamic_cast<const Dropdown*>(openList_.get());
+    world.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        const Rect rc = screenRectOf(o);
+        const float x0 = rc.x, y0 = rc.y, x1 = rc.x + rc.width, y1 = rc.y + rc.height;
+        for (const auto& comp : o.components()) {
+            auto* g = dynamic_cast<Graphic*>(comp.get());
+            if (!g || !g->enabled()) continue;
+            const float alpha = g->groupAlpha();
+            if (alpha <= 0.005f) continue;
+            if (auto* b = dynamic_cast<Button*>(g)) {
+                const bool live = b->isInteractable();
+                const bool hover = live && rc.contains(pointer_);
+                const bool down = pressedRef_.get() == b;
+                Color c = b->color;
+                if (down) c = {c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a};
+                else if (hover) c = {std::min(1.0f, c.r * 1.15f + 0.05f), std::min(1.0f, c.g * 1.15f + 0.05f),
+                                     std::min(1.0f, c.b * 1.15f + 0.05f), c.a};
+                const float a = live ? alpha : alpha * 0.5f;
+                if (o.getComponent<Panel>() || o.getComponent<Image>()) {
+                    // the object's own picture is the button's face: only a tint while pointed at
+                    if (down) dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col({0, 0, 0, 0.2f}, a));
+                    else if (hover) dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.05f}, a));
+                } else {
+                    dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(c, a), 6);
+                    dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.25f}, a), 6);
+                }
+                if (!b->label.empty() && !hasTextChild(o)) {
+                    // dark letters on a light face, light ones on a dark face
+                    Color face = c;
+                    if (auto* im = o.getComponent<Image>()) face = im->color;
+                    else if (auto* pn = o.getComponent<Panel>()) face = pn->color;
+                    const float lum = 0.2126f * face.r + 0.7152f * face.g + 0.0722f * face.b;
+                    const Color ink = lum > 0.5f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{0.92f, 0.92f, 0.92f, 1};
+                    // a label over a padlock sits below it
+                    const bool locked = o.getComponent<Image>() && lower(o.getComponent<Image>()->sprite).find("lock") != std::string::npos;
+                    drawText(dl, b->label, x0, locked ? y0 + rc.height * 0.55f : y0, x1, y1,
+                             std::clamp(rc.height * (locked ? 0.22f : 0.45f), 12.0f, 28.0f), 4, ink, a, true);
+                }
+            } else if (auto* t = dynamic_cast<Toggle*>(g)) {
+                const float a = t->isInteractable() ? alpha : alpha * 0.5f;
+                const float s = std::min(rc.height, 28.0f);
+                const ImVec2 b0(x0, (y0 + y1 - s) * 0.5f), b1(x0 + s, (y0 + y1 + s) * 0.5f);
+                dl->AddRectFilled(b0, b1, col({0.15f, 0.15f, 0.15f, 0.9f}, a), 4);
+                dl->AddRect(b0, b1, col(t->color, a), 4, 0, 2);
+                if (t->isOn)
+                    dl->AddRectFilled(ImVec2(b0.x + s * 0.22f, b0.y + s * 0.22f), ImVec2(b1.x - s * 0.22f, b1.y - s * 0.22f),
+                                      col(t->color, a), 2);
+            } else if (auto* sl = dynamic_cast<Slider*>(g)) {
+                const float a = alpha;
+                const float cy = (y0 + y1) * 0.5f, th = std::max(4.0f, std::min(rc.height * 0.5f, 14.0f));
+                dl->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x1, cy + th * 0.5f), col({0.1f, 0.1f, 0.12f, 0.85f}, a), 3);
+                const float fx = x0 + (x1 - x0) * std::clamp(sl->normalizedValue(), 0.0f, 1.0f);
+                dl->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(fx, cy + th * 0.5f), col(sl->color, a), 3);
+                if (sl->interactable) dl->AddCircleFilled(ImVec2(fx, cy), th, col({0.95f, 0.95f, 0.95f, 1}, a), 20);
+            } else if (auto* d = dynamic_cast<Dropdown*>(g)) {
+                const float a = d->isInteractable() ? alpha : alpha * 0.5f;
+                dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(d->color, a), 4);
+                const float fs = std::clamp(rc.height * 0.5f, 12.0f, 24.0f);
+                drawText(dl, d->selectedText(), x0 + 8, y0, x1 - 24, y1, fs, 3, {0.1f, 0.1f, 0.1f, 1}, a, false);
+                dl->AddTriangleFilled(ImVec2(x1 - 20, (y0 + y1) * 0.5f - 4), ImVec2(x1 - 8, (y0 + y1) * 0.5f - 4),
+                                      ImVec2(x1 - 14, (y0 + y1) * 0.5f + 4), col({0.1f, 0.1f, 0.1f, 1}, a));
+            } else if (auto* t = dynamic_cast<Text*>(g)) {
+                drawText(dl, t->text, x0, y0, x1, y1, static_cast<float>(std::max(t->fontSize, 1)),
+                         static_cast<int>(t->alignment), t->color, alpha, true);
+            } else if (auto* im = dynamic_cast<Image*>(g)) {
+                drawSprite(dl, im->sprite, x0, y0, x1, y1, im->color, alpha, im->fillAmount);
+                if (im->sprite.empty() && im->fillAmount >= 1 && im->color.a * alpha >= 0.99f) cover(x0, y0, x1, y1);
+            } else if (dynamic_cast<Panel*>(g)) {
+                dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(g->color, alpha));
+                if (g->color.a * alpha >= 0.99f) cover(x0, y0, x1, y1);
+            } else {
+                dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(g->color, alpha));
+            }
+        }
+        return true;
+    });
+
+    ImDrawList* top = ImGui::GetForegroundDrawList();
+    // an open drop-down's list lies over the other controls
+    if (openDropdown && openDropdown->isActiveAndEnabled()) {
+        const Rect rc = screenRectOf(openDropdown->object());
+        float y = rc.y + rc.height;
+        for (size_t i = 0; i < openDropdown->options.size(); ++i) {
+            const bool sel = static_cast<int>(i) == openDropdown->value;
+            const bool hover = Rect{rc.x, y, rc.width, rc.height}.contains(pointer_);
+            top->AddRectFilled(ImVec2(rc.x, y), ImVec2(rc.x + rc.width, y + rc.height),
+                               col(hover ? Color{0.8f, 0.8f, 0.9f, 1} : sel ? Color{0.7f, 0.7f, 0.75f, 1} : Color{0.92f, 0.92f, 0.92f, 1}));
+            drawText(top, openDropdown->options[i], rc.x + 8, y, rc.x + rc.width - 8, y + rc.height,
+                     std::clamp(rc.height * 0.5f, 12.0f, 24.0f), 3, {0.1f, 0.1f, 0.1f, 1}, 1, false);
+            y += rc.height;
+        }
+    } else {
+        openList_.reset();
+    }
+
+    // ---- HUD markers over their objects, with the distance ----
+    // They show while the level's marker layer does: the object the level controller holds as
+    // its `Hudsystem` (on exactly while the player is), when the scene has one.
+    bool layerShown = true;
+    world.visit([&](SceneObject& o) {
+        for (const auto& c : o.components()) {
+            if (c->binding().name != "gamecontroller") continue;
+            const FieldInfo* f = c->binding().field("Hudsystem");
+            if (!f || f->kind != FieldKind::Object || !f->addr) continue;
+            const auto* ref = static_cast<const RefBase*>(f->addr(c.get()));
+            if (auto* layer = dynamic_cast<SceneObject*>(ref->raw())) layerShown = layer->activeInHierarchy();
+            return false;
+        }
+        return true;
+    });
+    for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
+        if (!layerShown) break;
+        if (!h->visible()) continue;
+        auto p = h->project(view.eye, view.rotation, view.fov, width, height);
+        if (!p) continue;
+        // a marker off the screen waits at its edge, as a waypoint does
+        p->screen.x = std::clamp(p->screen.x, 24.0f, std::max(24.0f, static_cast<float>(width) - 24.0f));
+        p->screen.y = std::clamp(p->screen.y, 24.0f, std::max(24.0f, static_cast<float>(height) - 44.0f));
+        const std::string icon = lower(h->icon);
+        if (icon.empty() || contains(icon, "empty") || icon == "none") continue;
+        const float s = 14;
+        drawSprite(dl, contains(icon, "marker") || contains(icon, "hud") || contains(icon, "icon") ? icon : "marker:" + icon,
+                   p->screen.x - s, p->screen.y - s, p->screen.x + s, p->screen.y + s, h->color, 0.9f, 1);
+        if (!p->label.empty())
+            drawText(dl, p->label, p->screen.x - 60, p->screen.y + s + 2, p->screen.x + 60, p->screen.y + s + 22, 16, 1,
+                     h->color, 0.9f, false);
+    }
+
+    // ---- the immediate-mode pass, over everything else ----
+    for (const GuiDraw& g : screen.guiDraws())
+        drawSprite(top, g.texture, g.rect.x, g.rect.y, g.rect.x + g.rect.width, g.rect.y + g.rect.height, g.tint, 1, 1);
+
+    drawAd(world, width, height);
+    for (const Drawn& d : drawn_)
+        if (!d.hidden) texts_.push_back(d.text);
+}
+
+void Screens::drawAd(World& world, int width, int height) {
+    adButtons_.clear();
+    Ads* ads = world.findService<Ads>();
+    if (!ads || !ads->showing()) {
+        adShownAt_ = -1;
+        return;
+    }
+    if (adShownAt_ < 0) adShownAt_ = world.unscaledTime();
+    ImDrawList* top = ImGui::GetForegroundDrawList();
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    top->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(12, 12, 18, 255));
+    cover(-1e9f, -1e9f, 1e9f, 1e9f);
+    top->AddRectFilledMultiColor(ImVec2(w * 0.15f, h * 0.2f), ImVec2(w * 0.85f, h * 0.7f), IM_COL32(60, 20, 90, 255),
+                                 IM_COL32(20, 60, 110, 255), IM_COL32(10, 90, 70, 255), IM_COL32(90, 40, 20, 255));
+    const bool rewarded = ads->showingPlacement() == "rewardedVideo";
+    drawText(top, "ADVERTISEMENT", 0, h * 0.08f, w, h * 0.18f, 34, 4, {1, 1, 1, 1}, 1, false);
+    drawText(top, rewarded ? "Watch to the end to continue" : "A word from our sponsor", w * 0.15f, h * 0.2f, w * 0.85f,
+             h * 0.7f, 28, 4, {1, 1, 1, 1}, 1, true);
+    // The ad closes itself after adSeconds; a player gets a countdown of five seconds at most
+    // before it may be closed with its reward.
+    const float left =
+        std::max(0.0f, std::min(ads->adSeconds, 5.0f) - static_cast<float>(world.unscaledTime() - adShownAt_));
+    char buf[64];
+    std::snprintf(buf, sizeof buf, left > 0 ? "%.0f" : "", std::ceil(left));
+    if (left > 0) drawText(top, std::string(rewarded ? "Reward in " : "Closes in ") + buf + " s", 0, h * 0.72f, w, h * 0.8f, 24, 4,
+                           {0.9f, 0.9f, 0.9f, 1}, 1, false);
+    auto button = [&](const char* label, float x0, float y0, float x1, float y1, int result) {
+        const bool hover = Rect{x0, y0, x1 - x0, y1 - y0}.contains(pointer_);
+        top->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), hover ? IM_COL32(230, 230, 230, 255) : IM_COL32(200, 200, 200, 255), 6);
+        drawText(top, label, x0, y0, x1, y1, 22, 4, {0.1f, 0.1f, 0.1f, 1}, 1, false);
+        adButtons_.push_back({x0, y0, x1, y1, result});
+    };
+    if (rewarded) button("Skip", w * 0.5f - 220, h * 0.82f, w * 0.5f - 20, h * 0.82f + 48, 1);
+    button("Close  X", w - 150, 20, w - 20, 64, left > 0 && rewarded ? 1 : 0);
+}
+
+void Screens::pointerDown(World& world, Vec2 p) {
+    pointer_ = p;
+    if (Ads* ads = world.findService<Ads>(); ads && ads->showing()) {
+        for (const AdButton& b : adButtons_)
+            if (p.x >= b.x0 && p.x < b.x1 && p.y >= b.y0 && p.y < b.y1) {
+                ads->close(b.result == 0 ? ShowResult::Finished : ShowResult::Skipped);
+                break;
+            }
+        return;
+    }
+    // an open list takes the press
+    if (auto* d = dynamic_cast<Dropdown*>(openList_.get())) {
+        const Rect rc = screenRectOf(d->object());
+        const float rel = (p.y - (rc.y + rc.height)) / std::max(rc.height, 1.0f);
+        if (p.x >= rc.x && p.x < rc.x + rc.width && rel >= 0 && rel < static_cast<float>(d->options.size()))
+            world.guarded(d, "onValueChanged", [&] { d->setValue(static_cast<int>(rel)); });
+        openList_.reset();
+        return;
+    }
+    Component* hit = controlAt(world, p);
+    if (!hit || !interactable(hit)) return;
+    if (dynamic_cast<Clickable*>(hit)) {
+        pressedRef_ = Ref<Component>(hit);
+        if (auto* b = dynamic_cast<Button*>(hit)) {
+            heldVirtual_ = virtualButtonOf(*b);
+            if (!heldVirtual_.empty()) world.input().setButtonHeld(heldVirtual_, true);
+        }
+    } else if (dynamic_cast<Slider*>(hit)) {
+        dragging_ = Ref<Component>(hit);
+        pointerMove(world, p);
+    } else if (dynamic_cast<Dropdown*>(hit)) {
+        openList_ = Ref<Component>(hit);
+    }
+}
+
+void Screens::pointerMove(World& world, Vec2 p) {
+    pointer_ = p;
+    if (auto* s = dynamic_cast<Slider*>(dragging_.get())) {
+        const Rect rc = screenRectOf(s->object());
+        const float t = std::clamp((p.x - rc.x) / std::max(rc.width, 1.0f), 0.0f, 1.0f);
+        world.guarded(s, "onValueChanged", [&] { s->setValue(s->minValue + (s->maxValue - s->minValue) * t); });
+    }
+}
+
+void Screens::pointerUp(World& world, Vec2 p) {
+    pointer_ = p;
+    dragging_.reset();
+    if (!heldVirtual_.empty()) {
+        world.input().setButtonHeld(heldVirtual_, false);
+        heldVirtual_.clear();
+    }
+    Component* was = pressedRef_.get();
+    pressedRef_.reset();
+    if (!was) return;
+    // a press counts when it is let go over the control it began on, as a finger's tap does
+    if (controlAt(world, p) == was && interactable(was))
+        if (auto* c = dynamic_cast<Clickable*>(was)) world.guarded(was, "click", [&] { c->click(); });
+}
+
+bool Screens::pressPause(World& world) {
+    Button* pause = nullptr;
+    Button* resume = nullptr;
+    world.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (Button* b : o.getComponents<Button>()) {
+            if (!b->isInteractable()) continue;
+            for (const EventCall& c : b->onClick.calls) {
+                if (c.method == "pause" && !pause) pause = b;
+                if (c.method == "PauseMenuButton" && std::holds_alternative<int>(c.arg) && std::get<int>(c.arg) == 0 && !resume)
+                    resume = b;
+            }
+        }
+        return true;
+    });
+    Button* b = pause ? pause : resume;
+    if (!b) return false;
+    world.guarded(b, "click", [&] { b->click(); });
+    return true;
+}
+
+}  // namespace nl::desktop

@@ -1,0 +1,78 @@
+#pragma once
+// The screens, drawn with Dear ImGui's draw lists from the UI components the scene holds:
+// panels, texts (with their colour tags), images, buttons, sliders, toggles, drop-downs and
+// fade groups, each at its rectangle and in scene order; the HUD markers over their objects;
+// the immediate-mode pictures on top; and the ad stand-in over everything while an ad shows.
+//
+// The pointer (the mouse's left button, or a finger) presses buttons and toggles, drags
+// sliders and opens drop-downs. Every text left visible in a frame (not under an opaque panel
+// drawn after it) is kept in `drawnTexts()`, which
+// --screenshot writes beside the picture.
+#include "app/desktop/scene_view.h"
+#include "platform/world.h"
+
+#include <string>
+#include <vector>
+
+struct ImFont;
+struct ImDrawList;
+
+namespace nl {
+class Clickable;
+class Slider;
+class Dropdown;
+class Button;
+}  // namespace nl
+
+namespace nl::desktop {
+
+class Screens {
+public:
+    /// Loads the screen font (a system TrueType font when there is one, else ImGui's own).
+    void init();
+    /// Draws one frame's screens into ImGui's draw lists (call between NewFrame and Render).
+    void draw(World& world, const ViewInfo& view, int width, int height);
+    /// Pointer events, in screen pixels, at the input step of a frame.
+    void pointerDown(World& world, Vec2 p);
+    void pointerUp(World& world, Vec2 p);
+    void pointerMove(World& world, Vec2 p);
+
+    const std::vector<std::string>& drawnTexts() const { return texts_; }
+    /// Presses the level's pause button (Escape): the first shown button whose click calls
+    /// "pause", else the pause screen's resume button. False when there is none.
+    bool pressPause(World& world);
+
+private:
+    void drawText(ImDrawList* dl, const std::string& text, float x0, float y0, float x1, float y1, float size,
+                  int alignment, const Color& color, float alpha, bool wrap);
+    void drawSprite(ImDrawList* dl, const std::string& sprite, float x0, float y0, float x1, float y1,
+                    const Color& color, float alpha, float fill);
+    void drawAd(World& world, int width, int height);
+    void record(const std::string& plain, float x0, float y0, float x1, float y1);
+    /// An opaque rectangle drawn now hides the texts drawn before it.
+    void cover(float x0, float y0, float x1, float y1);
+    struct Drawn {
+        std::string text;
+        float x0, y0, x1, y1;
+        bool hidden;
+    };
+    std::vector<Drawn> drawn_;
+
+    ImFont* font_ = nullptr;
+    std::vector<std::string> texts_;
+    // the pointer's state
+    Ref<Component> pressedRef_;
+    Ref<Component> dragging_;   // a Slider
+    Ref<Component> openList_;   // a Dropdown whose list is open
+    std::string heldVirtual_;   // "Interact" / "Submit2" held through an on-screen button
+    Vec2 pointer_{0};
+    // the ad stand-in
+    double adShownAt_ = -1;
+    struct AdButton {
+        float x0, y0, x1, y1;
+        int result;  // 0 finished, 1 skipped
+    };
+    std::vector<AdButton> adButtons_;
+};
+
+}  // namespace nl::desktop

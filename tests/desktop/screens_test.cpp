@@ -1,0 +1,190 @@
+// The screens as the player meets them: which texts count as drawn, the pointer pressing
+// buttons as a finger does, sliders and drop-downs, and Escape finding the pause button. ImGui
+// runs without a window: its draw lists are filled and thrown away.
+#include "app/desktop/screens.h"
+#include "platform/ui.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+using namespace nl;
+using namespace nl::desktop;
+
+namespace {
+
+/// Stands for the level controller's pause and pause-menu buttons.
+class ScreenProbe : public Behaviour {
+    NL_BINDING(ScreenProbe)
+public:
+    void pause() { world().log("probe: pause"); }
+    void PauseMenuButton(int b) { world().log("probe: menu " + std::to_string(b)); }
+};
+NL_REGISTER(ScreenProbe, Behaviour)
+void ScreenProbe::bind(Binder<ScreenProbe>& b) {
+    b.method("pause", &ScreenProbe::pause);
+    b.method("PauseMenuButton", &ScreenProbe::PauseMenuButton);
+}
+
+const char* kScene = R"({"objects": [
+  {"name": "Level", "components": [{"type": "ScreenProbe"}]},
+  {"name": "Canvas", "components": [{"type": "RectTransform", "anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "size": [0, 0, 0]}],
+   "children": [
+    {"name": "Notice", "components": [
+      {"type": "RectTransform", "anchorMin": [0.5, 0.5, 0], "anchorMax": [0.5, 0.5, 0], "size": [600, 40, 0]},
+      {"type": "Text", "text": "YOU GOT<color=green> JACK</color>", "fontSize": 30}]},
+    {"name": "Controls", "components": [{"type": "RectTransform", "anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "size": [0, 0, 0]}],
+     "children": [
+      {"name": "PauseButton", "components": [
+        {"type": "RectTransform", "anchorMin": [1, 0, 0], "anchorMax": [1, 0, 0], "position": [-50, 40, 0], "size": [60, 44, 0]},
+        {"type": "Button", "label": "II", "onClick": [{"target": "Level", "component": "ScreenProbe", "method": "pause"}]}]},
+      {"name": "InteractButton", "components": [
+        {"type": "RectTransform", "anchorMin": [1, 1, 0], "anchorMax": [1, 1, 0], "position": [-80, -80, 0], "size": [100, 100, 0]},
+        {"type": "Button", "label": "E"}]},
+      {"name": "Volume", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 1, 0], "anchorMax": [0, 1, 0], "position": [150, -50, 0], "size": [200, 20, 0]},
+        {"type": "Slider", "value": 0.5}]},
+      {"name": "Quality", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0, 0], "anchorMax": [0, 0, 0], "position": [150, 50, 0], "size": [200, 30, 0]},
+        {"type": "Dropdown", "options": ["Low", "Medium", "High"], "value": 0}]}]},
+    {"name": "PausePanel", "active": false, "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "size": [0, 0, 0]},
+      {"type": "Panel", "color": [0, 0, 0, 0.75]}],
+     "children": [
+      {"name": "Resume", "components": [
+        {"type": "RectTransform", "anchorMin": [0.5, 0.5, 0], "anchorMax": [0.5, 0.5, 0], "position": [0, 100, 0], "size": [200, 44, 0]},
+        {"type": "Button", "label": "Resume", "onClick": [{"target": "Level", "component": "ScreenProbe", "method": "PauseMenuButton", "arg": 0}]}]}]},
+    {"name": "BlackScreen", "components": [
+      {"type": "RectTransform", "anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "size": [0, 0, 0]},
+      {"type": "Panel", "color": [0, 0, 0, 1]}]}]}]})";
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1280, 720);
+        io.DeltaTime = 1.0f / 60.0f;
+        screens.init();
+        unsigned char* px;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        w_.load(kScene);
+        w_->service<Screen>().setSize(1280, 720);
+        w_.step();
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    /// Draws one frame's screens and returns the texts left visible.
+    std::vector<std::string> draw() {
+        ImGui::NewFrame();
+        screens.draw(w_.world(), ViewInfo{}, 1280, 720);
+        ImGui::EndFrame();
+        return screens.drawnTexts();
+    }
+    static bool has(const std::vector<std::string>& t, const std::string& s) {
+        return std::find(t.begin(), t.end(), s) != t.end();
+    }
+    void tap(Vec2 p) {
+        screens.pointerDown(w_.world(), p);
+        screens.pointerUp(w_.world(), p);
+    }
+
+    test::TestWorld w_;
+    Screens screens;
+};
+
+TEST_F(ScreensTest, TextsUnderALaterOpaquePanelAreNotDrawnAndTranslucentOnesLeaveThem) {
+    auto texts = draw();
+    EXPECT_FALSE(has(texts, "YOU GOT JACK")) << "the black start screen covers the notice";
+    EXPECT_FALSE(has(texts, "II"));
+
+    w_.obj("Canvas/BlackScreen").setActive(false);
+    texts = draw();
+    EXPECT_TRUE(has(texts, "YOU GOT JACK")) << "drawn without its colour tags";
+    EXPECT_TRUE(has(texts, "II"));
+
+    // a see-through pause screen keeps what lies under it, and draws its own texts
+    w_.obj("Canvas/PausePanel").setActive(true);
+    texts = draw();
+    EXPECT_TRUE(has(texts, "YOU GOT JACK"));
+    EXPECT_TRUE(has(texts, "Resume"));
+}
+
+TEST_F(ScreensTest, APressCountsWhenLetGoOverTheSameButton) {
+    w_.obj("Canvas/BlackScreen").setActive(false);
+    draw();
+    const Vec2 pause{1230, 40};
+    tap(pause);
+    EXPECT_EQ(w_.countLogged("probe: pause"), 1);
+
+    // pressed, then dragged off before letting go: nothing
+    screens.pointerDown(w_.world(), pause);
+    screens.pointerUp(w_.world(), {640, 360});
+    EXPECT_EQ(w_.countLogged("probe: pause"), 1);
+
+    // the black screen eats the press: it is not a button, and nothing under it is pressed
+    w_.obj("Canvas/BlackScreen").setActive(true);
+    tap(pause);
+    EXPECT_EQ(w_.countLogged("probe: pause"), 1) << w_.logText();
+}
+
+TEST_F(ScreensTest, TheOnScreenInteractButtonIsHeldWhileThePointerHoldsIt) {
+    w_.obj("Canvas/BlackScreen").setActive(false);
+    draw();
+    Input& in = w_->input();
+    screens.pointerDown(w_.world(), {1200, 640});
+    EXPECT_TRUE(in.getButton("Interact"));
+    EXPECT_TRUE(in.getButtonDown("Interact"));
+    screens.pointerMove(w_.world(), {1000, 400});  // a finger slides off: still held
+    EXPECT_TRUE(in.getButton("Interact"));
+    screens.pointerUp(w_.world(), {1000, 400});
+    EXPECT_FALSE(in.getButton("Interact"));
+    EXPECT_FALSE(in.getButton("Submit2"));
+}
+
+TEST_F(ScreensTest, SlidersFollowThePointerAndDropDownsOpenThenPick) {
+    w_.obj("Canvas/BlackScreen").setActive(false);
+    draw();
+    Slider& s = w_.get<Slider>("Canvas/Controls/Volume");
+    screens.pointerDown(w_.world(), {100, 670});  // 50 px into the 200 px track
+    EXPECT_NEAR(s.value, 0.25f, 0.01f);
+    screens.pointerMove(w_.world(), {400, 500});  // past its end, and off it
+    EXPECT_FLOAT_EQ(s.value, 1.0f);
+    screens.pointerUp(w_.world(), {400, 500});
+    screens.pointerMove(w_.world(), {50, 670});
+    EXPECT_FLOAT_EQ(s.value, 1.0f) << "let go: no longer dragged";
+
+    Dropdown& d = w_.get<Dropdown>("Canvas/Controls/Quality");
+    tap({150, 50});  // opens the list below it: rows of 30 px from y 65
+    auto texts = draw();
+    EXPECT_TRUE(has(texts, "High")) << "the open list shows every option";
+    tap({150, 65 + 30 * 2 + 15});
+    EXPECT_EQ(d.value, 2);
+    texts = draw();
+    EXPECT_FALSE(has(texts, "Medium")) << "closed after the pick";
+    tap({150, 50});
+    tap({600, 600});  // a press elsewhere closes it unchanged
+    EXPECT_EQ(d.value, 2);
+}
+
+TEST_F(ScreensTest, EscapePressesThePauseButtonElseThePauseScreensResume) {
+    // Escape is the level's own button: it reaches the pause button even under the black
+    // screen, and finds none while the controls are off
+    w_.obj("Canvas/Controls").setActive(false);
+    EXPECT_FALSE(screens.pressPause(w_.world())) << "no pause button shown";
+    w_.obj("Canvas/Controls").setActive(true);
+    EXPECT_TRUE(screens.pressPause(w_.world()));
+    EXPECT_EQ(w_.countLogged("probe: pause"), 1);
+
+    // the pause screen hides the in-game buttons: Escape resumes
+    w_.obj("Canvas/Controls").setActive(false);
+    w_.obj("Canvas/PausePanel").setActive(true);
+    EXPECT_TRUE(screens.pressPause(w_.world()));
+    EXPECT_EQ(w_.countLogged("probe: menu 0"), 1);
+}
+
+}  // namespace

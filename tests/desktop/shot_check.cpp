@@ -1,0 +1,80 @@
+// Checks a screenshot of nl-play: the picture is what it should be (dark, or lit with detail)
+// and the texts the front end reports drawing (PNG + ".txt") hold or lack given words.
+//   shot_check FILE.png [--dark] [--lit] [--has TEXT]... [--lacks TEXT]...
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: shot_check FILE.png [--dark] [--lit] [--has TEXT] [--lacks TEXT]\n");
+        return 2;
+    }
+    const std::string file = argv[1];
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 3);
+    if (!px) {
+        std::fprintf(stderr, "%s: not a picture\n", file.c_str());
+        return 1;
+    }
+    double sum = 0, sum2 = 0;
+    std::set<int> colours;
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* p = px + i * 3;
+        const double l = (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
+        sum += l;
+        sum2 += l * l;
+        colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+    }
+    stbi_image_free(px);
+    const double mean = sum / static_cast<double>(count);
+    const double sd = std::sqrt(std::max(0.0, sum2 / static_cast<double>(count) - mean * mean));
+    std::printf("%s: %dx%d, mean %.4f, deviation %.4f, %zu colours\n", file.c_str(), w, h, mean, sd, colours.size());
+
+    std::vector<std::string> texts;
+    {
+        std::ifstream in(file + ".txt");
+        if (!in) {
+            std::fprintf(stderr, "%s.txt: missing\n", file.c_str());
+            return 1;
+        }
+        for (std::string line; std::getline(in, line);) texts.push_back(line);
+    }
+    int failures = 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--dark") {
+            if (mean > 0.03) {
+                std::fprintf(stderr, "expected a dark screen, mean luminance %.4f\n", mean);
+                ++failures;
+            }
+        } else if (a == "--lit") {
+            // not blank: a picture with light, shading and detail
+            if (mean < 0.01 || sd < 0.01 || colours.size() < 16) {
+                std::fprintf(stderr, "expected a drawn scene: mean %.4f, deviation %.4f, %zu colours\n", mean, sd,
+                             colours.size());
+                ++failures;
+            }
+        } else if ((a == "--has" || a == "--lacks") && i + 1 < argc) {
+            const std::string want = argv[++i];
+            bool found = false;
+            for (const std::string& t : texts) found = found || t.find(want) != std::string::npos;
+            if (found != (a == "--has")) {
+                std::fprintf(stderr, "expected the texts drawn %s \"%s\"; drawn:\n", a == "--has" ? "to hold" : "to lack",
+                             want.c_str());
+                for (const std::string& t : texts) std::fprintf(stderr, "  %s\n", t.c_str());
+                ++failures;
+            }
+        } else {
+            std::fprintf(stderr, "unknown check '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    return failures ? 1 : 0;
+}
