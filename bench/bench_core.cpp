@@ -7,6 +7,8 @@
 // Ends with one `goal <name> ratio=<measured> limit=<goal> <met|missed>` line per goal.
 #include "platform/world.h"
 
+#include "goal_report.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -146,43 +148,25 @@ void BM_LoadScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the goal lines.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace nl::bench
 
 int main(int argc, char** argv) {
     using nl::bench::kCount;
     benchmark::Initialize(&argc, argv);
-    nl::bench::Recorder rec;
+    nl::bench::GoalReport rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
     auto& s = rec.seconds;
-    auto has = [&](const char* a, const char* b) { return s.count(a) && s.count(b); };
     std::printf("\n");
-    if (s.count("BM_FrameOfBehaviours") && s.count("BM_DirectCalls"))
+    if (rec.has("BM_FrameOfBehaviours", "BM_DirectCalls"))
         std::printf("info per-frame call: %.2f ns through the frame loop, %.2f ns direct\n",
                     s["BM_FrameOfBehaviours"] / kCount * 1e9, s["BM_DirectCalls"] / kCount * 1e9);
     if (s.count("BM_DelayedCalls"))
         std::printf("info delayed call: %.1f ns per call, scheduled and fired\n", s["BM_DelayedCalls"] / kCount * 1e9);
-    if (s.count("BM_LoadScene") && s.count("BM_ParseSceneWithNlohmann"))
+    if (rec.has("BM_LoadScene", "BM_ParseSceneWithNlohmann"))
         std::printf("info scene of %d objects (%zu bytes): load %.2f ms, nlohmann parse %.2f ms\n", kCount,
                     nl::bench::sceneText().size(), s["BM_LoadScene"] * 1e3, s["BM_ParseSceneWithNlohmann"] * 1e3);
-    auto goal = [&](const char* name, const char* measured, const char* base, double limit) {
-        if (!has(measured, base)) return;
-        const double ratio = s[measured] / s[base];
-        std::printf("goal %s ratio=%.2f limit=%.1f %s\n", name, ratio, limit, ratio <= limit ? "met" : "missed");
-    };
-    goal("per_frame_call", "BM_FrameOfBehaviours", "BM_DirectCalls", 1.5);
-    goal("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0);
+    rec.goal("per_frame_call", "BM_FrameOfBehaviours", "BM_DirectCalls", 1.5);
+    rec.goal("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0);
     benchmark::Shutdown();
     return 0;
 }

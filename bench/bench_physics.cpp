@@ -13,6 +13,8 @@
 #include "platform/physics.h"
 #include "platform/world.h"
 
+#include "goal_report.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -251,45 +253,28 @@ void BM_NavmeshBuild_Recast(benchmark::State& state) {
 }
 BENCHMARK(BM_NavmeshBuild_Recast)->Unit(benchmark::kMillisecond);
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace nl::bench
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    nl::bench::Recorder rec;
+    nl::bench::GoalReport rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
     auto& s = rec.seconds;
-    auto has = [&](const char* a, const char* b) { return s.count(a) && s.count(b); };
     std::printf("\n");
-    if (has("BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet"))
+    if (rec.has("BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet"))
         std::printf("info capsule casts: %.0f us a frame of %d through our API, %.0f us straight on Bullet\n",
                     s["BM_CapsuleCasts_Ours"] * 1e6, nl::bench::kCasts, s["BM_CapsuleCasts_Bullet"] * 1e6);
-    if (has("BM_Agents_Ours", "BM_Agents_DetourCrowd"))
+    if (rec.has("BM_Agents_Ours", "BM_Agents_DetourCrowd"))
         std::printf("info agents: %.0f us a frame for %d through our API, %.0f us with dtCrowd directly\n",
                     s["BM_Agents_Ours"] * 1e6, nl::bench::kAgents, s["BM_Agents_DetourCrowd"] * 1e6);
     if (s.count("BM_Agents_CrowdUpdateOnly"))
         std::printf("info agents: dtCrowd::update alone on our crowd takes %.0f us a frame\n",
                     s["BM_Agents_CrowdUpdateOnly"] * 1e6);
-    if (has("BM_NavmeshBuild_Ours", "BM_NavmeshBuild_Recast"))
+    if (rec.has("BM_NavmeshBuild_Ours", "BM_NavmeshBuild_Recast"))
         std::printf("info navmesh build, 50 x 50 m, 300 boxes: %.1f ms (%.1f ms of it Recast and Detour alone)\n",
                     s["BM_NavmeshBuild_Ours"] * 1e3, s["BM_NavmeshBuild_Recast"] * 1e3);
-    auto goal = [&](const char* name, const char* measured, const char* base, double limit) {
-        if (!has(measured, base)) return;
-        const double ratio = s[measured] / s[base];
-        std::printf("goal %s ratio=%.2f limit=%.1f %s\n", name, ratio, limit, ratio <= limit ? "met" : "missed");
-    };
-    goal("capsule_casts", "BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet", 1.3);
-    goal("crowd_agents", "BM_Agents_Ours", "BM_Agents_DetourCrowd", 1.3);
+    rec.goal("capsule_casts", "BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet", 1.3);
+    rec.goal("crowd_agents", "BM_Agents_Ours", "BM_Agents_DetourCrowd", 1.3);
     benchmark::Shutdown();
     return 0;
 }
