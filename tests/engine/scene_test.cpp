@@ -219,3 +219,10 @@ TEST(Scenes, ABadSceneInTheBuildListLeavesTheCurrentOne) {
 
 }  // namespace
 }  // namespace nl::test
+
+// A component's "type" key names its class, so a field bound under that name could never be
+// set from a level file.
+TEST(Bindings, NoClassBindsAFieldUnderTheReservedKeyType) {
+    for (const nl::ClassBinding* b : nl::Registry::instance().all())
+        for (const nl::FieldInfo* f : b->fields()) EXPECT_NE(f->name, "type") << "in class " << b->name;
+}

@@ -219,7 +219,7 @@ const Material& Renderer::drawnMaterial() { return own_ ? *own_ : sharedMaterial
 
 NL_REGISTER(Light, Component)
 void Light::bind(Binder<Light>& b) {
-    b.enumField("type", &Light::type, {"Point", "Spot", "Directional"});
+    b.enumField("lightType", &Light::type, {"Point", "Spot", "Directional"});  // "type" names the class
     b.field("color", &Light::color);
     b.field("range", &Light::range).unit("m").range(0, 1e5f);
     b.field("intensity", &Light::intensity).range(0, 1e3f);
