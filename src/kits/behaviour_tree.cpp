@@ -1,5 +1,7 @@
 #include "platform/behaviour_tree.h"
 
+#include "engine/lint.h"
+
 #include "platform/animation.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -384,4 +386,23 @@ BtStatus BehaviourTreeRunner::idle(const BtNode& n) {
     return BtStatus::Running;
 }
 
+}  // namespace nl
+
+// `nightlatch lint` on a tree file (an object with "root") parses it as the runner would.
+namespace nl {
+namespace {
+const bool lintRegistered = [] {
+    registerLintChecker("root", [](World&, std::string_view text, const std::string& file) -> std::vector<Problem> {
+        try {
+            BehaviourTree::parse(text, file);
+            return {};
+        } catch (const std::exception& e) {
+            std::string why = e.what();  // already names the file
+            if (why.rfind(file + ": ", 0) == 0) why = why.substr(file.size() + 2);
+            return {Problem{file, 0, 0, "", "", "", why, false}};
+        }
+    });
+    return true;
+}();
+}  // namespace
 }  // namespace nl

@@ -1,6 +1,8 @@
 // The monster's behaviour tree (the shipped content/ai/mechanic.json) in a small scene: it
 // patrols, sees a player in the open but not behind a wall, runs to him, and its attack's
 // animation events reach the behaviour on the monster that stages the blow.
+#include "engine/lint.h"
+#include "engine/scene_loader.h"
 #include "platform/behaviour_tree.h"
 #include "platform/navigation.h"
 #include "support/test_world.h"
@@ -129,3 +131,14 @@ TEST(MonsterTree, PatrolsSeesInTheOpenNotBehindAWallChasesAndAttacks) {
 
 }  // namespace
 }  // namespace nl::test
+
+// lint reads a tree file as the runner does: the shipped tree is clean, a broken node is named.
+TEST(MonsterTreeFile, LintChecksTreeFiles) {
+    nl::test::TestWorld w;
+    std::string shipped;
+    ASSERT_TRUE(nl::readFile(std::string(NIGHTLATCH_CONTENT_DIR) + "/ai/mechanic.json", shipped));
+    EXPECT_TRUE(nl::lintText(w.world(), shipped, "mechanic.json").empty());
+    auto problems = nl::lintText(w.world(), R"({"root": {"sequence": [{"kind": "odd"}]}})", "bad.json");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].file, "bad.json");
+}
