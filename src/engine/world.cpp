@@ -376,41 +376,41 @@ std::vector<SceneObject*> World::findAllWithTag(std::string_view tag) const {
 
 // ---------------------------------------------------------------- calls by name
 
-bool World::callMethod(Component& c, std::string_view name, const Arg& arg) {
+// The bound method `name` of c with `arg` made to fit it (a method without an argument ignores
+// one given); null, with an error line, when there is no such method or the argument does not fit.
+static const MethodInfo* boundCall(const World& w, Component& c, std::string_view name, Arg& arg,
+                                   const char* what) {
     const MethodInfo* m = c.binding().method(name);
     if (!m) {
-        log("error: " + c.binding().name + " has no method " + std::string(name) + " (on " + c.object().path() + ")");
-        return false;
+        w.log("error: " + c.binding().name + " has no method " + std::string(name) + what + " (on " +
+              c.object().path() + ")");
+        return nullptr;
     }
-    Arg a = arg;
+    const ArgKind given = argKindOf(arg);
     if (m->arg == ArgKind::None) {
-        a = std::monostate{};
-    } else if (!coerceArg(a, m->arg)) {
-        log("error: " + c.binding().name + "." + m->name + " takes " + argKindName(m->arg) + ", not " +
-            argKindName(argKindOf(arg)) + " (on " + c.object().path() + ")");
-        return false;
+        arg = std::monostate{};
+    } else if (!coerceArg(arg, m->arg)) {
+        w.log("error: " + c.binding().name + "." + m->name + " takes " + argKindName(m->arg) + ", not " +
+              argKindName(given) + " (on " + c.object().path() + ")");
+        return nullptr;
     }
+    return m;
+}
+
+bool World::callMethod(Component& c, std::string_view name, const Arg& arg) {
+    Arg a = arg;
+    const MethodInfo* m = boundCall(*this, c, name, a, "");
+    if (!m) return false;
     guarded(&c, m->name, [&] { m->call(&c, a); });
     return true;
 }
 
 void World::invoke(Component& c, std::string_view method, float delay, const Arg& arg) {
-    const MethodInfo* m = c.binding().method(method);
-    if (!m) {
-        log("error: " + c.binding().name + " has no method " + std::string(method) + " to call later (on " +
-            c.object().path() + ")");
-        return;
-    }
     // The argument is checked now, as a direct call would check it, so a bad one is reported
     // where it was asked for.
     Arg a = arg;
-    if (m->arg == ArgKind::None) {
-        a = std::monostate{};
-    } else if (!coerceArg(a, m->arg)) {
-        log("error: " + c.binding().name + "." + m->name + " takes " + argKindName(m->arg) + ", not " +
-            argKindName(argKindOf(arg)) + " (on " + c.object().path() + ")");
-        return;
-    }
+    const MethodInfo* m = boundCall(*this, c, method, a, " to call later");
+    if (!m) return;
     schedule(time_ + std::max(0.0f, delay), Delayed{RefBase(&c), m, 0, std::move(a)});
 }
 
