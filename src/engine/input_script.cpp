@@ -131,11 +131,11 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         if (!o) world.log("input: line " + std::to_string(c.line) + ": no object '" + path + "'");
         return o;
     };
-    auto member = [&](SceneObject& o, const std::string& spec, Component*& comp, std::string& name) {
-        auto dot = spec.find('.');
-        comp = o.getComponent(spec.substr(0, dot));
-        name = spec.substr(dot + 1);
-        if (!comp) world.log("input: line " + std::to_string(c.line) + ": " + o.path() + " has no " + spec.substr(0, dot));
+    auto member = [&](SceneObject& o, const std::string& what, Component*& comp, std::string& name) {
+        auto dot = what.find('.');
+        comp = o.getComponent(what.substr(0, dot));
+        name = what.substr(dot + 1);
+        if (!comp) world.log("input: line " + std::to_string(c.line) + ": " + o.path() + " has no " + what.substr(0, dot));
         return comp != nullptr;
     };
     const double now = world.unscaledTime();
