@@ -15,7 +15,10 @@ namespace {
 
 constexpr int kMaxPoints = 16, kMaxSpots = 4, kMaxDirs = 2;
 
-const char* kLitVS = R"(#version 330 core
+// The lit shaders are compiled twice: plain, and with DISSOLVE for the surfaces that burn or
+// dissolve away. Only the second can discard, so the plain one keeps the early depth test and
+// hidden pixels of front-to-back opaque draws are never shaded.
+const char* kLitVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
@@ -33,7 +36,7 @@ void main() {
 }
 )";
 
-const char* kLitFS = R"(#version 330 core
+const char* kLitFS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec3 vLocal;
@@ -58,6 +61,7 @@ uniform float uFogDensity;
 uniform vec2 uViewport;
 uniform float uVignette;
 
+#ifdef DISSOLVE
 float hash(vec3 p) {
     p = fract(p * 0.3183099 + 0.1);
     p *= 17.0;
@@ -70,9 +74,11 @@ float noise(vec3 x) {
     return mix(mix(mix(hash(i), hash(i + vec3(1, 0, 0)), f.x), mix(hash(i + vec3(0, 1, 0)), hash(i + vec3(1, 1, 0)), f.x), f.y),
                mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x), mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
 }
+#endif
 
 void main() {
     vec3 emission = uEmission;
+#ifdef DISSOLVE
     if (uProgress >= 0.0) {
         float n = 0.65 * noise(vLocal * 6.0) + 0.35 * noise(vLocal * 17.0);
         if (n > uProgress) discard;
@@ -80,6 +86,7 @@ void main() {
         float rim = 1.0 - smoothstep(0.0, 0.06, uProgress - n);
         emission += vec3(1.0, 0.45, 0.1) * rim * 2.0;
     }
+#endif
     vec3 N = normalize(vNormal);
     vec3 V = normalize(uEye - vWorld);
     if (dot(N, V) < 0.0) N = -N;  // planes and open shapes light from both sides
@@ -127,7 +134,7 @@ void main() {
 }
 )";
 
-const char* kSkyVS = R"(#version 330 core
+const char* kSkyVS = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
@@ -136,7 +143,7 @@ void main() {
 }
 )";
 
-const char* kSkyFS = R"(#version 330 core
+const char* kSkyFS = R"(
 in vec2 vNdc;
 out vec4 fragColor;
 uniform mat4 uInvViewProj;
@@ -160,7 +167,7 @@ void main() {
 }
 )";
 
-const char* kLineVS = R"(#version 330 core
+const char* kLineVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
@@ -171,15 +178,16 @@ void main() {
 }
 )";
 
-const char* kLineFS = R"(#version 330 core
+const char* kLineFS = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-unsigned compile(GLenum kind, const char* src, std::string* error) {
+unsigned compile(GLenum kind, const char* src, std::string* error, const char* header = "#version 330 core\n") {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {header, src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -193,10 +201,10 @@ unsigned compile(GLenum kind, const char* src, std::string* error) {
     return s;
 }
 
-unsigned link(const char* vs, const char* fs, std::string* error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+unsigned link(const char* vs, const char* fs, std::string* error, const char* header = "#version 330 core\n") {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error, header);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error, header);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -312,13 +320,41 @@ SceneRenderer::~SceneRenderer() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
     if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-    for (unsigned p : {litProgram_, skyProgram_, lineProgram_})
+    for (unsigned p : {lit_.id, dissolve_.id, skyProgram_, lineProgram_})
         if (p) glDeleteProgram(p);
 }
 
+bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
+    id = link(kLitVS, kLitFS, error, header);
+    if (!id) return false;
+    viewProj = loc(id, "uViewProj");
+    ambient = loc(id, "uAmbient");
+    eye = loc(id, "uEye");
+    fogColor = loc(id, "uFogColor");
+    fogDensity = loc(id, "uFogDensity");
+    viewport = loc(id, "uViewport");
+    vignette = loc(id, "uVignette");
+    model = loc(id, "uModel");
+    normalMat = loc(id, "uNormalMat");
+    color = loc(id, "uColor");
+    emission = loc(id, "uEmission");
+    progress = loc(id, "uProgress");
+    pointCount = loc(id, "uPointCount");
+    pointPos = loc(id, "uPointPos");
+    pointColor = loc(id, "uPointColor");
+    spotCount = loc(id, "uSpotCount");
+    spotPos = loc(id, "uSpotPos");
+    spotDir = loc(id, "uSpotDir");
+    spotColor = loc(id, "uSpotColor");
+    dirCount = loc(id, "uDirCount");
+    dirDir = loc(id, "uDirDir");
+    dirColor = loc(id, "uDirColor");
+    return true;
+}
+
 bool SceneRenderer::init(std::string* error) {
-    litProgram_ = link(kLitVS, kLitFS, error);
-    if (!litProgram_) return false;
+    if (!lit_.build("#version 330 core\n", error)) return false;
+    if (!dissolve_.build("#version 330 core\n#define DISSOLVE 1\n", error)) return false;
     skyProgram_ = link(kSkyVS, kSkyFS, error);
     if (!skyProgram_) return false;
     lineProgram_ = link(kLineVS, kLineFS, error);
@@ -404,10 +440,13 @@ void SceneRenderer::drawSky(const FrameScene& s, int width, int height) {
     glUniform3fv(loc(skyProgram_, "uFogColor"), 1, glm::value_ptr(s.fogColor));
     glUniform2f(loc(skyProgram_, "uViewport"), static_cast<float>(width), static_cast<float>(height));
     glUniform1f(loc(skyProgram_, "uVignette"), s.vignette);
+    // at the far plane, after the opaque draws: only the pixels nothing covers are shaded
     glDepthMask(GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
 }
 
@@ -426,6 +465,35 @@ void SceneRenderer::drawDebug(const FrameScene& s) {
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(s.debug.size() * 2));
 }
 
+namespace {
+
+/// Half extents of the unit shapes, round their origin.
+Vec3 localExtent(Shape shape) {
+    switch (shape) {
+    case Shape::Box: return Vec3(0.5f);
+    case Shape::Sphere: return Vec3(0.5f);
+    case Shape::Capsule:
+    case Shape::Cylinder: return Vec3(0.5f, 1.0f, 0.5f);
+    case Shape::Plane: return Vec3(5.0f, 0.0f, 5.0f);
+    case Shape::Count: break;
+    }
+    return Vec3(1.0f);
+}
+
+/// An item's world box (centre and half extents) and what it costs to draw.
+struct Prepared {
+    const DrawItem* item;
+    Vec3 center, extent;
+    float distance;  ///< from the eye to the box, 0 inside it
+};
+
+float boxDistance(const Vec3& p, const Vec3& center, const Vec3& extent) {
+    const Vec3 d = glm::max(glm::abs(p - center) - extent, Vec3(0.0f));
+    return glm::length(d);
+}
+
+}  // namespace
+
 RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     RenderStats stats;
     width = std::max(width, 1);
@@ -439,96 +507,159 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
 
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     viewProj_ = projection(s.fov, aspect, s.nearClip, s.farClip) * viewMatrix(s.eye, s.rotation);
-    drawSky(s, width, height);
 
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(litProgram_);
-    const unsigned p = litProgram_;
-    glUniformMatrix4fv(loc(p, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
-    glUniform3fv(loc(p, "uAmbient"), 1, glm::value_ptr(s.ambient));
-    glUniform3fv(loc(p, "uEye"), 1, glm::value_ptr(s.eye));
-    glUniform3fv(loc(p, "uFogColor"), 1, glm::value_ptr(s.fogColor));
-    glUniform1f(loc(p, "uFogDensity"), s.fogDensity);
-    glUniform2f(loc(p, "uViewport"), static_cast<float>(width), static_cast<float>(height));
-    glUniform1f(loc(p, "uVignette"), s.vignette);
-
-    // The lamps nearest the view light the scene.
+    // ---- the lights of the frame: the lamps nearest the view, the nearest spots ----
     std::vector<const PointLight*> points;
+    points.reserve(s.points.size());
     for (const PointLight& l : s.points) points.push_back(&l);
     std::sort(points.begin(), points.end(), [&](const PointLight* a, const PointLight* b) {
         return glm::distance(a->position, s.eye) - a->range < glm::distance(b->position, s.eye) - b->range;
     });
-    const int np = std::min(static_cast<int>(points.size()), kMaxPoints);
-    std::vector<Vec4> pp;
-    std::vector<Vec3> pc;
-    for (int i = 0; i < np; ++i) {
-        pp.emplace_back(points[static_cast<size_t>(i)]->position, std::max(points[static_cast<size_t>(i)]->range, 0.01f));
-        pc.push_back(points[static_cast<size_t>(i)]->color);
-    }
-    glUniform1i(loc(p, "uPointCount"), np);
-    if (np) {
-        glUniform4fv(loc(p, "uPointPos"), np, glm::value_ptr(pp[0]));
-        glUniform3fv(loc(p, "uPointColor"), np, glm::value_ptr(pc[0]));
-    }
+    points.resize(std::min(points.size(), static_cast<size_t>(kMaxPoints)));
     const int ns = std::min(static_cast<int>(s.spots.size()), kMaxSpots);
-    std::vector<Vec4> sp, sd;
-    std::vector<Vec3> sc;
+    Vec4 spotPos[kMaxSpots], spotDir[kMaxSpots];
+    Vec3 spotColor[kMaxSpots];
     for (int i = 0; i < ns; ++i) {
         const SpotLight& l = s.spots[static_cast<size_t>(i)];
-        sp.emplace_back(l.position, std::max(l.range, 0.01f));
-        sd.emplace_back(glm::normalize(l.direction), std::cos(glm::radians(std::clamp(l.angle, 1.0f, 179.0f) * 0.5f)));
-        sc.push_back(l.color);
-    }
-    glUniform1i(loc(p, "uSpotCount"), ns);
-    if (ns) {
-        glUniform4fv(loc(p, "uSpotPos"), ns, glm::value_ptr(sp[0]));
-        glUniform4fv(loc(p, "uSpotDir"), ns, glm::value_ptr(sd[0]));
-        glUniform3fv(loc(p, "uSpotColor"), ns, glm::value_ptr(sc[0]));
+        spotPos[i] = Vec4(l.position, std::max(l.range, 0.01f));
+        spotDir[i] = Vec4(glm::normalize(l.direction), std::cos(glm::radians(std::clamp(l.angle, 1.0f, 179.0f) * 0.5f)));
+        spotColor[i] = l.color;
     }
     const int nd = std::min(static_cast<int>(s.dirs.size()), kMaxDirs);
-    std::vector<Vec3> dd, dc;
+    Vec3 dirDir[kMaxDirs], dirColor[kMaxDirs];
     for (int i = 0; i < nd; ++i) {
-        dd.push_back(s.dirs[static_cast<size_t>(i)].direction);
-        dc.push_back(s.dirs[static_cast<size_t>(i)].color);
-    }
-    glUniform1i(loc(p, "uDirCount"), nd);
-    if (nd) {
-        glUniform3fv(loc(p, "uDirDir"), nd, glm::value_ptr(dd[0]));
-        glUniform3fv(loc(p, "uDirColor"), nd, glm::value_ptr(dc[0]));
+        dirDir[i] = s.dirs[static_cast<size_t>(i)].direction;
+        dirColor[i] = s.dirs[static_cast<size_t>(i)].color;
     }
 
-    const GLint uModel = loc(p, "uModel"), uNormal = loc(p, "uNormalMat"), uColor = loc(p, "uColor"),
-                uEmission = loc(p, "uEmission"), uProgress = loc(p, "uProgress");
-    auto drawItem = [&](const DrawItem& it) {
+    // ---- what is in view: world boxes tested against the six planes of the frustum ----
+    Vec4 planes[6];
+    {
+        const Mat4 t = glm::transpose(viewProj_);
+        for (int k = 0; k < 3; ++k) {
+            planes[2 * k] = t[3] + t[k];
+            planes[2 * k + 1] = t[3] - t[k];
+        }
+    }
+    std::vector<Prepared> opaque, burning, blended;
+    opaque.reserve(s.items.size());
+    for (const DrawItem& it : s.items) {
+        const glm::mat3 m(it.model);
+        const Vec3 e = localExtent(it.shape);
+        const Vec3 extent = glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z;
+        const Vec3 center(it.model[3]);
+        bool outside = false;
+        for (const Vec4& pl : planes) {
+            const Vec3 n(pl);
+            if (glm::dot(n, center) + glm::dot(glm::abs(n), extent) + pl.w < 0) {
+                outside = true;
+                break;
+            }
+        }
+        if (outside) {
+            stats.culled++;
+            continue;
+        }
+        const Prepared pr{&it, center, extent, boxDistance(s.eye, center, extent)};
+        if (it.color.a < 0.999f) blended.push_back(pr);
+        else if (it.progress >= 0) burning.push_back(pr);
+        else opaque.push_back(pr);
+    }
+
+    auto setFrame = [&](const LitProgram& p) {
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+        glUniform3fv(p.ambient, 1, glm::value_ptr(s.ambient));
+        glUniform3fv(p.eye, 1, glm::value_ptr(s.eye));
+        glUniform3fv(p.fogColor, 1, glm::value_ptr(s.fogColor));
+        glUniform1f(p.fogDensity, s.fogDensity);
+        glUniform2f(p.viewport, static_cast<float>(width), static_cast<float>(height));
+        glUniform1f(p.vignette, s.vignette);
+        glUniform1i(p.dirCount, nd);
+        if (nd) {
+            glUniform3fv(p.dirDir, nd, glm::value_ptr(dirDir[0]));
+            glUniform3fv(p.dirColor, nd, glm::value_ptr(dirColor[0]));
+        }
+    };
+    // Each draw gets only the lamps and spots whose range reaches its box: the light falls to
+    // nothing at its range, so the others would add nothing but cost every pixel.
+    auto drawItem = [&](const LitProgram& p, const Prepared& pr) {
+        const DrawItem& it = *pr.item;
+        Vec4 pos[kMaxPoints];
+        Vec3 col[kMaxPoints];
+        int np = 0;
+        for (const PointLight* l : points) {
+            const float range = std::max(l->range, 0.01f);
+            if (boxDistance(l->position, pr.center, pr.extent) >= range) continue;
+            pos[np] = Vec4(l->position, range);
+            col[np] = l->color;
+            ++np;
+        }
+        glUniform1i(p.pointCount, np);
+        if (np) {
+            glUniform4fv(p.pointPos, np, glm::value_ptr(pos[0]));
+            glUniform3fv(p.pointColor, np, glm::value_ptr(col[0]));
+        }
+        Vec4 sp[kMaxSpots], sd[kMaxSpots];
+        Vec3 sc[kMaxSpots];
+        int nsp = 0;
+        for (int i = 0; i < ns; ++i) {
+            if (boxDistance(Vec3(spotPos[i]), pr.center, pr.extent) >= spotPos[i].w) continue;
+            sp[nsp] = spotPos[i];
+            sd[nsp] = spotDir[i];
+            sc[nsp] = spotColor[i];
+            ++nsp;
+        }
+        glUniform1i(p.spotCount, nsp);
+        if (nsp) {
+            glUniform4fv(p.spotPos, nsp, glm::value_ptr(sp[0]));
+            glUniform4fv(p.spotDir, nsp, glm::value_ptr(sd[0]));
+            glUniform3fv(p.spotColor, nsp, glm::value_ptr(sc[0]));
+        }
         const Mesh& m = meshes_[static_cast<int>(it.shape)];
         const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-        glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(it.model));
-        glUniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(nm));
-        glUniform4fv(uColor, 1, glm::value_ptr(it.color));
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(p.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+        glUniform4fv(p.color, 1, glm::value_ptr(it.color));
         const Vec3 e = it.emission * s.emissionBoost;
-        glUniform3fv(uEmission, 1, glm::value_ptr(e));
-        glUniform1f(uProgress, it.progress);
+        glUniform3fv(p.emission, 1, glm::value_ptr(e));
+        glUniform1f(p.progress, it.progress);
         glBindVertexArray(m.vao);
         glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
         stats.drawCalls++;
         stats.triangles += m.indexCount / 3;
     };
-    // Opaque first, then the see-through ones back to front.
-    std::vector<const DrawItem*> blended;
-    for (const DrawItem& it : s.items) {
-        if (it.color.a < 0.999f) blended.push_back(&it);
-        else drawItem(it);
+
+    // ---- opaque, nearest first: what they hide fails the depth test before it is shaded ----
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    auto nearFirst = [](const Prepared& a, const Prepared& b) { return a.distance < b.distance; };
+    std::stable_sort(opaque.begin(), opaque.end(), nearFirst);
+    std::stable_sort(burning.begin(), burning.end(), nearFirst);
+    if (!opaque.empty()) {
+        setFrame(lit_);
+        for (const Prepared& pr : opaque) drawItem(lit_, pr);
     }
+    if (!burning.empty()) {
+        setFrame(dissolve_);
+        for (const Prepared& pr : burning) drawItem(dissolve_, pr);
+    }
+    // ---- the sky behind them, only where nothing was drawn ----
+    drawSky(s, width, height);
+
+    // ---- the see-through ones back to front ----
     if (!blended.empty()) {
-        std::sort(blended.begin(), blended.end(), [&](const DrawItem* a, const DrawItem* b) {
-            return glm::distance(Vec3(a->model[3]), s.eye) > glm::distance(Vec3(b->model[3]), s.eye);
+        std::stable_sort(blended.begin(), blended.end(), [&](const Prepared& a, const Prepared& b) {
+            return glm::distance(a.center, s.eye) > glm::distance(b.center, s.eye);
         });
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const DrawItem* it : blended) drawItem(*it);
+        setFrame(dissolve_);
+        for (const Prepared& pr : blended) drawItem(dissolve_, pr);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }

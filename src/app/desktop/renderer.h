@@ -6,6 +6,7 @@
 #include "platform/math.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace nl::desktop {
@@ -68,6 +69,7 @@ struct FrameScene {
 struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
+    int culled = 0;  ///< renderers outside the view, not drawn
 };
 
 class SceneRenderer {
@@ -92,12 +94,23 @@ private:
         unsigned vao = 0, vbo = 0, ibo = 0;
         int indexCount = 0;
     };
+    /// A lit program and the places of its uniforms, looked up once.
+    struct LitProgram {
+        unsigned id = 0;
+        int viewProj = -1, ambient = -1, eye = -1, fogColor = -1, fogDensity = -1, viewport = -1, vignette = -1;
+        int model = -1, normalMat = -1, color = -1, emission = -1, progress = -1;
+        int pointCount = -1, pointPos = -1, pointColor = -1;
+        int spotCount = -1, spotPos = -1, spotDir = -1, spotColor = -1;
+        int dirCount = -1, dirDir = -1, dirColor = -1;
+        bool build(const char* header, std::string* error);
+    };
     void buildMeshes();
     void ensureTarget(int width, int height, int samples);
     void drawSky(const FrameScene& s, int width, int height);
     void drawDebug(const FrameScene& s);
 
-    unsigned litProgram_ = 0, skyProgram_ = 0, lineProgram_ = 0;
+    LitProgram lit_, dissolve_;
+    unsigned skyProgram_ = 0, lineProgram_ = 0;
     Mesh meshes_[static_cast<int>(Shape::Count)];
     unsigned emptyVao_ = 0, lineVao_ = 0, lineVbo_ = 0;
     unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
