@@ -76,6 +76,15 @@ float noise(vec3 x) {
 }
 #endif
 
+// x to the 32nd by squaring: pow() is a log and an exp per pixel on a software rasteriser
+float pow32(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
+}
+
 void main() {
     vec3 emission = uEmission;
 #ifdef DISSOLVE
@@ -102,7 +111,7 @@ void main() {
         att *= att;
         float nl = max(dot(N, L), 0.0);
         light += uPointColor[i] * nl * att;
-        specular += uPointColor[i] * pow(max(dot(N, normalize(L + V)), 0.0), 32.0) * att * 0.25;
+        specular += uPointColor[i] * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * 0.25;
     }
     for (int i = 0; i < uSpotCount; ++i) {
         vec3 L = uSpotPos[i].xyz - vWorld;
@@ -115,7 +124,7 @@ void main() {
         float cone = smoothstep(uSpotDir[i].w, mix(uSpotDir[i].w, 1.0, 0.35), cosA);
         float nl = max(dot(N, L), 0.0);
         light += uSpotColor[i] * nl * att * cone;
-        specular += uSpotColor[i] * pow(max(dot(N, normalize(L + V)), 0.0), 32.0) * att * cone * 0.3;
+        specular += uSpotColor[i] * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * cone * 0.3;
     }
     for (int i = 0; i < uDirCount; ++i) {
         vec3 L = normalize(-uDirDir[i]);
@@ -123,7 +132,8 @@ void main() {
     }
     vec3 color = base * light + specular + emission;
     float dist = length(uEye - vWorld);
-    float fog = exp(-pow(uFogDensity * dist, 2.0));
+    float fd = uFogDensity * dist;
+    float fog = exp(-fd * fd);
     color = mix(uFogColor, color, clamp(fog, 0.0, 1.0));
     vec2 uv = gl_FragCoord.xy / uViewport;
     float r = length((uv - 0.5) * vec2(uViewport.x / uViewport.y, 1.0)) * 1.2;
