@@ -138,8 +138,8 @@ void main() {
     vec2 uv = gl_FragCoord.xy / uViewport;
     float r = length((uv - 0.5) * vec2(uViewport.x / uViewport.y, 1.0)) * 1.2;
     color *= 1.0 - uVignette * smoothstep(0.35, 1.0, r);
-    // a little dither keeps the dark gradients from banding
-    color += (fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5) / 255.0;
+    // a little dither keeps the dark gradients from banding (a gradient noise: no sin() per pixel)
+    color += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     fragColor = vec4(color, uColor.a);
 }
 )";
@@ -172,7 +172,7 @@ void main() {
     vec2 uv = gl_FragCoord.xy / uViewport;
     float r = length((uv - 0.5) * vec2(uViewport.x / uViewport.y, 1.0)) * 1.2;
     color *= 1.0 - uVignette * smoothstep(0.35, 1.0, r);
-    color += (fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5) / 255.0;
+    color += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     fragColor = vec4(color, 1.0);
 }
 )";
