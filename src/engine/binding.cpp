@@ -117,6 +117,13 @@ const MethodInfo* ClassBinding::method(std::string_view n) const {
     return it == methodIndex.end() ? nullptr : it->second;
 }
 
+const MethodInfo* ClassBinding::methodFor(const MemberKey& k) const {
+    for (const ClassBinding* b = this; b; b = b->base)
+        for (const MethodInfo& m : b->ownMethods)
+            if (m.member == k) return &m;
+    return nullptr;
+}
+
 bool ClassBinding::isA(const ClassBinding& other) const {
     for (const ClassBinding* b = this; b; b = b->base)
         if (b == &other) return true;

@@ -405,6 +405,12 @@ bool World::callMethod(Component& c, std::string_view name, const Arg& arg) {
     return true;
 }
 
+std::string World::boundName(const Component& c, const MemberKey& k) const {
+    if (const MethodInfo* m = c.binding().methodFor(k)) return m->name;
+    log("error: " + c.binding().name + " binds no such method to call later (on " + c.object().path() + ")");
+    return {};
+}
+
 void World::invoke(Component& c, std::string_view method, float delay, const Arg& arg) {
     // The argument is checked now, as a direct call would check it, so a bad one is reported
     // where it was asked for.

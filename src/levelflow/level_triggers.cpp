@@ -29,15 +29,11 @@ void levelcleartrigger::OnTriggerEnter(Collider& other) {
     if (!who.compareTag("Player")) return;
     onTriggerEnter.invoke(world());
     if (IfBLHUD) {
-        HudIndicator* marker = getComponent<HudIndicator>();
-        if (!marker) throw MissingReference(object().path() + " has no HudIndicator");
-        marker->hide();
+        require<HudIndicator>().hide();
     }
     if (isGate) {
         // No player health on the one who entered: the trigger stays, as authored.
-        PlayerHealth* health = who.getComponent<PlayerHealth>();
-        if (!health) throw MissingReference(who.path() + " has no PlayerHealth");
-        health->TakeDamage(100000);
+        nl::require<PlayerHealth>(who).TakeDamage(100000);
     }
     world().destroy(object());  // at the end of the frame: it goes off at most once
 }

@@ -21,6 +21,7 @@
 #include "platform/routine.h"
 #include "platform/value.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,11 +78,30 @@ struct FieldInfo {
     std::string toString(Component* c) const;
 };
 
+/// The bytes of a pointer to a bound member function, so a typed call (`world().invoke(*this,
+/// &T::Method, delay)`) finds its entry in the binding without naming it in a string.
+struct MemberKey {
+    unsigned char bytes[2 * sizeof(void*)] = {};
+    unsigned char size = 0;
+    template <class M>
+    static MemberKey of(M m) {
+        static_assert(sizeof(M) <= sizeof(bytes));
+        MemberKey k;
+        std::memcpy(k.bytes, &m, sizeof(M));
+        k.size = sizeof(M);
+        return k;
+    }
+    bool operator==(const MemberKey& o) const {
+        return size == o.size && std::memcmp(bytes, o.bytes, size) == 0;
+    }
+};
+
 struct MethodInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
     bool routine = false;  ///< returns a timed routine, started when called by name
     std::function<void(Component*, const Arg&)> call;
+    MemberKey member;  ///< the C++ member it calls, for typed look-ups
 };
 
 enum CallbackBits : uint32_t {
@@ -104,6 +124,8 @@ struct ClassBinding {
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
+    /// The entry that calls this member function (own or a base's), or null when unbound.
+    const MethodInfo* methodFor(const MemberKey& k) const;
     bool isA(const ClassBinding& other) const;
     /// Every field, the base's first.
     std::vector<const FieldInfo*> fields() const;
@@ -238,7 +260,8 @@ public:
     template <class R>
     void method(std::string name, R (T::*m)()) {
         add(std::move(name), ArgKind::None, std::is_same_v<R, Routine>,
-            [m](Component* c, const Arg&) { invoke<R>(c, [&] { return (static_cast<T*>(c)->*m)(); }); });
+            [m](Component* c, const Arg&) { invoke<R>(c, [&] { return (static_cast<T*>(c)->*m)(); }); },
+            MemberKey::of(m));
     }
     template <class R, class A>
     void method(std::string name, R (T::*m)(A)) {
@@ -247,7 +270,8 @@ public:
             [m](Component* c, const Arg& a) {
                 const D& v = std::get<D>(a);
                 invoke<R>(c, [&] { return (static_cast<T*>(c)->*m)(v); });
-            });
+            },
+            MemberKey::of(m));
     }
 
     void order(int o) { b_.order = o; }
@@ -264,8 +288,9 @@ private:
         if constexpr (std::is_same_v<R, Routine>) detail::startRoutineFor(c, f());
         else f();
     }
-    void add(std::string name, ArgKind k, bool routine, std::function<void(Component*, const Arg&)> fn) {
-        b_.ownMethods.push_back(MethodInfo{std::move(name), k, routine, std::move(fn)});
+    void add(std::string name, ArgKind k, bool routine, std::function<void(Component*, const Arg&)> fn,
+             MemberKey key) {
+        b_.ownMethods.push_back(MethodInfo{std::move(name), k, routine, std::move(fn), key});
     }
     ClassBinding& b_;
 };

@@ -188,6 +188,10 @@ public:
     bool compareTag(std::string_view t) const { return owner_->compareTag(t); }
     template <class T>
     T* getComponent() const { return owner_->getComponent<T>(); }
+    /// The component of type T on this object; MissingReference "<path> has no <Class>" when
+    /// there is none (the running callback then ends with one fault line).
+    template <class T>
+    T& require() const;
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
@@ -238,6 +242,15 @@ public:
 };
 
 // ---- templates ----
+/// The component of type T on o, or MissingReference "<path of o> has no <Class>".
+template <class T>
+T& require(const SceneObject& o) {
+    if (T* t = o.getComponent<T>()) return *t;
+    throw MissingReference(o.path() + " has no " + T::staticBinding().name);
+}
+template <class T>
+T& Component::require() const { return nl::require<T>(*owner_); }
+
 template <class T>
 T* SceneObject::getComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_ && inScene_) return nullptr;

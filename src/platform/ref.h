@@ -58,6 +58,13 @@ public:
         if (!p) throwMissing(typeid(T).name());
         return *p;
     }
+    /// The target, or MissingReference "<field> is not set" (the fault line then names the
+    /// level's field): `BlackScreen.need("BlackScreen").setActive(true)`.
+    T& need(const char* field) const {
+        T* p = get();
+        if (!p) throw MissingReference(std::string(field) + " is not set");
+        return *p;
+    }
     /// Typed view of a component reference, empty when the target is of another class.
     template <class U>
     Ref<U> as() const {

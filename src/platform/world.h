@@ -201,6 +201,34 @@ public:
     /// object inactive; destroying the object drops it.
     void invoke(Component& c, std::string_view method, float delay, const Arg& arg = {});
     void invokeRepeating(Component& c, std::string_view method, float delay, float interval);
+    /// The same, checked when written: `world().invoke(*this, &Door::Close, 2.0f)`. The member
+    /// is found through the class's binding, so renaming it fails to compile; a member the
+    /// binding does not list is an error line when the call is asked for.
+    template <class T, class C, class R>
+    void invoke(T& c, R (C::*m)(), float delay) {
+        static_assert(std::is_base_of_v<C, T>);
+        invoke(c, boundName(c, MemberKey::of(m)), delay);
+    }
+    template <class T, class C, class R, class A, class V>
+    void invoke(T& c, R (C::*m)(A), float delay, V&& arg) {
+        static_assert(std::is_base_of_v<C, T>);
+        invoke(c, boundName(c, MemberKey::of(m)), delay, Arg(std::remove_cvref_t<A>(std::forward<V>(arg))));
+    }
+    template <class T, class C, class R>
+    void invokeRepeating(T& c, R (C::*m)(), float delay, float interval) {
+        static_assert(std::is_base_of_v<C, T>);
+        invokeRepeating(c, boundName(c, MemberKey::of(m)), delay, interval);
+    }
+    template <class T, class C, class R>
+    void cancelInvoke(T& c, R (C::*m)()) {
+        static_assert(std::is_base_of_v<C, T>);
+        cancelInvoke(c, boundName(c, MemberKey::of(m)));
+    }
+    template <class T, class C, class R>
+    bool isInvoking(const T& c, R (C::*m)()) const {
+        static_assert(std::is_base_of_v<C, T>);
+        return isInvoking(c, boundName(c, MemberKey::of(m)));
+    }
     /// Drops pending calls of `method` (all of them when empty) on c.
     void cancelInvoke(Component& c, std::string_view method = {});
     bool isInvoking(const Component& c, std::string_view method = {}) const;
@@ -210,6 +238,10 @@ public:
     void stopRoutine(RoutineId id);
     void stopAllRoutines(const Component& c);
     size_t runningRoutines() const;
+
+    /// The bound name of a member function of c's class ("" and an error line when unbound:
+    /// the call that follows then fails as an unknown method would).
+    std::string boundName(const Component& c, const MemberKey& k) const;
 
     // ---- scenes ----
     const std::vector<BuildEntry>& buildList() const;

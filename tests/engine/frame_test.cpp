@@ -287,5 +287,24 @@ TEST(Frame, FaultsInCallsByNameMessagesEventsAndServices) {
     EXPECT_EQ(w.countLogged("fault: nl::test::ThrowingService.afterUpdate: broken service"), 2) << w.logText();
 }
 
+
+// A typed delayed call finds its method through the binding: the same call as by name.
+TEST(DelayedCalls, TypedCallsGoThroughTheBinding) {
+    TestWorld w;
+    w.load(R"({"objects": [{"name": "A", "components": [{"type": "Probe", "quiet": true}]}]})");
+    Probe& a = w.get<Probe>("A");
+    w.step(1);
+    w.clearLog();
+    w->invoke(a, &Probe::Hit, 0.1f, 4);
+    w->invoke(a, &Probe::Later, 0.05f);
+    EXPECT_TRUE(w->isInvoking(a, &Probe::Later));
+    w->cancelInvoke(a, &Probe::Later);
+    w->invoke(a, &Probe::Unbound, 0.1f);  // not bound: refused when asked for
+    EXPECT_TRUE(w.logged("error: Probe binds no such method to call later (on A)"));
+    w.clearLog();
+    w.run(0.2);
+    EXPECT_EQ(w.log(), (std::vector<std::string>{"A.Hit 4"}));
+}
+
 }  // namespace
 }  // namespace nl::test

@@ -34,6 +34,7 @@ public:
     void PerformAction() { ++hits; note("PerformAction"); }
     void Hit(float amount) { lastAmount = amount; note("Hit " + std::to_string(static_cast<int>(amount))); }
     void Later() { note("Later"); }
+    void Unbound() { note("Unbound"); }  ///< not in the binding
     int repeats = 0, stopAfter = 0;
     void Repeat() {
         if (++repeats == stopAfter) world().cancelInvoke(*this, "Repeat");  // from inside its own call
