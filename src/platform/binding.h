@@ -121,6 +121,9 @@ struct ClassBinding {
     /// Checks beyond field types (an animation state its set lacks, a cutscene that is not
     /// there), at load and in lint: each problem as {field, message}.
     std::function<void(Component&, World&, std::vector<std::pair<std::string, std::string>>&)> validate;
+    /// Level mistakes that still load (a list too short for what the class does with it): the
+    /// same shape as `validate`, reported by lint as warnings.
+    std::function<void(Component&, World&, std::vector<std::pair<std::string, std::string>>&)> warn;
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
@@ -278,6 +281,13 @@ public:
     /// Adds a load-time check; see ClassBinding::validate.
     void validate(std::function<void(T&, World&, std::vector<std::pair<std::string, std::string>>&)> f) {
         b_.validate = [f](Component& c, World& w, std::vector<std::pair<std::string, std::string>>& out) {
+            f(static_cast<T&>(c), w, out);
+        };
+    }
+
+    /// Adds a lint warning check; see ClassBinding::warn.
+    void warn(std::function<void(T&, World&, std::vector<std::pair<std::string, std::string>>&)> f) {
+        b_.warn = [f](Component& c, World& w, std::vector<std::pair<std::string, std::string>>& out) {
             f(static_cast<T&>(c), w, out);
         };
     }
