@@ -11,8 +11,8 @@ void raycastCheck::bind(Binder<raycastCheck>& b) {
     using R = raycastCheck;
     b.field("count", &R::count).unit("unused");
     b.field("layerMask", &R::layerMask).unit("bit set of layers (1 << layer); 0 hits nothing, -1 every layer");
-    b.field("shape", &R::shape).unit("runtime: volume box, never made");
-    b.field("shouldCast", &R::shouldCast).unit("runtime: armed from the first frame");
+    b.field("shape", &R::shape).unit("volume box, never made").runtime();
+    b.field("shouldCast", &R::shouldCast).unit("armed from the first frame").runtime();
     b.field("shouldPlayAnim", &R::shouldPlayAnim);
     b.field("cutSceneToPlay", &R::cutSceneToPlay);
     b.warn([](raycastCheck& r, World&, std::vector<std::pair<std::string, std::string>>& out) {
@@ -43,10 +43,14 @@ void raycastCheck::FixedUpdate() {
 }
 
 void raycastCheck::RenderVolume(const Vec3& p1, const Vec3& p2, float radius, const Vec3& dir, float distance) {
+    // The same steps as the armed enemies' volume box (SightedEnemy::RenderVolume).
     SceneObject* box = shape.get();
     if (!box) {
-        box = world().createObject("VolumeBox");
-        box->addComponent<Renderer>();
+        box = createPrimitive(world(), PrimitiveShape::Box, object().name + " sight volume");
+        if (auto* c = box->getComponent<Collider>()) {
+            c->setEnabled(false);
+            world().destroy(*c);
+        }
         shape = box;
     }
     const float w = 2 * radius;
@@ -56,7 +60,7 @@ void raycastCheck::RenderVolume(const Vec3& p1, const Vec3& p2, float radius, co
     const Vec3 along = len > 0 ? dir * (distance / len) : Vec3(0);
     t.setPosition((p1 + p2 + along) * 0.5f);
     t.setRotation(math::lookRotation(dir, p2 - p1));
-    box->getComponent<Renderer>()->setEnabled(true);
+    if (auto* r = box->getComponent<Renderer>()) r->setEnabled(true);
 }
 
 }  // namespace nl
