@@ -100,7 +100,7 @@ const char* kSleepingScene = R"({"objects": [
 
 }  // namespace
 
-TEST(SleepingPolice, WakesWhenThePlayerWalksInAndStaysPassiveUntilAttack) {
+TEST(SleepingPolice, WakesWhenThePlayerWalksInAndHuntsOnceStanding) {
     TestWorld w;
     w.load(kSleepingScene);
     w.step(5);
@@ -111,13 +111,17 @@ TEST(SleepingPolice, WakesWhenThePlayerWalksInAndStaysPassiveUntilAttack) {
     w.step(3);
     EXPECT_TRUE(anim.getBool("isSitToStand"));
     EXPECT_EQ(anim.currentState(), "SitToStand");
+    EXPECT_FALSE(w.get<SleepingPoliceAttack>("Guard").attack);  // passive while he stands up
     w.obj("Player").transform().setPosition({0, 1, -20});
     w.step(2);
     w.obj("Player").transform().setPosition({0, 1, -10});  // again: the same parameter, nothing new
-    w.run(2);
-    EXPECT_EQ(anim.currentState(), "RifleIdle");
+    w.step(2);
+    EXPECT_EQ(anim.currentState(), "SitToStand");
     EXPECT_FALSE(w.logged("condition 1"));
-    EXPECT_EQ(w.obj("Guard").transform().position().x, 0.0f);
+    w.run(1.5);  // the stand-up's end calls Attack (the shipped set's wiring): he runs at the player
+    EXPECT_TRUE(w.get<SleepingPoliceAttack>("Guard").attack);
+    EXPECT_TRUE(w.logged("condition 1"));
+    EXPECT_EQ(anim.currentState(), "RifleRun");
 }
 
 TEST(SleepingPoliceAttack, ChasesFartherThanTwoAndStrikesAtTwoWhereTheBlowMisses) {
