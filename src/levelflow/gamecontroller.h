@@ -47,7 +47,6 @@ public:
     Ref<SceneObject> gameoverPanel;
     Ref<SceneObject> LevelClearPanel;
     Ref<Text> levelClearPanelText;               ///< no logic writes it
-    std::shared_ptr<AsyncLoad> ao;               ///< runtime; unused (the loading routine keeps its own)
     Ref<SceneObject> LoadingScreen;
     Ref<Slider> ProgressBar;                     ///< loading progress, 0 to 1
     float TimeLeft = 240;                        ///< no logic reads it
@@ -81,7 +80,10 @@ public:
     Ref<SceneObject> Watchadtext;                ///< a notice over the offer
     Ref<SceneObject> cam;                        ///< a camera whose look-at enableBeh switches on
     Ref<SceneObject> Mouselook;                  ///< carries the view's mouse-look
-    Ref<SceneObject> DeadPlayer;                 ///< runtime: the dead body the player health made
+    /// Runtime: the DEAD BODY the player health made (the continue destroys it). The name is
+    /// the level data's: on the player health the same name holds the living player
+    /// (PlayerHealth::DeadPlayer), and both bindings keep it.
+    Ref<SceneObject> DeadPlayer;
     std::vector<Ref<SceneObject>> ObjectsToDisableAtLowSettings;
     Ref<PostProcessing> PostProcessingCam;
     Ref<SceneObject> Camera1;                    ///< the player's view camera
