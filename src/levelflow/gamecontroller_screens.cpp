@@ -232,4 +232,15 @@ Routine gamecontroller::LoadlevelWithProgress(int SceneIndex) {
     }
 }
 
+bool gamecontroller::hudMarkersShown() const { return !Hudsystem || Hudsystem->activeInHierarchy(); }
+
+bool gamecontroller::pressEscape() {
+    Screen& screen = world().service<Screen>();
+    Button* b = screen.shownButtonCalling(*this, "pause");
+    if (!b) b = screen.shownButtonCalling(*this, "PauseMenuButton", 0);
+    if (!b) return false;
+    world().guarded(b, "click", [&] { b->click(); });
+    return true;
+}
+
 }  // namespace nl
