@@ -188,8 +188,11 @@ private:
         return Player ? Player->getComponentInChildren<T>(true) : nullptr;
     }
 
+    // interaction_lint.cpp
+    static void lint(InteractionManager& m, const std::vector<SceneObject*>& scene,
+                     std::vector<std::pair<std::string, std::string>>& out);
+
     // interaction_manager.cpp
-    void findInterface();
     void showText(const std::string& text);
     void playMyAudio();
     void playRandom(const std::vector<std::string>& clips, float volume);
