@@ -23,7 +23,7 @@ void girl::bind(Binder<girl>& b) {
     b.validate([](girl& g, World& w, std::vector<std::pair<std::string, std::string>>& out) {
         checkClips(w, g.soundclip, "soundclip", out);
     });
-    b.warn([](girl& g, World&, std::vector<std::pair<std::string, std::string>>& out) {
+    b.lintWarnings([](girl& g, const std::vector<SceneObject*>&, std::vector<std::pair<std::string, std::string>>& out) {
         if (g.soundclip.size() < 2)
             out.emplace_back("soundclip", "needs two clips (the cry and the second cry), has " +
                                               std::to_string(g.soundclip.size()));

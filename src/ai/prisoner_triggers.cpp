@@ -11,7 +11,7 @@ void PrisonerAIState::bind(Binder<PrisonerAIState>& b) {
         .unit("the first CompanionAI of the scene, found on the first frame")
         .runtime();
     b.field("Police", &PrisonerAIState::Police).require();
-    b.warn([](PrisonerAIState& p, World&, std::vector<std::pair<std::string, std::string>>& out) {
+    b.lintWarnings([](PrisonerAIState& p, const std::vector<SceneObject*>&, std::vector<std::pair<std::string, std::string>>& out) {
         if (SceneObject* police = p.Police.get(); police && !police->getComponent<PoliceAI>())
             out.emplace_back("Police", police->path() + " carries no PoliceAI");
     });

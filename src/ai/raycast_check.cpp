@@ -15,7 +15,7 @@ void raycastCheck::bind(Binder<raycastCheck>& b) {
     b.field("shouldCast", &R::shouldCast).unit("armed from the first frame").runtime();
     b.field("shouldPlayAnim", &R::shouldPlayAnim);
     b.field("cutSceneToPlay", &R::cutSceneToPlay);
-    b.warn([](raycastCheck& r, World&, std::vector<std::pair<std::string, std::string>>& out) {
+    b.lintWarnings([](raycastCheck& r, const std::vector<SceneObject*>&, std::vector<std::pair<std::string, std::string>>& out) {
         if (r.shouldPlayAnim && !r.cutSceneToPlay)
             out.emplace_back("cutSceneToPlay", "shouldPlayAnim is set but no cutscene is given");
         if (r.layerMask == 0) out.emplace_back("layerMask", "no layers: the check never fires");

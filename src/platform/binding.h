@@ -126,9 +126,10 @@ struct ClassBinding {
     /// Checks beyond field types (an animation state its set lacks, a cutscene that is not
     /// there), at load and in lint: each problem as {field, message}.
     std::function<void(Component&, World&, std::vector<std::pair<std::string, std::string>>&)> validate;
-    /// Level mistakes that still load (a list too short for what the class does with it): the
-    /// same shape as `validate`, reported by lint as warnings.
-    std::function<void(Component&, World&, std::vector<std::pair<std::string, std::string>>&)> warn;
+    /// Lint only: warnings that need the whole scene (a story reference the scene's objects
+    /// call for), each as {field, message}. `scene` holds every object of the file.
+    std::function<void(Component&, const std::vector<SceneObject*>& scene,
+                       std::vector<std::pair<std::string, std::string>>&)> lintWarnings;
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
@@ -315,10 +316,12 @@ public:
         };
     }
 
-    /// Adds a lint warning check; see ClassBinding::warn.
-    void warn(std::function<void(T&, World&, std::vector<std::pair<std::string, std::string>>&)> f) {
-        b_.warn = [f](Component& c, World& w, std::vector<std::pair<std::string, std::string>>& out) {
-            f(static_cast<T&>(c), w, out);
+    /// Adds lint warnings; see ClassBinding::lintWarnings.
+    void lintWarnings(std::function<void(T&, const std::vector<SceneObject*>&,
+                                         std::vector<std::pair<std::string, std::string>>&)> f) {
+        b_.lintWarnings = [f](Component& c, const std::vector<SceneObject*>& scene,
+                              std::vector<std::pair<std::string, std::string>>& out) {
+            f(static_cast<T&>(c), scene, out);
         };
     }
 
