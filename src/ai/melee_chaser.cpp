@@ -213,11 +213,8 @@ void MeleeChaser::playGrowlSound() {
     a.play();
 }
 
-void MeleeChaser::start() { raycastManager = world().findObjectOfType<Behaviour>(); }
+void MeleeChaser::start() { raycastManager = world().findObjectOfType<InteractionManager>(); }
 
-void MeleeChaser::showObjective(int index) {
-    (void)raycastManager.need("raycastManager");
-    throw MissingReference("objective prompt " + std::to_string(index) + ": the interaction manager is not in this build");
-}
+void MeleeChaser::showObjective(int index) { raycastManager.need("raycastManager").ShowObjective(index); }
 
 }  // namespace nl
