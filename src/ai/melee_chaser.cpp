@@ -16,20 +16,20 @@ void MeleeChaser::bind(Binder<MeleeChaser>& b) {
     b.field("AttackTime", &M::AttackTime).unit("s of game time");
     b.field("hasKey", &M::hasKey);
     b.field("CurrentHealth", &M::CurrentHealth).unit("hit points");
-    b.field("player", &M::player).unit("runtime: the object tagged Player");
-    b.field("navmesh", &M::navmesh).unit("runtime: own agent");
+    b.field("player", &M::player).unit("runtime: the object tagged Player").runtime();
+    b.field("navmesh", &M::navmesh).unit("runtime: own agent").runtime();
     b.field("DetectionDistance", &M::DetectionDistance).unit("world units").range(0, 1e6f);
     b.field("WalkPoints", &M::WalkPoints).unit("waypoints, in order");
-    b.field("playerTransform", &M::playerTransform).unit("runtime");
-    b.field("WalkDestinationPoints", &M::WalkDestinationPoints).unit("runtime: next waypoint index");
-    b.field("startwalk", &M::startwalk).unit("runtime");
+    b.field("playerTransform", &M::playerTransform).unit("runtime").runtime();
+    b.field("WalkDestinationPoints", &M::WalkDestinationPoints).unit("runtime: next waypoint index").runtime();
+    b.field("startwalk", &M::startwalk).unit("runtime").runtime();
     b.field("Timeleft", &M::Timeleft).unit("s of game time");
     b.field("rotationSpeed", &M::rotationSpeed).unit("slerp factor per second").range(0, 1000);
-    b.field("RunOnShot", &M::RunOnShot).unit("runtime: hit mode");
-    b.field("anim", &M::anim).unit("runtime: own animation controller");
+    b.field("RunOnShot", &M::RunOnShot).unit("runtime: hit mode").runtime();
+    b.field("anim", &M::anim).unit("runtime: own animation controller").runtime();
     b.assetField("wolfHowlSound", &M::wolfHowlSound, "clip");
     b.field("wolfGrowlSound", &M::wolfGrowlSound).unit("clips");
-    b.field("aud", &M::aud).unit("runtime: own audio source");
+    b.field("aud", &M::aud).unit("runtime: own audio source").runtime();
     b.field("ZombieLivingRoom", &M::ZombieLivingRoom).unit("unused");
     b.field("IsMissionAnimal", &M::IsMissionAnimal).unit("unused");
     b.field("AttackDamage", &M::AttackDamage).unit("unused");
@@ -213,11 +213,8 @@ void MeleeChaser::playGrowlSound() {
     a.play();
 }
 
-void MeleeChaser::start() { raycastManager = world().findObjectOfType<Behaviour>(); }
+void MeleeChaser::start() { raycastManager = world().findObjectOfType<InteractionManager>(); }
 
-void MeleeChaser::showObjective(int index) {
-    (void)raycastManager.need("raycastManager");
-    throw MissingReference("objective prompt " + std::to_string(index) + ": the interaction manager is not in this build");
-}
+void MeleeChaser::showObjective(int index) { raycastManager.need("raycastManager").ShowObjective(index); }
 
 }  // namespace nl

@@ -11,6 +11,7 @@
 // Each chaser plays its states on its own animation controller. (The guard's controller was
 // once meant to be one for the whole class, owned by the chaser created last; with two guards
 // in a level that froze one of them while the other played both's states.)
+#include "interaction/interaction_manager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/cutscene.h"
@@ -23,8 +24,6 @@
 #include <vector>
 
 namespace nl {
-
-class InteractionManager;
 
 struct ChaserVariant {
     const char* idle;        ///< at a waypoint
@@ -41,7 +40,7 @@ class MeleeChaser : public Behaviour {
 public:
     Ref<SceneObject> UpperRoomKey;       ///< shown when a key carrier dies; may be absent
     Ref<SceneObject> ZombieCorridor;     ///< its capsule collider goes off at death; may be absent
-    Ref<Component> raycastManager;       ///< the interaction manager: the objective prompts
+    Ref<InteractionManager> raycastManager;  ///< holds the objective prompts
     Ref<CutscenePlayer> killedZombie;    ///< played when a key carrier dies
     float AttackTime = 0;                ///< s: countdown before a chase step acts
     bool hasKey = false;                 ///< carries the key
