@@ -155,6 +155,11 @@ private:
     std::unique_ptr<Material> own_;
 };
 
+/// A new object at the end of the scene with a Renderer of `shape` and the matching collider
+/// (a box of size 1, a sphere of radius 0.5, an upright capsule of height 2, a plane as a thin
+/// box), as a level would place a plain shape. It has no body: add a Rigidbody to let it fall.
+SceneObject* createPrimitive(World& w, PrimitiveShape shape, std::string name = "");
+
 enum class LightType { Point, Spot, Directional };
 
 class Light : public Component {

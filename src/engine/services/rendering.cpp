@@ -3,10 +3,12 @@
 #include "platform/rendering.h"
 
 #include "engine/services/asset_files.h"
+#include "platform/physics.h"
 #include "platform/sky.h"
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 
 namespace nl {
@@ -17,6 +19,11 @@ namespace {
 const bool kindsRegistered = [] {
     registerAssetKind("material", [](World&, const std::string& n) { return services::validAssetName(n); });
     registerAssetKind("postprofile", [](World&, const std::string& n) { return services::validAssetName(n); });
+    // Pictures for the screen pass and images: content/textures/<name>.json describes each.
+    registerAssetKind("texture", [](World& w, const std::string& n) {
+        const auto path = services::assetPath(w, "textures", n);
+        return path && std::filesystem::exists(*path);
+    });
     return true;
 }();
 
@@ -233,6 +240,20 @@ void Camera::bind(Binder<Camera>& b) {
     b.field("nearClip", &Camera::nearClip).unit("m").range(1e-4f, 1e6f);
     b.field("farClip", &Camera::farClip).unit("m").range(1e-3f, 1e7f);
     b.field("depth", &Camera::depth);
+}
+
+SceneObject* createPrimitive(World& w, PrimitiveShape shape, std::string name) {
+    static const char* names[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"};
+    SceneObject* o = w.createObject(name.empty() ? names[static_cast<int>(shape)] : std::move(name));
+    o->addComponent<Renderer>()->shape = shape;
+    switch (shape) {
+    case PrimitiveShape::Box: o->addComponent<BoxCollider>(); break;
+    case PrimitiveShape::Sphere: o->addComponent<SphereCollider>(); break;
+    case PrimitiveShape::Capsule:
+    case PrimitiveShape::Cylinder: o->addComponent<CapsuleCollider>(); break;
+    case PrimitiveShape::Plane: o->addComponent<BoxCollider>()->size = {10, 0.01f, 10}; break;
+    }
+    return o;
 }
 
 Camera* Camera::main(World& w) {
