@@ -19,6 +19,7 @@ void CarController::bind(Binder<CarController>& b) {
     b.field("cameraOffset", &C::cameraOffset).unit("m, car's local axes");
     b.field("cameraFollowRate", &C::cameraFollowRate).unit("per second").range(0, 1000);
     b.field("startDriving", &C::startDriving);
+    b.field("driving", &C::driving).runtime();
     b.method("EnterOrLeave", &C::EnterOrLeave);
     b.method("Enter", &C::Enter);
     b.method("Leave", &C::Leave);

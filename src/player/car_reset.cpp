@@ -5,7 +5,11 @@ namespace nl {
 NL_REGISTER(carReset, Behaviour)
 
 void carReset::bind(Binder<carReset>& b) {
+    b.field("closestTransform", &carReset::closestTransform).runtime();
+    b.field("car", &carReset::car).runtime();
+    b.field("y", &carReset::y).unit("degrees").runtime();
     b.field("lights", &carReset::lights).require().unit("parent of the reset points");
+    b.field("lightsArray", &carReset::lightsArray).runtime();
     b.method("playerInitiation", &carReset::playerInitiation);
     b.method("ResetCar", &carReset::ResetCar);
 }

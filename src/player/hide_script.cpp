@@ -11,6 +11,7 @@ NL_REGISTER(HIdeScript, HIdeScript1)
 void HIdeScript1::bind(Binder<HIdeScript1>& b) {
     using H = HIdeScript1;
     b.field("HideCamera", &H::HideCamera).require();
+    b.field("mYPlayer", &H::mYPlayer).runtime();
     b.field("HideButton", &H::HideButton).require();
     b.field("ShowButton", &H::ShowButton).require();
     b.field("GamePlayButtons", &H::GamePlayButtons);
