@@ -242,20 +242,6 @@ void Camera::bind(Binder<Camera>& b) {
     b.field("depth", &Camera::depth);
 }
 
-SceneObject* createPrimitive(World& w, PrimitiveShape shape, std::string name) {
-    static const char* names[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"};
-    SceneObject* o = w.createObject(name.empty() ? names[static_cast<int>(shape)] : std::move(name));
-    o->addComponent<Renderer>()->shape = shape;
-    switch (shape) {
-    case PrimitiveShape::Box: o->addComponent<BoxCollider>(); break;
-    case PrimitiveShape::Sphere: o->addComponent<SphereCollider>(); break;
-    case PrimitiveShape::Capsule:
-    case PrimitiveShape::Cylinder: o->addComponent<CapsuleCollider>(); break;
-    case PrimitiveShape::Plane: o->addComponent<BoxCollider>()->size = {10, 0.01f, 10}; break;
-    }
-    return o;
-}
-
 Camera* Camera::main(World& w) {
     Camera* best = nullptr;
     for (Camera* c : w.findObjectsOfType<Camera>()) {
@@ -299,6 +285,23 @@ Camera::Ray Camera::screenPointToRay(Vec2 screen) {
     const Vec3 p = screenToWorldPoint({screen.x, screen.y, 1});
     const Vec3 o = transform().position();
     return Ray{o, glm::normalize(p - o)};
+}
+
+
+SceneObject* createPrimitive(World& w, PrimitiveShape shape, std::string name) {
+    static const char* kNames[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"};
+    SceneObject* o = w.createObject(name.empty() ? kNames[static_cast<int>(shape)] : std::move(name));
+    Renderer* r = o->addComponent<Renderer>();
+    r->shape = shape;
+    r->color = kPrimitiveColor;
+    r->castShadows = false;
+    switch (shape) {
+    case PrimitiveShape::Box: o->addComponent<BoxCollider>(); break;
+    case PrimitiveShape::Sphere: o->addComponent<SphereCollider>(); break;
+    case PrimitiveShape::Capsule: o->addComponent<CapsuleCollider>(); break;
+    default: break;
+    }
+    return o;
 }
 
 }  // namespace nl
