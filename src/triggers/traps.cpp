@@ -6,6 +6,32 @@
 
 namespace nl {
 
+namespace {
+// The bomb count and the zone flags are class-wide state of the world that a level starts
+// afresh: a restarted level expects the detonate control after its own third charge.
+class TrapLevelState : public Service {
+public:
+    explicit TrapLevelState(World& w) : world_(w) {}
+    void onSceneUnloading() override {
+        world_.classState<BombState>() = BombState{};
+        world_.classState<ZoneFlags>() = ZoneFlags{};
+    }
+
+private:
+    World& world_;
+};
+}  // namespace
+
+int& BombScript::bombCount(World& w) {
+    w.service<TrapLevelState>();
+    return w.classState<BombState>().bombCount;
+}
+
+ZoneFlags& BoolCheckTrigger::flags(World& w) {
+    w.service<TrapLevelState>();
+    return w.classState<ZoneFlags>();
+}
+
 // ---------------------------------------------------------------- BombScript
 
 NL_REGISTER(BombScript, Behaviour)

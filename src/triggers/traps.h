@@ -40,8 +40,8 @@ public:
     Ref<SceneObject> LaserDoor;                 ///< hidden on detonation
     std::vector<Ref<SceneObject>> c4Bombs;      ///< the placed charges, hidden on detonation
 
-    /// The class-wide count of charges placed so far.
-    static int& bombCount(World& w) { return w.classState<BombState>().bombCount; }
+    /// The class-wide count of charges placed so far (0 again with every level load).
+    static int& bombCount(World& w);
     bool detonated() const { return detonate; }
 
     void BombIncrement();
@@ -87,8 +87,8 @@ public:
          waterBottle = false, Jack = false, Tyre = false, Bomb1 = false, Bomb2 = false, Bomb3 = false,
          Bomb4 = false, BarricadeObject = false;
 
-    /// The world's flags, shared by every zone volume.
-    static ZoneFlags& flags(World& w) { return w.classState<ZoneFlags>(); }
+    /// The world's flags, shared by every zone volume (all clear again with every level load).
+    static ZoneFlags& flags(World& w);
 
     void Start() override;
     void OnTriggerEnter(Collider& other) override;
