@@ -7,7 +7,7 @@
 //                       locks it again behind them
 //   DoorClose           shuts and locks a door behind the escaping prisoners, sounds the alarm
 //   SwingDoorOpener     a simple door that swings open once, away from the player
-//   (DoorTrigger, the trunk tutorial volume, is in door_trigger.h)
+//   DoorTrigger         the trunk tutorial volume (door_trigger.h)
 //   KeyColliderScript   the cutscenes around the first cell key
 //   KeyFailled          the key-failure trap: the level's game over
 //   colliderScript      writes a log line when the player enters

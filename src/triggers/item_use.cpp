@@ -1,5 +1,6 @@
 #include "triggers/item_use.h"
 
+#include "interaction/interaction_manager.h"
 #include "levelflow/gamecontroller.h"
 #include "platform/doors.h"
 #include "triggers/traps.h"
@@ -95,6 +96,19 @@ ItemUse useCharge(Inventory& inv, int slot) {
     return ItemUse::NotHere;
 }
 
+// The car's tools: each sets its flag on the level's interaction manager (the car's final
+// scene needs all three) and frees its slot.
+ItemUse useCarTool(Inventory& inv, int slot, bool inZone, const char* name, bool InteractionManager::*flag) {
+    if (!inZone) return ItemUse::NotHere;
+    InteractionManager* manager = inv.world().findObjectOfType<InteractionManager>();
+    if (!manager) throw MissingReference("the level has no InteractionManager");
+    inv.world().log(std::string("i have ") + name + " in my hand");
+    manager->*flag = true;
+    inv.emptySlot(slot);
+    inv.addFreeSlot();
+    return ItemUse::Used;
+}
+
 }  // namespace
 
 ItemUse useItemInZone(Inventory& inv, int slot) {
@@ -106,6 +120,10 @@ ItemUse useItemInZone(Inventory& inv, int slot) {
     case ItemKind::BackDoorKey: return useDoorKey(inv, slot, f.BackDorKeyUnlock, false);
     case ItemKind::BloodyHammer: return f.BarricadeObjectUnlock ? useHammer(inv, slot) : ItemUse::NotHere;
     case ItemKind::lighter: return useLighter(inv, slot);
+    case ItemKind::Jack: return useCarTool(inv, slot, f.JackUnlock, "Jack", &InteractionManager::UseJack);
+    case ItemKind::Tyre: return useCarTool(inv, slot, f.TyreUnlock, "Tyre", &InteractionManager::UseTyre);
+    case ItemKind::WaterBottle:
+        return useCarTool(inv, slot, f.waterBottleUnlock, "WaterBottle", &InteractionManager::UseWaterBottle);
     case ItemKind::C4: return useCharge(inv, slot);
     default: return ItemUse::NotUsable;
     }

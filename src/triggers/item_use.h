@@ -10,7 +10,9 @@
 //   UpperRoomKey, GarageKey, BackDoorKey   unlock the target door, empty the slot, close
 //   BloodyHammer                     30 damage to "DoorBarricade", "DoorBarricade1", "DoorBarricade2"
 //   lighter                          the lighter in the hand (the spider web burns)
-//   Jack, Tyre, WaterBottle          UseJack / UseTyre / UseWaterBottle on the interaction manager
+//   Jack, Tyre, WaterBottle          UseJack / UseTyre / UseWaterBottle on the interaction
+//                                    manager, and the slot counts free again (the car needs
+//                                    all three, so the water bottle is used like the others)
 //   C4                               a charge at the first of the four places the player stands in
 // Other kinds have no zone use.
 #include "platform/inventory.h"
