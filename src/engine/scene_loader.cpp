@@ -443,6 +443,8 @@ void SceneLoader::applyFields() {
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "unknown field");
                 continue;
             }
+            if (f->runtimeState)
+                report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "runtime state: the game sets it, a level should not", true);
             error.clear();
             if (!setField(*p.c, *f, m.value, p.ctx, error)) report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, error);
         }
@@ -476,6 +478,8 @@ void SceneLoader::applyFields() {
                 report(o.ctx.doc, fm.offset, target->path(), cls, field, "unknown field");
                 continue;
             }
+            if (f->runtimeState)
+                report(o.ctx.doc, fm.offset, target->path(), cls, field, "runtime state: the game sets it, a level should not", true);
             error.clear();
             Ctx ctx = o.ctx;
             ctx.object = target->path();

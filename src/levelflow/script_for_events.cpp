@@ -11,7 +11,7 @@ NL_REGISTER(ScriptforEvents, Behaviour)
 
 void ScriptforEvents::bind(Binder<ScriptforEvents>& b) {
     using S = ScriptforEvents;
-    b.field("player", &S::player);
+    b.field("player", &S::player).runtime();
     b.field("Enemy", &S::Enemy);
     b.field("EnemyFootSteps", &S::EnemyFootSteps).require();
     b.field("deathCutscene", &S::deathCutscene).require();
@@ -22,8 +22,8 @@ void ScriptforEvents::bind(Binder<ScriptforEvents>& b) {
     b.field("Text1", &S::Text1).require();
     b.field("Camera1", &S::Camera1).require();
     b.field("Mouselook", &S::Mouselook).require();
-    b.field("TimeToReset", &S::TimeToReset).unit("s of game time");
-    b.field("isHit", &S::isHit);
+    b.field("TimeToReset", &S::TimeToReset).unit("s of game time").runtime();
+    b.field("isHit", &S::isHit).runtime();
     b.method("StartAttack", &S::StartAttack);
     b.method("EndAttack", &S::EndAttack);
     b.method("Finishit", &S::Finishit);

@@ -11,6 +11,7 @@
 //   NL_REGISTER(Door, Behaviour)      // in the .cpp
 //   void Door::bind(Binder<Door>& b) {
 //       b.field("speed", &Door::speed).unit("m/s");
+//       b.field("moving", &Door::moving).runtime();   // state the door sets itself
 //       b.method("PerformAction", &Door::PerformAction);
 //       b.order(0);
 //   }
@@ -63,6 +64,7 @@ struct FieldInfo {
     std::vector<std::string> enumNames;     ///< Enum: names by value 0, 1, ...
     std::string unitText;                   ///< Unit or range, for docs and lint.
     bool required = false;                  ///< lint warns when a level leaves it unset.
+    bool runtimeState = false;              ///< set by the game as it runs; lint warns when a level sets it.
     float minValue = -INFINITY, maxValue = INFINITY;  ///< Int and Float: values outside are refused.
 
     /// Value kinds: the field's address (bool*, int*, float*, std::string*, Vec3*, Color*,
@@ -74,6 +76,9 @@ struct FieldInfo {
     FieldInfo& unit(std::string u) { unitText = std::move(u); return *this; }
     FieldInfo& range(float lo, float hi) { minValue = lo; maxValue = hi; return *this; }
     FieldInfo& require() { required = true; return *this; }
+    /// Runtime state: bound so that `print`, `set` and calls may reach it, but the game sets it
+    /// itself (a draw, an object found at creation), so a level that sets it gets a lint warning.
+    FieldInfo& runtime() { runtimeState = true; return *this; }
     /// The field's value as text, for `print` and diagnostics.
     std::string toString(Component* c) const;
 };
