@@ -406,6 +406,13 @@ void SceneLoader::finish(StagedScene& s) {
             report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg);
         }
         if (checkRequired_) {
+            std::vector<std::pair<std::string, std::string>> warnings;
+            for (const ClassBinding* k = &b; k; k = k->base)
+                if (k->warn) k->warn(*p.c, world_, warnings);
+            for (auto& [field, msg] : warnings) {
+                const Member* m = p.node->member(field);
+                report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg, true);
+            }
             for (const FieldInfo* f : b.fields()) {
                 if (!f->required) continue;
                 bool set = false;

@@ -51,7 +51,7 @@ NL_REGISTER(DoorOpener, Behaviour)
 
 void DoorOpener::bind(Binder<DoorOpener>& b) {
     b.field("door", &DoorOpener::door).require();
-    b.field("ISLockedDoor", &DoorOpener::ISLockedDoor);
+    b.field("ISLockedDoor", &DoorOpener::ISLockedDoor).runtime();
 }
 
 void DoorOpener::OnTriggerEnter(Collider& other) {
@@ -114,10 +114,10 @@ void SwingDoorOpener::bind(Binder<SwingDoorOpener>& b) {
     using S = SwingDoorOpener;
     b.field("speed", &S::speed).unit("degrees per second").range(0, 100000);
     b.field("OpenAngle", &S::OpenAngle).unit("degrees");
-    b.field("CurAngle", &S::CurAngle).unit("Euler degrees; runtime");
-    b.field("StartAngle", &S::StartAngle).unit("degrees; runtime");
-    b.field("TargetAngle", &S::TargetAngle).unit("degrees; runtime");
-    b.enumField("actionState", &S::actionState, {"Closed", "OPen", "Closing", "Opening"});
+    b.field("CurAngle", &S::CurAngle).unit("Euler degrees").runtime();
+    b.field("StartAngle", &S::StartAngle).unit("degrees").runtime();
+    b.field("TargetAngle", &S::TargetAngle).unit("degrees").runtime();
+    b.enumField("actionState", &S::actionState, {"Closed", "OPen", "Closing", "Opening"}).runtime();
     b.method("PerformAction", &S::PerformAction);
 }
 
@@ -182,7 +182,7 @@ void KeyColliderScript::OnTriggerEnter(Collider& other) {
 
 NL_REGISTER(KeyFailled, Behaviour)
 
-void KeyFailled::bind(Binder<KeyFailled>& b) { b.field("gamecontroller", &KeyFailled::gamecontroller); }
+void KeyFailled::bind(Binder<KeyFailled>& b) { b.field("gamecontroller", &KeyFailled::gamecontroller).runtime(); }
 
 void KeyFailled::Start() { gamecontroller = world().findObjectOfType<nl::gamecontroller>(); }
 

@@ -71,7 +71,7 @@ NL_REGISTER(TriggerText, Behaviour)
 void TriggerText::bind(Binder<TriggerText>& b) {
     b.field("JammedDoor1", &TriggerText::JammedDoor1).require();
     b.field("DisplayText", &TriggerText::DisplayText).require();
-    b.field("MainDoorTriggered", &TriggerText::MainDoorTriggered);
+    b.field("MainDoorTriggered", &TriggerText::MainDoorTriggered).runtime();
 }
 void TriggerText::OnTriggerEnter(Collider& other) {
     if (!isPlayer(other)) return;
@@ -109,8 +109,8 @@ NL_REGISTER(FloorSoundTrigger, Behaviour)
 void FloorSoundTrigger::bind(Binder<FloorSoundTrigger>& b) {
     b.field("Number1", &FloorSoundTrigger::Number1).unit("floor number, 1 to 8");
     b.field("Number2", &FloorSoundTrigger::Number2).unit("floor number, 1 to 8");
-    b.field("BrokenFloor", &FloorSoundTrigger::BrokenFloor);
-    b.field("ThisAudioSource", &FloorSoundTrigger::ThisAudioSource);
+    b.field("BrokenFloor", &FloorSoundTrigger::BrokenFloor).runtime();
+    b.field("ThisAudioSource", &FloorSoundTrigger::ThisAudioSource).runtime();
 }
 void FloorSoundTrigger::Start() {
     ThisAudioSource = getComponent<AudioSource>();

@@ -80,14 +80,19 @@ void BrokenFloorsHandler::bind(Binder<BrokenFloorsHandler>& b) {
     using H = BrokenFloorsHandler;
     b.field("Number1", &H::Number1).unit("floor number, 1 to 8");
     b.field("Number2", &H::Number2).unit("floor number, 1 to 8");
-    b.field("Myplayer", &H::Myplayer);
-    b.field("Audiosource1", &H::Audiosource1);
+    b.field("Myplayer", &H::Myplayer).runtime();
+    b.field("Audiosource1", &H::Audiosource1).runtime();
     b.assetField("FloorBrokenSound", &H::FloorBrokenSound, "clip").require();
     b.assetField("FallImpactSound", &H::FallImpactSound, "clip").require();
     b.field("Text1", &H::Text1).require();
-    b.field("EventScript", &H::EventScript);
+    b.field("EventScript", &H::EventScript).runtime();
     b.method("PlaySound", &H::PlaySound);
     b.method("Delay", &H::Delay);
+    b.warn([](BrokenFloorsHandler& h, World&, std::vector<std::pair<std::string, std::string>>& out) {
+        if (h.transform().childCount() < 3)
+            out.emplace_back("children", "a breaking floor needs three children (intact floor, broken floor, "
+                                         "audio source); it has " + std::to_string(h.transform().childCount()));
+    });
 }
 
 void BrokenFloorsHandler::Start() {
@@ -194,9 +199,9 @@ NL_REGISTER(PlayTheDangerousSound, Behaviour)
 
 void PlayTheDangerousSound::bind(Binder<PlayTheDangerousSound>& b) {
     using P = PlayTheDangerousSound;
-    b.field("audiosource", &P::audiosource);
-    b.field("HasPlayed", &P::HasPlayed);
-    b.field("Istime", &P::Istime);
+    b.field("audiosource", &P::audiosource).runtime();
+    b.field("HasPlayed", &P::HasPlayed).runtime();
+    b.field("Istime", &P::Istime).runtime();
     b.method("ChangeIsTime", &P::ChangeIsTime);
 }
 
