@@ -129,12 +129,4 @@ ItemUse useItemInZone(Inventory& inv, int slot) {
     }
 }
 
-namespace {
-// The kit asks this rule whenever the player uses an item.
-[[maybe_unused]] const bool installed = [] {
-    Inventory::setItemUseRule(&useItemInZone);
-    return true;
-}();
-}  // namespace
-
 }  // namespace nl

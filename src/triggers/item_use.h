@@ -19,7 +19,7 @@
 
 namespace nl {
 
-/// The rule itself (installed for every world by the triggers library).
+/// The rule itself; every BoolCheckTrigger installs it for its world when it is created.
 ItemUse useItemInZone(Inventory& inventory, int slot);
 
 }  // namespace nl

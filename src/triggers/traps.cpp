@@ -3,6 +3,7 @@
 #include "levelflow/random_number_generator.h"
 #include "levelflow/script_for_events.h"
 #include "player/player_health.h"
+#include "triggers/item_use.h"
 
 namespace nl {
 
@@ -155,6 +156,8 @@ void BoolCheckTrigger::bind(Binder<BoolCheckTrigger>& b) {
     b.field("Bomb4", &Z::Bomb4);
     b.field("BarricadeObject", &Z::BarricadeObject);
 }
+
+void BoolCheckTrigger::Awake() { Inventory::setItemUseRule(world(), &useItemInZone); }
 
 // Every zone clears all flags on its own first frame, so a level always starts with none set.
 void BoolCheckTrigger::Start() { flags(world()) = ZoneFlags{}; }

@@ -90,6 +90,8 @@ public:
     /// The world's flags, shared by every zone volume (all clear again with every level load).
     static ZoneFlags& flags(World& w);
 
+    /// Installs the zones' item-use rule (useItemInZone) for the inventories of this world.
+    void Awake() override;
     void Start() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
