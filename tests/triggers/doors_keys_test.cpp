@@ -1,7 +1,11 @@
 // Doors and keys: side volumes, the enemy door opener, the prisoners' door, the swing door.
+#include "interaction/interaction_manager.h"
+#include "platform/cutscene.h"
 #include "platform/doors.h"
+#include "platform/markers.h"
 #include "platform/navigation.h"
 #include "trigger_scene.h"
+#include "triggers/door_trigger.h"
 #include "triggers/doors_keys.h"
 
 namespace nl::test {
@@ -142,6 +146,61 @@ TEST(SwingDoorOpener, SwingsOneSecondAtNinetyDegreesASecondAtAnyFrameRate) {
         w.step(5, dt);
         EXPECT_NEAR(yaw(w), 90, 0.05f);  // and no further
     }
+}
+
+}  // namespace
+}  // namespace nl::test
+
+namespace nl::test {
+namespace {
+
+TEST(DoorTrigger, OpensTheTrunkEachTimeAndWithTheMainKeyLightsTheMarksOnce) {
+    TestWorld w;
+    w.load(scene(mover("Player", "Player", "[0, 1, 20]") + "," +
+                 volume("Tutorial", "[0, 1, 0]", R"(, {"type": "DoorTrigger", "CastManager": "Manager",
+                   "SlotGlow": "SlotGlow", "InventoryGlow": "InventoryGlow", "TrunkTrigger": "TrunkUse", "Trunk": "Trunk"})") +
+                 R"(, {"name": "Manager", "components": [{"type": "InteractionManager"}]},
+                    {"name": "Trunk", "components": [{"type": "Animator", "animationSet": "trunk"}]},
+                    {"name": "TrunkUse", "active": false}, {"name": "SlotGlow", "active": false},
+                    {"name": "InventoryGlow", "active": false})"));
+    w.step();
+    for (int visit = 0; visit < 2; ++visit) {
+        moveTo(w, "Player", {0, 1, 0});
+        moveTo(w, "Player", {0, 1, 20});
+    }
+    EXPECT_EQ(w.countLogged("i AM Player"), 4);
+    EXPECT_TRUE(w.obj("TrunkUse").activeSelf());
+    EXPECT_EQ(w.get<Animator>("Trunk").currentState(), "TrunkOpen");
+    EXPECT_FALSE(w.obj("SlotGlow").activeSelf());
+    EXPECT_NE(w->findByPath("Tutorial"), nullptr);  // still there for the next entry
+    w.get<InteractionManager>("Manager").HasMainKey = true;
+    moveTo(w, "Player", {0, 1, 0});
+    EXPECT_TRUE(w.obj("SlotGlow").activeSelf());
+    EXPECT_TRUE(w.obj("InventoryGlow").activeSelf());
+    EXPECT_TRUE(w.logged("i m button tutorial"));
+    EXPECT_EQ(w->findByPath("Tutorial"), nullptr);
+}
+
+TEST(KeyColliderScript, TheAfterKeySceneFollowsTheKeyAndThePrisonerSceneStillPlaysOnEntry) {
+    TestWorld w;
+    w.load(scene(mover("Player", "Player", "[0, 1, 20]") + "," +
+                 volume("CellArea", "[0, 1, 0]", R"(, {"type": "KeyColliderScript", "PrisonerWithKey": "Scenes",
+                   "AfterCellKey": "Scenes/After", "Gaurd": "Guard", "FirstCellKey": "CellKey",
+                   "LevelUpTrigger": "LevelUp", "cutSceneTrigger": "CutTrigger"})") +
+                 R"(, {"name": "Scenes", "components": [{"type": "CutscenePlayer", "cutscene": "KeyCarrierDeath"}],
+                      "children": [{"name": "After", "components": [{"type": "CutscenePlayer", "cutscene": "AfterGarageKey"}]}]},
+                    {"name": "Guard", "components": [{"type": "HudIndicator"}]},
+                    {"name": "LevelUp", "components": [{"type": "HudIndicator"}]},
+                    {"name": "CellKey"}, {"name": "CutTrigger", "active": false})"));
+    w.step();
+    EXPECT_FALSE(w.get<HudIndicator>("LevelUp").shown);
+    w->destroy(w.obj("CellKey"));  // taken before the player came
+    w.step(2);
+    EXPECT_TRUE(w.get<CutscenePlayer>("Scenes/After").isPlaying());
+    moveTo(w, "Player", {0, 1, 0});
+    EXPECT_TRUE(w.obj("CutTrigger").activeSelf());
+    EXPECT_FALSE(w.get<HudIndicator>("Guard").shown);
+    EXPECT_TRUE(w.get<CutscenePlayer>("Scenes").isPlaying());
 }
 
 }  // namespace
