@@ -395,6 +395,7 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
 
 void SceneLoader::finish(StagedScene& s) {
     applyFields();
+    std::vector<SceneObject*> sceneObjects;  // for the lint warnings, gathered on first need
     // Checks a class makes beyond its field types.
     for (auto& p : pending_) {
         const ClassBinding& b = p.c->binding();
@@ -408,7 +409,11 @@ void SceneLoader::finish(StagedScene& s) {
         if (checkRequired_) {
             std::vector<std::pair<std::string, std::string>> warnings;
             for (const ClassBinding* k = &b; k; k = k->base)
-                if (k->warn) k->warn(*p.c, world_, warnings);
+                if (k->lintWarnings) {
+                    if (sceneObjects.empty())
+                        for (auto& o : s.objects) sceneObjects.push_back(o.get());
+                    k->lintWarnings(*p.c, sceneObjects, warnings);
+                }
             for (auto& [field, msg] : warnings) {
                 const Member* m = p.node->member(field);
                 report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg, true);
@@ -429,7 +434,6 @@ void SceneLoader::finish(StagedScene& s) {
         }
     }
     pending_.clear();
-    (void)s;
 }
 
 void SceneLoader::applyFields() {

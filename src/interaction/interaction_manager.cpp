@@ -30,8 +30,8 @@ void InteractionManager::bind(Binder<InteractionManager>& b) {
     b.field("Level07", &I::Level07);
     b.field("GunPickButton", &I::GunPickButton);
     b.field("slots", &I::slots);
-    b.field("Inventory", &I::Inventory).unit("runtime: found at the first frame");
-    b.field("health", &I::health).unit("runtime: found at the first frame");
+    b.field("Inventory", &I::Inventory).runtime();
+    b.field("health", &I::health).runtime();
     b.field("Glow", &I::Glow);
     b.field("SwitchGunButton", &I::SwitchGunButton);
     b.field("SlotGlow", &I::SlotGlow);
@@ -59,10 +59,10 @@ void InteractionManager::bind(Binder<InteractionManager>& b) {
     b.assetField("Mat", &I::Mat, "material");
     b.field("Web", &I::Web);
     b.field("WebBurning", &I::WebBurning);
-    b.field("HasLighter", &I::HasLighter).unit("runtime");
-    b.field("HasJack", &I::HasJack).unit("runtime");
-    b.field("HasTyre", &I::HasTyre).unit("runtime");
-    b.field("HasWaterBottle", &I::HasWaterBottle).unit("runtime");
+    b.field("HasLighter", &I::HasLighter).runtime();
+    b.field("HasJack", &I::HasJack).runtime();
+    b.field("HasTyre", &I::HasTyre).runtime();
+    b.field("HasWaterBottle", &I::HasWaterBottle).runtime();
     b.field("MorningTrigger", &I::MorningTrigger);
     b.field("Hood", &I::Hood);
     b.field("RDoor", &I::RDoor);
@@ -93,7 +93,7 @@ void InteractionManager::bind(Binder<InteractionManager>& b) {
     b.field("JackSpark", &I::JackSpark);
     b.field("TyreSpark", &I::TyreSpark);
     b.field("DrawrSpark", &I::DrawrSpark);
-    b.field("ZombieCutcseneBool", &I::ZombieCutcseneBool).unit("runtime: set at the first frame");
+    b.field("ZombieCutcseneBool", &I::ZombieCutcseneBool).runtime();
     // 2. aiming
     b.field("normal_Crosshair", &I::normal_Crosshair);
     b.field("interact_Crosshair", &I::interact_Crosshair);
@@ -109,15 +109,15 @@ void InteractionManager::bind(Binder<InteractionManager>& b) {
     b.assetField("InventoryFull", &I::InventoryFull, "clip");
     b.field("pickupVolume", &I::pickupVolume).range(0, 1);
     b.field("revealVolume", &I::revealVolume).range(0, 1);
-    // 6. runtime state the level may preset or the runner may print
-    b.field("Player", &I::Player).unit("runtime: the object named Player");
-    b.field("hasFlashlight", &I::hasFlashlight).unit("runtime");
-    b.field("raycasted_obj", &I::raycasted_obj).unit("runtime: the aimed object");
-    b.field("ShowExaminingInfoGui", &I::ShowExaminingInfoGui).unit("runtime");
+    // 6. runtime state (bound so the runner can print it; a level does not set it)
+    b.field("Player", &I::Player).runtime();
+    b.field("hasFlashlight", &I::hasFlashlight).runtime();
+    b.field("raycasted_obj", &I::raycasted_obj).runtime();
+    b.field("ShowExaminingInfoGui", &I::ShowExaminingInfoGui).runtime();
     b.field("RevealWait", &I::RevealWait).unit("s of game time").range(0, 60);
-    b.field("FadeInteractInfoGUI", &I::FadeInteractInfoGUI).unit("runtime");
-    b.field("examining", &I::examining).unit("runtime");
-    b.field("furnitureRaycasted", &I::furnitureRaycasted).unit("runtime");
+    b.field("FadeInteractInfoGUI", &I::FadeInteractInfoGUI).runtime();
+    b.field("examining", &I::examining).runtime();
+    b.field("furnitureRaycasted", &I::furnitureRaycasted).runtime();
     b.field("gameplaybuttons", &I::gameplaybuttons);
     b.field("DoorGrab.pickupRange", &I::DoorGrab, &DoorGrabSettings::pickupRange).unit("world units").range(0, 100);
     b.field("DoorGrab.throwStrength", &I::DoorGrab, &DoorGrabSettings::throwStrength).range(0, 1000);
@@ -144,6 +144,7 @@ void InteractionManager::bind(Binder<InteractionManager>& b) {
     b.method("level6", &I::level6);
     b.method("LevelClearWithDelay", &I::LevelClearWithDelay);
     b.method("ClosePaper", &I::ClosePaper);
+    b.lintWarnings(&I::lint);
 }
 
 InteractionManager::ClassFlags& InteractionManager::flags(World& w) { return w.classState<ClassFlags>(); }

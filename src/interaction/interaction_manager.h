@@ -173,9 +173,26 @@ private:
     RaycastHit hit;
     AimFlags aim_;
     bool hitThisFrame_ = false;     ///< the aim ray hit something this frame
+    struct WasSet {
+        bool SecondKey = false, PoliceGun = false, ThirdKey = false, c4 = false;
+    } set_;                         ///< story objects the level set, read at the first frame
+    std::vector<RefBase> removed_;  ///< objects this manager took (gone at the end of the frame)
+
+    bool taken(const Ref<SceneObject>& o, bool wasSet) const;
+    /// Takes an object out of the level: switched off at once, destroyed at the end of the frame.
+    void removeFromLevel(SceneObject& o);
+    void setMovement(bool on);
+    /// A component of the player's (the "Player" object and its children), or null.
+    template <class T>
+    T* playerPart() const {
+        return Player ? Player->getComponentInChildren<T>(true) : nullptr;
+    }
+
+    // interaction_lint.cpp
+    static void lint(InteractionManager& m, const std::vector<SceneObject*>& scene,
+                     std::vector<std::pair<std::string, std::string>>& out);
 
     // interaction_manager.cpp
-    void findInterface();
     void showText(const std::string& text);
     void playMyAudio();
     void playRandom(const std::vector<std::string>& clips, float volume);
@@ -211,7 +228,9 @@ private:
     void endExamining();
     void revealSound();
     void pickupSound();
-    bool takeButtonItem(const char* fullText);
+    void takeKey(const std::string& name);
+    bool inventoryFull(const char* message);
+    void takeButtonItem(const char* fullText, const char* gotText, bool reveal);
     SceneObject* aimedObject() const;
 };
 

@@ -81,7 +81,7 @@ void InventoryItem::setHighlight(bool on) {
         emission->setActive(on);
         return;
     }
-    if (noEmission) return;
+    if (noEmission || getComponent<NoEmission>()) return;
     // No highlight object: a light among the children stands in for it.
     for (Transform* c : transform().children()) {
         if (Light* l = c->object().getComponent<Light>()) {
@@ -129,6 +129,23 @@ void InventoryItem::Reveal() { known = true; }
 Routine InventoryItem::RevealExamined(float seconds) {
     co_await waitSeconds(seconds);
     known = true;
+}
+
+NL_REGISTER(NoEmission, Behaviour)
+void NoEmission::bind(Binder<NoEmission>&) {}
+
+void setAimHighlight(SceneObject& o, bool on) {
+    if (auto* item = o.getComponent<InventoryItem>()) {
+        item->setHighlight(on);
+        return;
+    }
+    if (o.getComponent<NoEmission>()) return;
+    for (Transform* c : o.transform().children()) {
+        if (Light* l = c->object().getComponent<Light>()) {
+            l->setEnabled(on);
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- InteractText, InventorySlot

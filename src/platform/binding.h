@@ -126,9 +126,10 @@ struct ClassBinding {
     /// Checks beyond field types (an animation state its set lacks, a cutscene that is not
     /// there), at load and in lint: each problem as {field, message}.
     std::function<void(Component&, World&, std::vector<std::pair<std::string, std::string>>&)> validate;
-    /// Checks whose findings are warnings, not errors (a volume with too few children): lint
-    /// reports them as {field, message}; a load goes on.
-    std::function<void(Component&, World&, std::vector<std::pair<std::string, std::string>>&)> warn;
+    /// Lint only: warnings that need the whole scene (a story reference the scene's objects
+    /// call for), each as {field, message}. `scene` holds every object of the file.
+    std::function<void(Component&, const std::vector<SceneObject*>& scene,
+                       std::vector<std::pair<std::string, std::string>>&)> lintWarnings;
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
@@ -308,16 +309,19 @@ public:
     }
 
     void order(int o) { b_.order = o; }
-    /// Adds a lint check whose findings are warnings; see ClassBinding::warn.
-    void warn(std::function<void(T&, World&, std::vector<std::pair<std::string, std::string>>&)> f) {
-        b_.warn = [f](Component& c, World& w, std::vector<std::pair<std::string, std::string>>& out) {
-            f(static_cast<T&>(c), w, out);
-        };
-    }
     /// Adds a load-time check; see ClassBinding::validate.
     void validate(std::function<void(T&, World&, std::vector<std::pair<std::string, std::string>>&)> f) {
         b_.validate = [f](Component& c, World& w, std::vector<std::pair<std::string, std::string>>& out) {
             f(static_cast<T&>(c), w, out);
+        };
+    }
+
+    /// Adds lint warnings; see ClassBinding::lintWarnings.
+    void lintWarnings(std::function<void(T&, const std::vector<SceneObject*>&,
+                                         std::vector<std::pair<std::string, std::string>>&)> f) {
+        b_.lintWarnings = [f](Component& c, const std::vector<SceneObject*>& scene,
+                              std::vector<std::pair<std::string, std::string>>& out) {
+            f(static_cast<T&>(c), scene, out);
         };
     }
 

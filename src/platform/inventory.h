@@ -89,6 +89,15 @@ private:
     Quat restoreRot_{1, 0, 0, 0};
 };
 
+/// Marks an object whose child lights are not a highlight (a lamp's bulb, a lit candle).
+class NoEmission : public Behaviour {
+    NL_BINDING(NoEmission)
+};
+
+/// The aim highlight of any object: an item's own (InventoryItem::setHighlight); otherwise
+/// the first child carrying a Light, unless the object carries a NoEmission marker.
+void setAimHighlight(SceneObject& o, bool on);
+
 /// The text shown as the item-name label for an object that is not an item.
 class InteractText : public Behaviour {
     NL_BINDING(InteractText)

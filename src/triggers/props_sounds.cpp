@@ -87,6 +87,12 @@ void TriggerText::OnTriggerExit(Collider& other) {
 NL_REGISTER(TriggerTextJammedDoor, Behaviour)
 void TriggerTextJammedDoor::bind(Binder<TriggerTextJammedDoor>& b) {
     b.field("JammedDoorText", &TriggerTextJammedDoor::JammedDoorText).require();
+    b.lintWarnings([](TriggerTextJammedDoor&, const std::vector<SceneObject*>& scene,
+                      std::vector<std::pair<std::string, std::string>>& out) {
+        for (SceneObject* o : scene)
+            if (o->getComponent<TriggerText>()) return;
+        out.emplace_back("TriggerText", "the level has no TriggerText: this volume never shows its prompt");
+    });
 }
 // Without a TriggerText in the level the volume does nothing.
 bool TriggerTextJammedDoor::mainDoorReached() const {

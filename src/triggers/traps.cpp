@@ -89,7 +89,8 @@ void BrokenFloorsHandler::bind(Binder<BrokenFloorsHandler>& b) {
     b.field("EventScript", &H::EventScript).runtime();
     b.method("PlaySound", &H::PlaySound);
     b.method("Delay", &H::Delay);
-    b.warn([](BrokenFloorsHandler& h, World&, std::vector<std::pair<std::string, std::string>>& out) {
+    b.lintWarnings([](BrokenFloorsHandler& h, const std::vector<SceneObject*>&,
+                      std::vector<std::pair<std::string, std::string>>& out) {
         if (h.transform().childCount() < 3)
             out.emplace_back("children", "a breaking floor needs three children (intact floor, broken floor, "
                                          "audio source); it has " + std::to_string(h.transform().childCount()));

@@ -15,7 +15,8 @@ TEST(TriggersLint, WarnsOfUnsetReferencesAndATileWithTooFewChildren) {
       {"name": "GoodTile", "components": [{"type": "BrokenFloorsHandler", "FloorBrokenSound": "floor_crack",
          "FallImpactSound": "fall_impact", "Text1": "Notice"}],
        "children": [{"name": "Intact"}, {"name": "Broken"}, {"name": "Sound"}]},
-      {"name": "Rain", "components": [{"type": "RainSound"}]})");
+      {"name": "Rain", "components": [{"type": "RainSound"}]},
+      {"name": "Hall", "components": [{"type": "TriggerTextJammedDoor", "JammedDoorText": "Notice"}]})");
     const auto problems = lintText(w.world(), text, "level.json");
     std::vector<std::string> found;
     for (const Problem& p : problems) {
@@ -23,7 +24,8 @@ TEST(TriggersLint, WarnsOfUnsetReferencesAndATileWithTooFewChildren) {
         found.push_back(p.object + " " + p.component + "." + p.field);
     }
     EXPECT_EQ(found, (std::vector<std::string>{"Opener DoorOpener.door", "Tile BrokenFloorsHandler.children",
-                                                "Rain RainSound.RainSoundSource"}));
+                                                "Rain RainSound.RainSoundSource",
+                                                "Hall TriggerTextJammedDoor.TriggerText"}));
     // Warnings only: the level still loads.
     EXPECT_NO_THROW(w->loadSceneText(text, "level.json"));
 }

@@ -69,6 +69,8 @@ const char* virtualButton(SDL_Keycode k) {
     case SDLK_LSHIFT: return "Run";
     case SDLK_z: return "LeanLeft";
     case SDLK_c: return "LeanRight";
+    case SDLK_x: return "Fire";
+    case SDLK_r: return "Reload";
     default: return nullptr;
     }
 }
@@ -309,6 +311,8 @@ private:
                 if (e.button.button == SDL_BUTTON_RIGHT) in.setButtonHeld("Zoom", e.type == SDL_MOUSEBUTTONDOWN);
                 if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
                 const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                // The gun's fire control: the left button while the mouse is captured (playing).
+                in.setButtonHeld("Fire", down && captured_);
                 const Vec2 p = captured_ ? Vec2(static_cast<float>(winW_) * 0.5f, static_cast<float>(winH_) * 0.5f)
                                          : Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (!captured_) {
