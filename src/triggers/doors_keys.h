@@ -14,6 +14,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/cutscene.h"
+#include "platform/doors.h"
 #include "platform/physics.h"
 #include "platform/world.h"
 
@@ -25,11 +26,14 @@ class gamecontroller;
 
 /// A door side volume. Its own tag says which side it is; "Player" and "EnemyD" count as
 /// occupants. The first occupant to leave clears the side (there is no count).
-class TriggerDoorScript : public Behaviour {
+class TriggerDoorScript : public Behaviour, public DoorSide {
     NL_BINDING(TriggerDoorScript)
 public:
     bool IsTrigger1 = false;  ///< someone stands here and this is the door's first side
     bool IsTrigger2 = false;  ///< the same for the second side
+
+    bool occupiedAsFirstSide() const override { return IsTrigger1; }
+    bool occupiedAsSecondSide() const override { return IsTrigger2; }
 
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
