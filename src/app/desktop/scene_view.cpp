@@ -2,6 +2,7 @@
 
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "platform/player.h"
 #include "platform/rendering.h"
 #include "platform/sky.h"
 
@@ -43,9 +44,10 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
         out.nearClip = std::max(cam->nearClip, 0.01f);
         out.farClip = std::max(cam->farClip, out.nearClip + 1);
         info.hasCamera = true;
-    } else if (SceneObject* p = world.find("Player")) {
-        out.eye = p->transform().position() + Vec3(0, 1.6f, 0);
-        out.rotation = p->transform().rotation();
+    } else if (FirstPersonController* fp = world.findObjectOfType<FirstPersonController>()) {
+        const Transform& p = fp->transform();  // no camera: the player's eyes
+        out.eye = p.position() + Vec3(0, 1.6f, 0);
+        out.rotation = p.rotation();
     }
     info.eye = out.eye;
     info.rotation = out.rotation;

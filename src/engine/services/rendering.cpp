@@ -3,6 +3,7 @@
 #include "platform/rendering.h"
 
 #include "engine/services/asset_files.h"
+#include "platform/physics.h"
 #include "platform/sky.h"
 #include "platform/ui.h"
 
@@ -278,6 +279,23 @@ Camera::Ray Camera::screenPointToRay(Vec2 screen) {
     const Vec3 p = screenToWorldPoint({screen.x, screen.y, 1});
     const Vec3 o = transform().position();
     return Ray{o, glm::normalize(p - o)};
+}
+
+
+SceneObject* createPrimitive(World& w, PrimitiveShape shape, std::string name) {
+    static const char* kNames[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"};
+    SceneObject* o = w.createObject(name.empty() ? kNames[static_cast<int>(shape)] : std::move(name));
+    Renderer* r = o->addComponent<Renderer>();
+    r->shape = shape;
+    r->color = kPrimitiveColor;
+    r->castShadows = false;
+    switch (shape) {
+    case PrimitiveShape::Box: o->addComponent<BoxCollider>(); break;
+    case PrimitiveShape::Sphere: o->addComponent<SphereCollider>(); break;
+    case PrimitiveShape::Capsule: o->addComponent<CapsuleCollider>(); break;
+    default: break;
+    }
+    return o;
 }
 
 }  // namespace nl
