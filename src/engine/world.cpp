@@ -667,6 +667,7 @@ void World::step(float dt) {
     input_.beginFrame();
     // 2. input
     if (inputSource) inputSource(*this);
+    eachService("afterInput", [](Service& s) { s.afterInput(); });
     // 3. Start
     runStarts();
     // 4. physics, on scaled time

@@ -52,12 +52,21 @@ public:
     float spacing = 1.5f;        ///< world units between places
     int columns = 2;             ///< places side by side in a row
 
-    /// Hands the captain its member list.
+    /// Hands the captain its member list (a copy).
     void setMembers(const std::vector<Ref<FormationFollower>>& list) { members = list; }
+    /// Takes `list` itself as the member list, not a copy: later changes to it are the squad's.
+    /// `owner` holds the list; once it is destroyed the captain falls back to `members`.
+    void shareMembers(const Component& owner, std::vector<Ref<FormationFollower>>& list);
+    /// The list in force: the shared one while its owner lives, else `members`.
+    const std::vector<Ref<FormationFollower>>& memberList() const;
     /// The world point of place `index` behind the captain.
     Vec3 placeOf(int index) const;
     /// The index of a follower in the list, or -1.
     int indexOf(const FormationFollower& f) const;
+
+private:
+    Ref<Component> sharedOwner_;
+    std::vector<Ref<FormationFollower>>* shared_ = nullptr;
 };
 
 class FormationFollower : public Behaviour {

@@ -227,6 +227,13 @@ private:
         try {
             if (!o_.input.empty()) script_ = InputScript::load(o_.input);
             const auto build = readBuildList(world_->options().contentDir);
+            if (!o_.sceneFile.empty()) {
+                world_->service<Sky>();
+                world_->service<Rendering>();
+                world_->service<Screen>();
+                world_->loadSceneFile(o_.sceneFile);
+                return;
+            }
             if (o_.scene < 0 || o_.scene >= static_cast<int>(build.size()) || build[static_cast<size_t>(o_.scene)].file.empty())
                 throw LoadError("build index " + std::to_string(o_.scene) + " is not in the build list (" +
                                 std::to_string(build.size()) + " entries)");

@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 
 namespace nl {
@@ -18,6 +19,11 @@ namespace {
 const bool kindsRegistered = [] {
     registerAssetKind("material", [](World&, const std::string& n) { return services::validAssetName(n); });
     registerAssetKind("postprofile", [](World&, const std::string& n) { return services::validAssetName(n); });
+    // Pictures for the screen pass and images: content/textures/<name>.json describes each.
+    registerAssetKind("texture", [](World& w, const std::string& n) {
+        const auto path = services::assetPath(w, "textures", n);
+        return path && std::filesystem::exists(*path);
+    });
     return true;
 }();
 
