@@ -9,6 +9,7 @@
 // drawn after it) is kept in `drawnTexts()`, which
 // --screenshot writes beside the picture.
 #include "app/desktop/scene_view.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 
 #include <string>
@@ -25,6 +26,11 @@ class Button;
 }  // namespace nl
 
 namespace nl::desktop {
+
+/// Where a marker projected at p (its icon `half` across each way, its label labelH high and
+/// labelW either side below it) is drawn: kept on the window, and moved the shortest way out
+/// of every rectangle of `avoid` (the shown buttons) that it would cover.
+Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vector<Rect>& avoid, int width, int height);
 
 class Screens {
 public:
@@ -44,7 +50,7 @@ public:
 
 private:
     void drawText(ImDrawList* dl, const std::string& text, float x0, float y0, float x1, float y1, float size,
-                  int alignment, const Color& color, float alpha, bool wrap);
+                  int alignment, const Color& color, float alpha, bool wrap, float k = 1);
     void drawSprite(ImDrawList* dl, const std::string& sprite, float x0, float y0, float x1, float y1,
                     const Color& color, float alpha, float fill);
     void drawAd(World& world, int width, int height);
@@ -64,6 +70,7 @@ private:
     Ref<Component> pressedRef_;
     Ref<Component> dragging_;   // a Slider
     Ref<Component> openList_;   // a Dropdown whose list is open
+    Ref<Component> hovered_;    // the Button the pointer is over (its enter event fired)
     std::string heldVirtual_;   // "Interact" / "Submit2" held through an on-screen button
     Vec2 pointer_{0};
     // the ad stand-in
