@@ -509,6 +509,15 @@ private:
             std::fprintf(stderr, "nightlatch: cannot write %s.txt\n", o_.screenshot.c_str());
             result_ = PlayResult::Failed;
         }
+        // the layout: what is where, in window pixels (kind x0 y0 x1 y1 name)
+        std::ofstream layout(o_.screenshot + ".layout");
+        layout << "window " << winW_ << " " << winH_ << "\n";
+        for (const Screens::Box& b : screens_.drawnBoxes()) {
+            std::string name = b.name;
+            std::replace(name.begin(), name.end(), '\n', ' ');
+            layout << (b.control ? "control " : "text ") << b.rect.x << " " << b.rect.y << " " << b.rect.x + b.rect.width
+                   << " " << b.rect.y + b.rect.height << " " << name << "\n";
+        }
     }
 
     // ---- tear-down ----

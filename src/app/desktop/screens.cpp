@@ -293,6 +293,7 @@ void Screens::drawSprite(ImDrawList* dl, const std::string& sprite, float x0, fl
 void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     texts_.clear();
     drawn_.clear();
+    boxes_.clear();
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     Screen& screen = world.service<Screen>();
 
@@ -308,6 +309,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
             if (!g || !g->enabled()) continue;
             const float alpha = g->groupAlpha();
             if (alpha <= 0.005f) continue;
+            if (dynamic_cast<Selectable*>(g)) drawn_.push_back({o.path(), x0, y0, x1, y1, false, true});
             if (auto* b = dynamic_cast<Button*>(g)) {
                 const bool live = b->isInteractable();
                 const bool hover = live && hovered_.get() == b;
@@ -432,8 +434,11 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         drawSprite(top, g.texture, g.rect.x, g.rect.y, g.rect.x + g.rect.width, g.rect.y + g.rect.height, g.tint, 1, 1);
 
     drawAd(world, width, height);
-    for (const Drawn& d : drawn_)
-        if (!d.hidden) texts_.push_back(d.text);
+    for (const Drawn& d : drawn_) {
+        if (d.hidden) continue;
+        if (!d.control) texts_.push_back(d.text);
+        boxes_.push_back({d.control, Rect{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0}, d.text});
+    }
 }
 
 void Screens::drawAd(World& world, int width, int height) {

@@ -44,6 +44,14 @@ public:
     void pointerMove(World& world, Vec2 p);
 
     const std::vector<std::string>& drawnTexts() const { return texts_; }
+    /// What the last frame left visible, for layout checks: each text's extent and each
+    /// control's rectangle, in window pixels.
+    struct Box {
+        bool control;  ///< a button, toggle, slider or drop-down; else a text
+        Rect rect;
+        std::string name;  ///< the text, or the control's object path
+    };
+    const std::vector<Box>& drawnBoxes() const { return boxes_; }
     /// Escape: the level's own pause (FrontEndHooks::pressEscape). False when the level has
     /// no hooks or nothing to press now.
     bool pressPause(World& world);
@@ -61,7 +69,9 @@ private:
         std::string text;
         float x0, y0, x1, y1;
         bool hidden;
+        bool control = false;
     };
+    std::vector<Box> boxes_;
     std::vector<Drawn> drawn_;
 
     ImFont* font_ = nullptr;
