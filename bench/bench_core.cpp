@@ -4,7 +4,7 @@
 //   - 10,000 delayed calls scheduled and fired, per call;
 //   - loading a generated 10,000-object scene against parsing the same text with nlohmann-json
 //     alone (goal: at most 3 times).
-// Ends with one `goal <name> ratio=<measured> limit=<goal> <met|missed>` line per goal.
+// Ends with one goal line per goal (see goal_report.h for how a goal is measured).
 #include "platform/world.h"
 
 #include "goal_report.h"
@@ -152,21 +152,18 @@ BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     using nl::bench::kCount;
-    benchmark::Initialize(&argc, argv);
-    nl::bench::GoalReport rec;
-    benchmark::RunSpecifiedBenchmarks(&rec);
-    auto& s = rec.seconds;
+    nl::bench::GoalRunner run(argc, argv);
+    const double delayed = run.info("BM_DelayedCalls");
+    run.pair("per_frame_call", "BM_FrameOfBehaviours", "BM_DirectCalls", 1.5);
+    run.pair("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0);
     std::printf("\n");
-    if (rec.has("BM_FrameOfBehaviours", "BM_DirectCalls"))
+    auto& t = run.pairTimes;
+    if (t.count("per_frame_call"))
         std::printf("info per-frame call: %.2f ns through the frame loop, %.2f ns direct\n",
-                    s["BM_FrameOfBehaviours"] / kCount * 1e9, s["BM_DirectCalls"] / kCount * 1e9);
-    if (s.count("BM_DelayedCalls"))
-        std::printf("info delayed call: %.1f ns per call, scheduled and fired\n", s["BM_DelayedCalls"] / kCount * 1e9);
-    if (rec.has("BM_LoadScene", "BM_ParseSceneWithNlohmann"))
+                    t["per_frame_call"].first / kCount * 1e9, t["per_frame_call"].second / kCount * 1e9);
+    if (delayed > 0) std::printf("info delayed call: %.1f ns per call, scheduled and fired\n", delayed / kCount * 1e9);
+    if (t.count("scene_load"))
         std::printf("info scene of %d objects (%zu bytes): load %.2f ms, nlohmann parse %.2f ms\n", kCount,
-                    nl::bench::sceneText().size(), s["BM_LoadScene"] * 1e3, s["BM_ParseSceneWithNlohmann"] * 1e3);
-    rec.goal("per_frame_call", "BM_FrameOfBehaviours", "BM_DirectCalls", 1.5);
-    rec.goal("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0);
-    benchmark::Shutdown();
-    return 0;
+                    nl::bench::sceneText().size(), t["scene_load"].first * 1e3, t["scene_load"].second * 1e3);
+    return run.finish();
 }

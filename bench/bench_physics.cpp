@@ -6,7 +6,7 @@
 //     on its own crowd over the same mesh (goal: at most 1.3 times);
 //   - building the navmesh of a 50 x 50 m level of 300 boxes (a figure, and against Recast
 //     alone on the same triangles).
-// Ends with one `goal <name> ratio=<measured> limit=<goal> <met|missed>` line per goal.
+// Ends with one goal line per goal (see goal_report.h for how a goal is measured).
 #include "engine/navigation/navigation_impl.h"
 #include "engine/physics/physics_impl.h"
 #include "platform/navigation.h"
@@ -256,25 +256,23 @@ BENCHMARK(BM_NavmeshBuild_Recast)->Unit(benchmark::kMillisecond);
 }  // namespace nl::bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    nl::bench::GoalReport rec;
-    benchmark::RunSpecifiedBenchmarks(&rec);
-    auto& s = rec.seconds;
+    nl::bench::GoalRunner run(argc, argv);
+    run.pair("capsule_casts", "BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet", 1.3);
+    run.pair("crowd_agents", "BM_Agents_Ours", "BM_Agents_DetourCrowd", 1.3);
+    const double crowdOnly = run.info("BM_Agents_CrowdUpdateOnly");
+    const double buildOurs = run.info("BM_NavmeshBuild_Ours");
+    const double buildRecast = run.info("BM_NavmeshBuild_Recast");
     std::printf("\n");
-    if (rec.has("BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet"))
+    auto& t = run.pairTimes;
+    if (t.count("capsule_casts"))
         std::printf("info capsule casts: %.0f us a frame of %d through our API, %.0f us straight on Bullet\n",
-                    s["BM_CapsuleCasts_Ours"] * 1e6, nl::bench::kCasts, s["BM_CapsuleCasts_Bullet"] * 1e6);
-    if (rec.has("BM_Agents_Ours", "BM_Agents_DetourCrowd"))
+                    t["capsule_casts"].first * 1e6, nl::bench::kCasts, t["capsule_casts"].second * 1e6);
+    if (t.count("crowd_agents"))
         std::printf("info agents: %.0f us a frame for %d through our API, %.0f us with dtCrowd directly\n",
-                    s["BM_Agents_Ours"] * 1e6, nl::bench::kAgents, s["BM_Agents_DetourCrowd"] * 1e6);
-    if (s.count("BM_Agents_CrowdUpdateOnly"))
-        std::printf("info agents: dtCrowd::update alone on our crowd takes %.0f us a frame\n",
-                    s["BM_Agents_CrowdUpdateOnly"] * 1e6);
-    if (rec.has("BM_NavmeshBuild_Ours", "BM_NavmeshBuild_Recast"))
+                    t["crowd_agents"].first * 1e6, nl::bench::kAgents, t["crowd_agents"].second * 1e6);
+    if (crowdOnly > 0) std::printf("info agents: dtCrowd::update alone on our crowd takes %.0f us a frame\n", crowdOnly * 1e6);
+    if (buildOurs > 0 && buildRecast > 0)
         std::printf("info navmesh build, 50 x 50 m, 300 boxes: %.1f ms (%.1f ms of it Recast and Detour alone)\n",
-                    s["BM_NavmeshBuild_Ours"] * 1e3, s["BM_NavmeshBuild_Recast"] * 1e3);
-    rec.goal("capsule_casts", "BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet", 1.3);
-    rec.goal("crowd_agents", "BM_Agents_Ours", "BM_Agents_DetourCrowd", 1.3);
-    benchmark::Shutdown();
-    return 0;
+                    buildOurs * 1e3, buildRecast * 1e3);
+    return run.finish();
 }
