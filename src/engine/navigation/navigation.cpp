@@ -6,6 +6,9 @@
 // once: the corridor is handed to the crowd, which then follows it.
 #include "engine/navigation/navigation_impl.h"
 
+#include "engine/navigation/navmesh_bake.h"
+#include "engine/scene_loader.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -61,7 +64,19 @@ bool Navigation::Impl::build() {
     const auto t0 = std::chrono::steady_clock::now();
     std::string error;
     NavGeometry geo = gatherStaticGeometry(world);
-    nav = buildNavMesh(geo, settings, error);
+    // The baked tile when there is one for exactly this geometry and these settings; Recast
+    // otherwise.
+    fromBake = false;
+    if (!world.sceneFile().empty()) {
+        const std::string baked =
+            bakedNavMeshPath(resolveContentPath(world.options().contentDir, world.sceneFile()));
+        std::string why;
+        nav = readBakedNavMesh(baked, navInputHash(geo, settings), why);
+        fromBake = nav != nullptr;
+        if (!nav && !why.empty() && !reported)
+            world.log("warning: navmesh: " + baked + ": " + why + "; building it now (run ./nightlatch bake)");
+    }
+    if (!nav) nav = buildNavMesh(geo, settings, error);
     buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (nav && dtStatusFailed(query->init(nav, 2048))) {
         dtFreeNavMesh(nav);

@@ -41,6 +41,7 @@ struct Navigation::Impl {
     NavBuildSettings settings;
     bool attempted = false;  // a build was tried for this scene
     bool built = false;
+    bool fromBake = false;   // the mesh was read from the scene's baked file
     bool reported = false;   // the failure of this scene's build was logged
     double buildSeconds = 0;
     std::vector<std::unique_ptr<detail::AgentProxy>> agents;
