@@ -161,6 +161,37 @@ TEST(Agents, TimeScaleZeroHoldsThem) {
     EXPECT_EQ(w.obj("Walker").transform().position(), p);
 }
 
+TEST(Agents, TheCrowdGrowsWhenMoreAgentsArriveThanItHasRoomFor) {
+    test::TestWorld w;
+    w.load(wallScene());
+    w.step();
+    auto& first = w.get<NavMeshAgent>("Walker");
+    ASSERT_TRUE(first.setDestination({0, 0, 5}));
+    w.run(0.5);
+    const float left = first.remainingDistance();
+    Navigation::Impl& nav = Navigation::of(w.world()).impl();
+    EXPECT_LT(nav.crowdCapacity, 20) << "sized to the level's agents, not to a thousand";
+
+    // Twenty more, made while the first walks: the crowd grows and the first keeps going.
+    std::vector<NavMeshAgent*> more;
+    for (int i = 0; i < 20; ++i) {
+        SceneObject* o = w->createObject("Extra" + std::to_string(i));
+        o->transform().setPosition({-8.0f + 1.6f * float(i % 10), 0, i < 10 ? -8.5f : -7.0f});
+        more.push_back(o->addComponent<NavMeshAgent>());
+    }
+    w.step();
+    EXPECT_GE(nav.crowdCapacity, 21);
+    for (NavMeshAgent* a : more) {
+        ASSERT_TRUE(a->isOnNavMesh()) << a->object().name;
+        EXPECT_TRUE(a->setDestination(a->transform().position() + Vec3(0, 0, 3)));
+    }
+    EXPECT_TRUE(first.hasPath());
+    EXPECT_LT(first.remainingDistance(), left + 0.1f) << "still heading to its destination";
+    w.run(8);
+    EXPECT_LT(glm::distance(w.obj("Walker").transform().position(), Vec3(0, 0, 5)), 0.3f);
+    for (NavMeshAgent* a : more) EXPECT_LT(a->remainingDistance(), 0.5f) << a->object().name;
+}
+
 TEST(Navmesh, AFailedBuildIsReportedOnceAndAgentsStand) {
     test::TestWorld w;
     w.load(R"({"name": "Void", "objects": [

@@ -19,7 +19,7 @@ using detail::AgentProxy;
 
 namespace {
 
-constexpr int kMaxAgents = 1024;
+constexpr int kMinCrowd = 8;  // agents a crowd has room for at first; it doubles when full
 constexpr int kMaxPath = 256;
 constexpr float kArrive = 0.05f;  // metres: closer than this to the destination is there
 
@@ -47,6 +47,7 @@ void Navigation::Impl::clear() {
     }
     if (crowd) dtFreeCrowd(crowd);
     crowd = nullptr;
+    crowdCapacity = 0;
     if (nav) dtFreeNavMesh(nav);
     nav = nullptr;
     built = false;
@@ -84,10 +85,8 @@ bool Navigation::Impl::build() {
         error = "the navmesh query could not be set up";
     }
     if (nav) {
-        crowd = dtAllocCrowd();
-        if (!crowd || !crowd->init(kMaxAgents, std::max(settings.agentRadius * 2, 2.0f), nav)) {
-            dtFreeCrowd(crowd);
-            crowd = nullptr;
+        // Sized to the agents the level has: dtCrowd walks every slot each update.
+        if (!makeCrowd(std::max(kMinCrowd, int(agents.size())))) {
             dtFreeNavMesh(nav);
             nav = nullptr;
             error = "the crowd could not be set up";
@@ -104,6 +103,48 @@ bool Navigation::Impl::build() {
     built = true;
     for (auto& a : agents) place(*a);
     return true;
+}
+
+bool Navigation::Impl::makeCrowd(int capacity) {
+    if (crowd) dtFreeCrowd(crowd);
+    crowd = dtAllocCrowd();
+    if (!crowd || !crowd->init(capacity, std::max(settings.agentRadius * 2, 2.0f), nav)) {
+        dtFreeCrowd(crowd);
+        crowd = nullptr;
+        crowdCapacity = 0;
+        return false;
+    }
+    crowdCapacity = capacity;
+    return true;
+}
+
+int Navigation::Impl::addToCrowd(const Vec3& at, AgentProxy& a) {
+    int idx = crowd->addAgent(v3(at), &a.params);
+    if (idx >= 0) return idx;
+    // Full: a crowd twice the size, with every agent moved over where it stands, still
+    // heading where it was going.
+    struct Moved {
+        AgentProxy* a;
+        Vec3 pos, vel;
+        bool going;
+    };
+    std::vector<Moved> moved;
+    for (auto& up : agents)
+        if (up->idx >= 0) {
+            const dtCrowdAgent* ag = crowd->getAgent(up->idx);
+            moved.push_back({up.get(), toVec(ag->npos), toVec(ag->vel), up->hasPath && !up->arrived});
+        }
+    if (!makeCrowd(crowdCapacity * 2)) {
+        for (auto& up : agents) up->idx = -1, up->hasPath = false;
+        return -1;
+    }
+    for (Moved& m : moved) {
+        m.a->idx = crowd->addAgent(v3(m.pos), &m.a->params);
+        if (m.a->idx < 0) continue;
+        dtVcopy(crowd->getEditableAgent(m.a->idx)->vel, v3(m.vel));
+        if (m.going && !setDestination(*m.a, m.a->destination)) m.a->hasPath = false;
+    }
+    return crowd->addAgent(v3(at), &a.params);
 }
 
 dtCrowdAgentParams Navigation::Impl::paramsOf(const NavMeshAgent& ag) const {
@@ -138,7 +179,7 @@ void Navigation::Impl::place(AgentProxy& a) {
     const Vec3 pos = a.agent->transform().position() - Vec3(0, a.agent->baseOffset, 0);
     if (!nearest(pos, 2.0f, ref, at)) return;  // off the mesh: it stands
     a.params = paramsOf(*a.agent);
-    a.idx = crowd->addAgent(v3(at), &a.params);
+    a.idx = addToCrowd(at, a);
     a.seenVersion = a.agent->transform().version();
     a.written = a.agent->transform().position();
     a.remaining = 0;
@@ -259,7 +300,7 @@ void Navigation::Impl::warp(AgentProxy& a, const Vec3& p, bool keepPath) {
     Vec3 at;
     if (!built || !nearest(p - Vec3(0, a.agent->baseOffset, 0), 2.0f, ref, at)) return;
     a.params = paramsOf(*a.agent);
-    a.idx = crowd->addAgent(v3(at), &a.params);
+    a.idx = addToCrowd(at, a);
     a.written = p;
     if (keepPath && had && a.idx >= 0) setDestination(a, dest);
 }
