@@ -1,6 +1,7 @@
 // The runtime's speed against the work done directly, measured in the same run:
 //   - a frame of 10,000 behaviours with a trivial Update, per call, against a plain loop of
 //     direct calls over the same objects (goal: at most 1.5 times);
+//   - the same with 200 behaviours, a level's worth (goal: at most 1.3 times);
 //   - 10,000 delayed calls scheduled and fired, per call;
 //   - loading a generated 10,000-object scene against parsing the same text with nlohmann-json
 //     alone (goal: at most 3 times).
@@ -61,11 +62,13 @@ WorldOptions quietOptions() {
     return o;
 }
 
+constexpr int kSmall = 200;
+
 struct TickerWorld {
     World world{quietOptions()};
     std::vector<Ticker*> tickers;
-    TickerWorld() {
-        for (int i = 0; i < kCount; ++i)
+    explicit TickerWorld(int count = kCount) {
+        for (int i = 0; i < count; ++i)
             tickers.push_back(world.createObject("T" + std::to_string(i))->addComponent<Ticker>());
         world.step(1.0f / 60);  // Start for all
     }
@@ -93,6 +96,29 @@ void BM_DirectCalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_DirectCalls);
+
+// The same with 200 behaviours, a level's worth: the frame's fixed costs show here.
+TickerWorld& smallWorld() {
+    static TickerWorld w(kSmall);
+    return w;
+}
+
+void BM_FrameOfBehaviours_Small(benchmark::State& state) {
+    World& w = smallWorld().world;
+    for (auto _ : state) w.step(1.0f / 60);
+    state.SetItemsProcessed(state.iterations() * kSmall);
+}
+BENCHMARK(BM_FrameOfBehaviours_Small);
+
+void BM_DirectCalls_Small(benchmark::State& state) {
+    std::vector<Component*> list(smallWorld().tickers.begin(), smallWorld().tickers.end());
+    for (auto _ : state) {
+        for (Component* c : list) c->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSmall);
+}
+BENCHMARK(BM_DirectCalls_Small);
 
 void BM_DelayedCalls(benchmark::State& state) {
     TickerWorld& tw = tickerWorld();
@@ -155,6 +181,7 @@ int main(int argc, char** argv) {
     nl::bench::GoalRunner run(argc, argv);
     const double delayed = run.info("BM_DelayedCalls");
     run.pair("per_frame_call", "BM_FrameOfBehaviours", "BM_DirectCalls", 1.5);
+    run.pair("per_frame_call_small", "BM_FrameOfBehaviours_Small", "BM_DirectCalls_Small", 1.3);
     run.pair("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0);
     std::printf("\n");
     auto& t = run.pairTimes;

@@ -12,7 +12,7 @@
 // the end and exits non-zero only when one says `missed`.
 //
 // Usage, in a program's main():
-//   nl::bench::GoalRunner run(argc, argv);          // takes --quick out of argv
+//   nl::bench::GoalRunner run(argc, argv);          // takes --quick and --goal=<name> out of argv
 //   run.info("BM_Something");                        // a figure, run once, no goal
 //   run.pair("per_frame_call", "BM_Frame", "BM_Direct", 1.5);
 //   run.samples("house_frame", [] { return p95Ms(); }, 0.1);   // an absolute figure
@@ -90,6 +90,7 @@ public:
         int out = 1;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+            else if (std::strncmp(argv[i], "--goal=", 7) == 0) only_.push_back(argv[i] + 7);
             else argv[out++] = argv[i];
         }
         argc = out;
@@ -119,11 +120,17 @@ public:
     }
 
     /// A figure without a goal: run once, printed as Google Benchmark prints it.
-    double info(const std::string& benchmark) { return once(benchmark, true); }
+    double info(const std::string& benchmark) { return only_.empty() ? once(benchmark, true) : 0.0; }
+
+    /// Whether the goal runs: every goal, unless `--goal=<name>` (repeatable) picked some.
+    bool wanted(const char* name) const {
+        return only_.empty() || std::find(only_.begin(), only_.end(), name) != only_.end();
+    }
 
     /// A goal on `measured` against `base`: pairs of repetitions, ratio = median of measured/base.
     GoalResult pair(const char* name, const std::string& measured, const std::string& base, double limit,
                     double parity = 1.0) {
+        if (!wanted(name)) return {};
         std::vector<double> ratios;
         double sa = 0, sb = 0;
         for (int r = 0; r < repetitions; ++r) {
@@ -140,6 +147,7 @@ public:
     /// A goal on a figure that is not a ratio (milliseconds, a ratio of two sizes...): `sample`
     /// is called once per repetition.
     GoalResult samples(const char* name, const std::function<double()>& sample, double limit, double parity) {
+        if (!wanted(name)) return {};
         std::vector<double> v;
         for (int r = 0; r < repetitions; ++r) v.push_back(sample());
         return finishGoal(name, v, limit, parity);
@@ -159,6 +167,7 @@ public:
 
 private:
     std::vector<char*> args_;
+    std::vector<std::string> only_;
     std::vector<std::string> lines_;
 
     GoalResult finishGoal(const char* name, const std::vector<double>& v, double limit, double parity) {

@@ -350,28 +350,40 @@ SceneObject* World::findByPath(std::string_view path) const {
 // is left, takes the first in scene order. Its cost follows the number of objects sharing the
 // name or tag, not the size of the scene.
 
-void World::indexAdd(SceneObject& o) {
-    byName_[o.name.str()].push_back(&o);
-    byTag_[o.tag.str()].push_back(&o);
+// Buckets are unordered (look-ups put their finds in scene order); each object knows its place
+// in its two buckets, so leaving one costs the same whatever its size.
+void World::indexInsert(LabelIndex& index, const std::string& key, SceneObject& o, bool tag) {
+    auto& v = index[key];
+    (tag ? o.tagIndexAt_ : o.nameIndexAt_) = v.size();
+    v.push_back(&o);
 }
 
-void World::indexErase(LabelIndex& index, std::string_view key, SceneObject& o) {
+void World::indexErase(LabelIndex& index, std::string_view key, SceneObject& o, bool tag) {
     auto it = index.find(key);
     if (it == index.end()) return;
     auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+    const size_t at = tag ? o.tagIndexAt_ : o.nameIndexAt_;
+    if (at >= v.size() || v[at] != &o) return;
+    v[at] = v.back();
+    (tag ? v[at]->tagIndexAt_ : v[at]->nameIndexAt_) = at;
+    v.pop_back();
     if (v.empty()) index.erase(it);
 }
 
+void World::indexAdd(SceneObject& o) {
+    indexInsert(byName_, o.name.str(), o, false);
+    indexInsert(byTag_, o.tag.str(), o, true);
+}
+
 void World::indexRemove(SceneObject& o) {
-    indexErase(byName_, o.name.str(), o);
-    indexErase(byTag_, o.tag.str(), o);
+    indexErase(byName_, o.name.str(), o, false);
+    indexErase(byTag_, o.tag.str(), o, true);
 }
 
 void World::relabel(SceneObject& o, bool tag, const std::string& old) {
     LabelIndex& index = tag ? byTag_ : byName_;
-    indexErase(index, old, o);
-    index[tag ? o.tag.str() : o.name.str()].push_back(&o);
+    indexErase(index, old, o, tag);
+    indexInsert(index, tag ? o.tag.str() : o.name.str(), o, tag);
 }
 
 bool World::sceneBefore(const SceneObject& a, const SceneObject& b) const {

@@ -200,6 +200,7 @@ private:
     bool created_ = false;            // Awake has run
     bool inScene_ = false;
     bool destroyed_ = false;
+    size_t nameIndexAt_ = 0, tagIndexAt_ = 0;  // places in the world's name and tag index buckets
 };
 
 /// Base of engine components and behaviours. `enabled` is the level's flag; per-frame

@@ -396,7 +396,8 @@ private:
     LabelIndex byName_, byTag_;
     void indexAdd(SceneObject& o);
     void indexRemove(SceneObject& o);
-    static void indexErase(LabelIndex& index, std::string_view key, SceneObject& o);
+    static void indexInsert(LabelIndex& index, const std::string& key, SceneObject& o, bool tag);
+    static void indexErase(LabelIndex& index, std::string_view key, SceneObject& o, bool tag);
     /// The first active object of a bucket in scene order; with `all`, every one, in order.
     SceneObject* activeInOrder(const LabelIndex& index, std::string_view key, bool tag,
                                std::vector<SceneObject*>* all) const;
