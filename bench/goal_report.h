@@ -132,12 +132,15 @@ public:
                     double parity = 1.0) {
         if (!wanted(name)) return {};
         std::vector<double> ratios;
+        std::vector<double>& as = measuredSeconds[name];
+        as.clear();
         double sa = 0, sb = 0;
         for (int r = 0; r < repetitions; ++r) {
             const double a = once(measured, r == 0);
             const double b = once(base, r == 0);
             if (a <= 0 || b <= 0) return {};
             sa += a, sb += b;
+            as.push_back(a);
             ratios.push_back(a / b);
         }
         pairTimes[name] = {sa / repetitions, sb / repetitions};
@@ -152,6 +155,15 @@ public:
         for (int r = 0; r < repetitions; ++r) v.push_back(sample());
         return finishGoal(name, v, limit, parity);
     }
+
+    /// A goal on figures already measured (one per repetition), e.g. from measuredSeconds.
+    GoalResult figures(const char* name, const std::vector<double>& v, double limit, double parity) {
+        if (!wanted(name) || v.empty()) return {};
+        return finishGoal(name, v, limit, parity);
+    }
+
+    /// Seconds per iteration of the measured side of a pair goal, one per repetition.
+    std::map<std::string, std::vector<double>> measuredSeconds;
 
     /// Mean seconds per iteration of both sides of a pair goal, for the info lines.
     std::map<std::string, std::pair<double, double>> pairTimes;

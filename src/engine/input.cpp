@@ -73,7 +73,9 @@ void Input::setTouch(const Touch& t) {
             x = t;
             return;
         }
-    touches_.push_back(t);
+    // Kept in index order: the game walks the list by position (the first is the pad's finger).
+    auto at = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& x) { return x.index > t.index; });
+    touches_.insert(at, t);
 }
 
 }  // namespace nl

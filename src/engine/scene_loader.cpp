@@ -395,6 +395,7 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
 
 void SceneLoader::finish(StagedScene& s) {
     applyFields();
+    std::vector<SceneObject*> sceneObjects;  // for the lint warnings, gathered on first need
     // Checks a class makes beyond its field types.
     for (auto& p : pending_) {
         const ClassBinding& b = p.c->binding();
@@ -406,6 +407,17 @@ void SceneLoader::finish(StagedScene& s) {
             report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg);
         }
         if (checkRequired_) {
+            std::vector<std::pair<std::string, std::string>> warnings;
+            for (const ClassBinding* k = &b; k; k = k->base)
+                if (k->lintWarnings) {
+                    if (sceneObjects.empty())
+                        for (auto& o : s.objects) sceneObjects.push_back(o.get());
+                    k->lintWarnings(*p.c, sceneObjects, warnings);
+                }
+            for (auto& [field, msg] : warnings) {
+                const Member* m = p.node->member(field);
+                report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg, true);
+            }
             for (const FieldInfo* f : b.fields()) {
                 if (!f->required) continue;
                 bool set = false;
@@ -422,7 +434,6 @@ void SceneLoader::finish(StagedScene& s) {
         }
     }
     pending_.clear();
-    (void)s;
 }
 
 void SceneLoader::applyFields() {
@@ -443,6 +454,8 @@ void SceneLoader::applyFields() {
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "unknown field");
                 continue;
             }
+            if (f->runtimeState)
+                report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "runtime state: the game sets it, a level should not", true);
             error.clear();
             if (!setField(*p.c, *f, m.value, p.ctx, error)) report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, error);
         }
@@ -476,6 +489,8 @@ void SceneLoader::applyFields() {
                 report(o.ctx.doc, fm.offset, target->path(), cls, field, "unknown field");
                 continue;
             }
+            if (f->runtimeState)
+                report(o.ctx.doc, fm.offset, target->path(), cls, field, "runtime state: the game sets it, a level should not", true);
             error.clear();
             Ctx ctx = o.ctx;
             ctx.object = target->path();

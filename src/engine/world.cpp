@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
 namespace nl {
 
@@ -746,6 +743,7 @@ void World::step(float dt) {
     input_.beginFrame();
     // 2. input
     if (inputSource) inputSource(*this);
+    eachService("afterInput", [](Service& s) { s.afterInput(); });
     // 3. Start
     runStarts();
     // 4. physics, on scaled time

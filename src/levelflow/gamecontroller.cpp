@@ -2,11 +2,11 @@
 #include "levelflow/gamecontroller.h"
 
 #include "levelflow/log_text.h"
+#include "levelflow/player_controls.h"
 #include "levelflow/script_for_events.h"
 #include "levelflow/settings_keys.h"
 #include "platform/application.h"
 #include "platform/sky.h"
-#include "player/look_at_target.h"
 
 namespace nl {
 
@@ -32,12 +32,12 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
     b.field("DoorLevel3", &G::DoorLevel3);
     b.field("Level2", &G::Level2);
     b.field("level03once", &G::level03once);
-    b.field("GameOverOnTime", &G::GameOverOnTime);
+    b.field("GameOverOnTime", &G::GameOverOnTime).runtime();
     b.field("slider", &G::slider).require();
-    b.field("floorChecker", &G::floorChecker);
-    b.field("Enemy", &G::Enemy);
-    b.field("Player", &G::Player);
-    b.field("RandomValue", &G::RandomValue).unit("monster spawn draw, 0 to 5");
+    b.field("floorChecker", &G::floorChecker).runtime();
+    b.field("Enemy", &G::Enemy).runtime();
+    b.field("Player", &G::Player).runtime();
+    b.field("RandomValue", &G::RandomValue).unit("monster spawn draw, 0 to 5").runtime();
     b.field("Position0", &G::Position0).require();
     b.field("Position1", &G::Position1).require();
     b.field("Position2", &G::Position2).require();
@@ -46,17 +46,17 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
     b.field("PlayerPosition2", &G::PlayerPosition2).require();
     b.field("WalkPoints0", &G::WalkPoints0);
     b.field("WalkPoints1", &G::WalkPoints1);
-    b.field("CheckerValue", &G::CheckerValue).unit("patrol route set, 1 or 2");
-    b.field("PlayerPlacer", &G::PlayerPlacer).unit("player start draw, 0 to 5");
+    b.field("CheckerValue", &G::CheckerValue).unit("patrol route set, 1 or 2").runtime();
+    b.field("PlayerPlacer", &G::PlayerPlacer).unit("player start draw, 0 to 5").runtime();
     b.field("Brokenfloors", &G::Brokenfloors).require();
-    b.field("BrokenFloorArray", &G::BrokenFloorArray);
-    b.field("IsWatchAdPanel", &G::IsWatchAdPanel);
-    b.field("ForDeadPlayer", &G::ForDeadPlayer);
+    b.field("BrokenFloorArray", &G::BrokenFloorArray).runtime();
+    b.field("IsWatchAdPanel", &G::IsWatchAdPanel).runtime();
+    b.field("ForDeadPlayer", &G::ForDeadPlayer).runtime();
     b.field("WatchAdCanvas", &G::WatchAdCanvas).require();
     b.field("Watchadtext", &G::Watchadtext).require();
     b.field("cam", &G::cam);
     b.field("Mouselook", &G::Mouselook).require();
-    b.field("DeadPlayer", &G::DeadPlayer);
+    b.field("DeadPlayer", &G::DeadPlayer).runtime();
     b.field("ObjectsToDisableAtLowSettings", &G::ObjectsToDisableAtLowSettings);
     b.field("PostProcessingCam", &G::PostProcessingCam).require();
     b.field("Camera1", &G::Camera1).require();
@@ -64,12 +64,12 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
     b.field("BlackScreen", &G::BlackScreen).require();
     b.field("TouchPad", &G::TouchPad).require();
     b.field("BackGroundMusic", &G::BackGroundMusic).require();
-    b.field("once", &G::once);
+    b.field("once", &G::once).runtime();
     b.field("MainDoor", &G::MainDoor).require();
     b.field("HudIcon", &G::HudIcon).unit("marker icon");
     b.field("AimDot", &G::AimDot).require();
     b.field("Text1", &G::Text1).require();
-    b.field("EventScript", &G::EventScript);
+    b.field("EventScript", &G::EventScript).runtime();
     b.field("Emptyimage", &G::Emptyimage).unit("marker icon");
     b.field("Hudsystem", &G::Hudsystem).require();
     b.field("CameraStartScene", &G::CameraStartScene);
@@ -115,8 +115,8 @@ void gamecontroller::Start() {
     const BuildConfig& config = world().service<Application>().config();
     world().service<Ads>().initialise(config.adGameId, false);
     // Scaled time: both wait while an intro holds the time scale at 0.
-    world().invoke(*this, "ActivateGamePlay", 5.2f);
-    world().invoke(*this, "Delay1", 0.7f);
+    world().invoke(*this, &gamecontroller::ActivateGamePlay, 5.2f);
+    world().invoke(*this, &gamecontroller::Delay1, 0.7f);
     Audio& audio = world().service<Audio>();
     audio.setPaused(false);
     if (!keys::has(s, keys::firstTime)) {
@@ -148,9 +148,7 @@ void gamecontroller::Start() {
     default: break;  // never chosen: the level applies nothing
     }
     for (auto& o : HUDtoOFF) {
-        HudIndicator* marker = o->getComponent<HudIndicator>();
-        if (!marker) throw MissingReference(o->path() + " has no HudIndicator");
-        marker->hide();
+        nl::require<HudIndicator>(*o).hide();
     }
     world().setTimeScale(1);
     world().service<Sky>().setAtmosphereThickness(0);
@@ -188,13 +186,13 @@ void gamecontroller::placePlayer(int draw) {
     Text1->setText(floor);
 }
 
-void gamecontroller::Delay1() { BlackScreen->setActive(false); }
+void gamecontroller::Delay1() { BlackScreen.need("BlackScreen").setActive(false); }
 
 void gamecontroller::ActivateGamePlay() {
-    TouchPad->setActive(true);
-    GameplayBtns->setActive(true);
-    AimDot->setActive(true);
-    Text1->object().setActive(false);
+    TouchPad.need("TouchPad").setActive(true);
+    GameplayBtns.need("GameplayBtns").setActive(true);
+    AimDot.need("AimDot").setActive(true);
+    Text1.need("Text1").object().setActive(false);
     showGoalMarker();
 }
 
@@ -217,9 +215,7 @@ void gamecontroller::MissionComplete() {
 }
 
 void gamecontroller::enableBeh() {
-    lookAtTarget* look = cam->getComponent<lookAtTarget>();
-    if (!look) throw MissingReference(cam->path() + " has no lookAtTarget");
-    look->setEnabled(true);
+    nl::require<CameraLook>(*cam).setLooking(true);
 }
 
 void gamecontroller::HudOFF() { hideGoalMarker(); }
@@ -230,15 +226,11 @@ void gamecontroller::EnableEnemy() {
 }
 
 void gamecontroller::setMonsterTree(bool on) {
-    BehaviourTreeRunner* tree = Enemy->getComponent<BehaviourTreeRunner>();
-    if (!tree) throw MissingReference(Enemy->path() + " has no BehaviourTreeRunner");
-    tree->setEnabled(on);
+    nl::require<BehaviourTreeRunner>(*Enemy).setEnabled(on);
 }
 
 HudIndicator& gamecontroller::goalMarker() {
-    HudIndicator* marker = MainDoor->getComponent<HudIndicator>();
-    if (!marker) throw MissingReference(MainDoor->path() + " has no HudIndicator");
-    return *marker;
+    return nl::require<HudIndicator>(*MainDoor);
 }
 
 void gamecontroller::showGoalMarker() {

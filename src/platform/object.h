@@ -267,11 +267,18 @@ public:
 };
 
 // ---- templates ----
+/// The level name of T for "has no" lines: its binding's name, or for a small interface a
+/// game class implements (no binding of its own) its `kRequiredName`.
+template <class T>
+std::string requiredName() {
+    if constexpr (requires { T::staticBinding(); }) return T::staticBinding().name;
+    else return T::kRequiredName;
+}
 /// The component of type T on o, or MissingReference "<path of o> has no <Class>".
 template <class T>
 T& require(const SceneObject& o) {
     if (T* t = o.getComponent<T>()) return *t;
-    throw MissingReference(o.path() + " has no " + T::staticBinding().name);
+    throw MissingReference(o.path() + " has no " + requiredName<T>());
 }
 template <class T>
 T& Component::require() const { return nl::require<T>(*owner_); }

@@ -47,6 +47,9 @@ public:
     virtual void onSceneLoaded() {}
     /// Before a scene's objects are destroyed.
     virtual void onSceneUnloading() {}
+    /// Step 2, after input is sampled: a service that turns input into messages (the pointer's
+    /// press on a collider) does it here, before Start and Update.
+    virtual void afterInput() {}
     /// Step 4, after FixedUpdate: simulate `dt` seconds and raise the step's events.
     virtual void onFixedStep(float dt) {}
     /// Step 5, after Update.

@@ -10,6 +10,7 @@ void Probe::bind(Binder<Probe>& b) {
     b.field("points", &Probe::points);
     b.field("onPoke", &Probe::onPoke);
     b.field("count", &Probe::count).range(0, 10);
+    b.field("hits", &Probe::hits).runtime();
     b.method("Fire", &Probe::Fire);
     b.method("PerformAction", &Probe::PerformAction);
     b.method("Hit", &Probe::Hit);

@@ -145,6 +145,25 @@ TEST(SceneFile, LintListsEveryProblemOfAFile) {
     // Unset required references are warnings of lint only.
 }
 
+TEST(SceneFile, ALevelThatSetsRuntimeStateIsWarned) {
+    Content content;
+    TestWorld w(1, "", content.options());
+    const auto problems = lintText(w.world(), R"({"objects": [
+  {"name": "A", "components": [{"type": "Probe", "quiet": true,
+     "hits": 3}]},
+  {"name": "G", "prefab": "prefabs/guard.json", "overrides": {".": {"Probe.hits": 2}}}
+]})", "state.json");
+    std::vector<std::string> texts;
+    for (const Problem& p : problems) {
+        EXPECT_TRUE(p.warning) << p.text();
+        texts.push_back(p.text());
+    }
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0], "state.json:3:6: warning: A: Probe.hits: runtime state: the game sets it, a level should not");
+    EXPECT_NE(texts[1].find("state.json:4:"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("G: Probe.hits: runtime state"), std::string::npos) << texts[1];
+}
+
 TEST(Scenes, SwitchAtOnceWaitsForTheEndOfTheFrame) {
     Content content;
     TestWorld w(1, "", content.options());

@@ -1,6 +1,7 @@
 // The physics world on Bullet: membership of colliders and bodies, mirroring transforms, the
 // fixed step, trigger and contact events, and the casts.
 #include "engine/physics/physics_impl.h"
+#include "platform/rendering.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -84,6 +85,7 @@ Physics::Impl::Impl(World& w) : world(w) {
 }
 
 Physics::Impl::~Impl() {
+    dropVehicles();
     for (auto& b : bodies)
         if (b->inWorld) dyn->removeRigidBody(b->body.get());
     for (auto& c : colliders) {
@@ -120,6 +122,17 @@ void Physics::onSceneUnloading() {
     impl_->contactPairs.clear();
 }
 void Physics::onFixedStep(float dt) { impl_->step(dt); }
+
+void Physics::afterInput() {
+    World& w = impl_->world;
+    if (!w.input().pointerDown()) return;
+    Camera* cam = Camera::main(w);
+    if (!cam) return;
+    const Camera::Ray r = cam->screenPointToRay(w.input().pointerPosition());
+    RaycastHit hit;
+    // No receiver is asked for: a press on a wall or the floor is an ordinary tap.
+    if (raycast(r.origin, r.direction, hit)) hit.object->sendMessage(kPressMessage);
+}
 void Physics::onEndFrame() {
     impl_->lastCasts.swap(impl_->casts);
     impl_->casts.clear();
@@ -542,6 +555,7 @@ void Physics::Impl::writeBack() {
 
 void Physics::Impl::step(float dt) {
     syncAll();
+    syncVehicles();
     dyn->stepSimulation(dt, 0, dt);  // one step of exactly dt
     writeBack();
     raiseEvents();

@@ -1,5 +1,5 @@
 // The level-clear trigger's forms and the morning trigger.
-#include "level_fixture.h"
+#include "levelflow/level_fixture.h"
 
 #include "platform/sky.h"
 
