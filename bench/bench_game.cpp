@@ -206,10 +206,10 @@ int main(int argc, char** argv) {
     double p95 = 0;
     run.samples("house_frame", [&] { return p95 = houseCaughtP95(); }, 0.1, 0.0);
     std::printf("\n");
-    std::printf("info arena: %.2f ms a logic frame with 200 monsters, %.2f ms with 400\n", ms200, ms400);
+    if (ms200 > 0) std::printf("info arena: %.2f ms a logic frame with 200 monsters, %.2f ms with 400\n", ms200, ms400);
     if (run.pairTimes.count("level_start"))
         std::printf("info House start: %.2f ms to load and run the first frame, %.2f ms to parse with nlohmann\n",
                     run.pairTimes["level_start"].first * 1e3, run.pairTimes["level_start"].second * 1e3);
-    std::printf("info House caught scenario: p95 logic frame %.3f ms (last run)\n", p95);
+    if (p95 > 0) std::printf("info House caught scenario: p95 logic frame %.3f ms (last run)\n", p95);
     return run.finish();
 }

@@ -281,7 +281,13 @@ BtStatus BehaviourTreeRunner::tick(const BtNode& n) {
 BtStatus BehaviourTreeRunner::condition(const BtNode& n) {
     auto ok = [](bool b) { return b ? BtStatus::Success : BtStatus::Failure; };
     if (n.name == "CanSeePlayer") {
-        if (canSeeTarget()) {
+        // One sight ray a frame: a tree asks in more than one branch, and nothing moves
+        // between the asks of one tick.
+        if (sightFrame_ != world().frameCount()) {
+            sightFrame_ = world().frameCount();
+            sightResult_ = canSeeTarget();
+        }
+        if (sightResult_) {
             lastSeen_ = world().time();
             return BtStatus::Success;
         }
