@@ -117,7 +117,7 @@ int run(const RunOptions& o) {
 }
 
 // Bakes the navmesh of each scene given, or of every scene under <content>/scenes/.
-int bake(std::vector<std::string> files, const std::string& content) {
+int bake(std::vector<std::string> files, const std::string& content, bool keepGoing) {
     if (files.empty()) {
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(content) / "scenes", ec))
@@ -131,7 +131,7 @@ int bake(std::vector<std::string> files, const std::string& content) {
         std::printf("%s: %s\n", f.c_str(), message.c_str());
         failed += !ok;
     }
-    return failed ? 1 : 0;
+    return failed && !keepGoing ? 1 : 0;
 }
 
 int lint(const std::vector<std::string>& files, const std::string& content) {
@@ -181,6 +181,9 @@ int main(int argc, char** argv) {
     auto* bakeCmd = app.add_subcommand("bake", "Bake the navigation mesh of each scene next to it");
     bakeCmd->add_option("files", bakeFiles, "Scene files (default: every scene of the content folder)");
     bakeCmd->add_option("--content", bakeContent, "The content folder");
+    bool bakeKeepGoing = false;
+    bakeCmd->add_flag("--keep-going", bakeKeepGoing,
+                      "Exit 0 even when a scene cannot be baked (the build's bake: its load will say why)");
 
     try {
         app.parse(argc, argv);
@@ -188,6 +191,6 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (*runCmd) return run(ro);
-    if (*bakeCmd) return bake(bakeFiles, bakeContent);
+    if (*bakeCmd) return bake(bakeFiles, bakeContent, bakeKeepGoing);
     return lint(files, lintContent);
 }
