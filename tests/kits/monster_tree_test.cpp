@@ -138,7 +138,19 @@ TEST(MonsterTreeFile, LintChecksTreeFiles) {
     std::string shipped;
     ASSERT_TRUE(nl::readFile(std::string(NIGHTLATCH_CONTENT_DIR) + "/ai/mechanic.json", shipped));
     EXPECT_TRUE(nl::lintText(w.world(), shipped, "mechanic.json").empty());
-    auto problems = nl::lintText(w.world(), R"({"root": {"sequence": [{"kind": "odd"}]}})", "bad.json");
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].file, "bad.json");
+    // the broken node is named by its path from the root
+    const struct {
+        const char* tree;
+        const char* path;
+    } cases[] = {
+        {R"({"root": {"sequence": [{"kind": "odd"}]}})", "root/sequence[0]"},
+        {R"({"root": {"selector": [{"action": "Patrol"}, {"sequence": [{"action": "Chase"}, {}]}]}})",
+         "root/selector[1]/sequence[1]"},
+    };
+    for (const auto& c : cases) {
+        auto problems = nl::lintText(w.world(), c.tree, "bad.json");
+        ASSERT_EQ(problems.size(), 1u) << c.path;
+        EXPECT_EQ(problems[0].file, "bad.json");
+        EXPECT_EQ(problems[0].text().rfind(std::string("bad.json: ") + c.path + ": ", 0), 0u) << problems[0].text();
+    }
 }

@@ -150,15 +150,21 @@ TEST(Agents, TurningTheObjectEveryFrameIsNotAHandMove) {
 }
 
 TEST(Agents, TimeScaleZeroHoldsThem) {
-    test::TestWorld w;
-    w.load(wallScene());
-    auto& ag = w.get<NavMeshAgent>("Walker");
-    w.step();
-    ag.setDestination({8, 0, -5});
-    w->setTimeScale(0);
-    const Vec3 p = w.obj("Walker").transform().position();
-    w.run(1.0);
-    EXPECT_EQ(w.obj("Walker").transform().position(), p);
+    // the control run at normal time shows the mesh is there and the agent would walk
+    for (const float scale : {1.0f, 0.0f}) {
+        test::TestWorld w;
+        w.load(wallScene());
+        auto& ag = w.get<NavMeshAgent>("Walker");
+        w.step();
+        ASSERT_TRUE(Navigation::of(w.world()).hasNavMesh());
+        ASSERT_TRUE(ag.setDestination({8, 0, -5}));
+        w->setTimeScale(scale);
+        const Vec3 p = w.obj("Walker").transform().position();
+        w.run(1.0);
+        const float moved = math::distance(w.obj("Walker").transform().position(), p);
+        if (scale > 0) EXPECT_GT(moved, 0.5f) << "at normal time it walks";
+        else EXPECT_EQ(moved, 0.0f) << "at time scale 0 it holds";
+    }
 }
 
 TEST(Agents, TheCrowdGrowsWhenMoreAgentsArriveThanItHasRoomFor) {
@@ -214,8 +220,13 @@ TEST(Navmesh, ExtremeLevelsBuildOrFailWithoutHarm) {
         {"name": "Walker", "components": [{"type": "NavMeshAgent"}]}]})");
     w.run(0.5);
     auto& ag = w.get<NavMeshAgent>("Walker");
-    ag.setDestination({100, 0, 100});
+    const Vec3 start = w.obj("Walker").transform().position();
+    const bool built = Navigation::of(w.world()).hasNavMesh();
+    const bool going = ag.setDestination({100, 0, 100});
     w.run(0.5);
+    // either outcome is allowed; a built mesh carries the agent, a failed one leaves it be
+    if (built && going) EXPECT_GT(math::distance(w.obj("Walker").transform().position(), start), 0.1f);
+    if (!built) EXPECT_EQ(w.obj("Walker").transform().position(), start);
     RaycastHit hit;
     EXPECT_TRUE(Physics::of(w.world()).raycast({0, 10, 0}, {0, -1, 0}, hit, 20));
 }
