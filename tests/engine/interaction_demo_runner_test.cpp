@@ -27,7 +27,7 @@ std::string runDemo(uint64_t seed, int& code) {
     return ss.str();
 }
 
-TEST(InteractionDemo, LogsTheLockedDoorTheKeyTakenAndTheDoorUnlocked) {
+TEST(InteractionDemo, LogsTheLockedDoorTheKeyTakenAndUsedAtTheDoor) {
     for (uint64_t seed : {1, 7}) {
         int code = -1;
         const std::string out = runDemo(seed, code);
@@ -41,7 +41,11 @@ TEST(InteractionDemo, LogsTheLockedDoorTheKeyTakenAndTheDoorUnlocked) {
             "] got MainDoorKey\n",
             "] text: YOU GOT<color=green> MAINDOOR KEY</color>\n",
             "] Player/View/Camera InteractionManager.HasMainKey=true\n",
+            "] text: YOU CAN'T USE IT HERE\n",  // away from the door
+            "] Here I am\n",                     // into the door's key zone
+            "] levelclear\n",                    // the key used there
             "] MainDoor Door.lockState=Open\n",
+            "] Canvas/LevelClearPanel active=true",
         };
         size_t at = 0;
         for (const char* line : lines) {
