@@ -114,14 +114,14 @@ int run(const RunOptions& o) {
     return 0;
 }
 
-int lint(const std::vector<std::string>& files, const std::string& content) {
+int lint(const std::vector<std::string>& files, const std::string& content, FileKind kind) {
     WorldOptions wo;
     wo.contentDir = content;
     wo.logSink = [](const World&, std::string_view) {};
     World world(wo);
     int errors = 0, warnings = 0;
     for (const std::string& f : files) {
-        for (const Problem& p : lintFile(world, f)) {
+        for (const Problem& p : lintFile(world, f, kind)) {
             std::cout << p.text() << "\n";
             (p.warning ? warnings : errors)++;
         }
@@ -155,6 +155,9 @@ int main(int argc, char** argv) {
     auto* lintCmd = app.add_subcommand("lint", "Check level files and list every problem");
     lintCmd->add_option("files", files, "Level files")->required();
     lintCmd->add_option("--content", lintContent, "The content folder");
+    std::string kindName = "auto";
+    lintCmd->add_option("--kind", kindName, "What the files are (default: by their folder under content/)")
+        ->check(CLI::IsMember({"auto", "scene", "prefab", "build", "tree", "animset", "cutscene", "clips", "quality", "config"}));
 
     try {
         app.parse(argc, argv);
@@ -162,5 +165,5 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (*runCmd) return run(ro);
-    return lint(files, lintContent);
+    return lint(files, lintContent, fileKindNamed(kindName));
 }

@@ -180,18 +180,4 @@ void Event::invoke(World& world) const {
     }
 }
 
-static std::map<std::string, std::function<bool(World&, const std::string&)>>& assetKinds() {
-    static std::map<std::string, std::function<bool(World&, const std::string&)>> kinds;
-    return kinds;
-}
-
-void registerAssetKind(const std::string& kind, std::function<bool(World&, const std::string&)> exists) {
-    assetKinds()[kind] = std::move(exists);
-}
-
-const std::function<bool(World&, const std::string&)>* assetKind(const std::string& kind) {
-    auto it = assetKinds().find(kind);
-    return it == assetKinds().end() ? nullptr : &it->second;
-}
-
 }  // namespace nl

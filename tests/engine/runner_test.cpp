@@ -118,6 +118,38 @@ TEST(Runner, BadArgumentsAndInputScriptsExitTwo) {
     }
 }
 
+// Every numeric argument is checked against the float it lands in, names are checked, and a
+// '#' inside a word is part of the word. Refused at once, before the run starts.
+TEST(Runner, InputScriptLinesAreCheckedBeforeTheRun) {
+    TempDir dir;
+    struct Case {
+        const char* line;
+        const char* inErr;  // empty: the script is accepted
+    };
+    const Case cases[] = {
+        {"at 5.5 move 1e-310 0 1", ""},  // a subnormal is as good as 0
+        {"at 1 look 1e39 0", "s.txt:1: value 1e+39 is too large for a float"},
+        {"at 1 move 0 1e400 1", "s.txt:1: expected a finite number"},
+        {"at 1e39 quit", "s.txt:1: '1e39' is not a time in seconds"},
+        {"at 1 teleport Player nan 0 0", "s.txt:1: expected a float, not 'nan'"},
+        {"at 1 touch 99999999999 1 1", "s.txt:1: a touch index is a whole number from 0 to 9"},
+        {"at 1 press Jump", "s.txt:1: unknown button 'Jump'"},
+        {"at 1 key Escap", "s.txt:1: unknown key 'Escap'"},
+        {"at 1 print Panel#2 # a comment", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string script = dir.path + "/s.txt";
+        std::ofstream(script) << c.line << "\n";
+        const Result r = nlRun("run " + kDemo + " --frames 2 --input " + script);
+        if (!*c.inErr) {
+            EXPECT_EQ(r.code, 0) << c.line << ": " << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.code, 2) << c.line;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.line << ": " << r.err;
+    }
+}
+
 TEST(Runner, LintListsEveryProblemOfEveryFile) {
     TempDir dir;
     const std::string many = dir.path + "/many.json";

@@ -137,8 +137,35 @@ TEST(MonsterTreeFile, LintChecksTreeFiles) {
     nl::test::TestWorld w;
     std::string shipped;
     ASSERT_TRUE(nl::readFile(std::string(NIGHTLATCH_CONTENT_DIR) + "/ai/mechanic.json", shipped));
-    EXPECT_TRUE(nl::lintText(w.world(), shipped, "mechanic.json").empty());
-    auto problems = nl::lintText(w.world(), R"({"root": {"sequence": [{"kind": "odd"}]}})", "bad.json");
+    EXPECT_TRUE(nl::lintText(w.world(), shipped, "content/ai/mechanic.json").empty());
+    auto problems = nl::lintText(w.world(), "{\"root\": {\"sequence\": [\n  {\"kind\": \"odd\"}]}}", "ai/bad.json");
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].file, "bad.json");
+    EXPECT_EQ(problems[0].text(),
+              "ai/bad.json:2:3: root/sequence[0]: a node has exactly one of sequence, selector, invert, condition, action");
+    // Declared as a tree, a file outside content/ai/ is checked as one.
+    EXPECT_EQ(nl::lintText(w.world(), R"({"root": {"action": "Fly"}})", "x.json", nl::FileKind::Tree).size(), 1u);
+}
+
+// A tree nested past the limit is refused with its place, not read until the stack runs out;
+// a tree name is an asset name, so no path leads out of content/ai/.
+TEST(MonsterTreeFile, DeepTreesAndPathNamesAreRefused) {
+    nl::test::TestWorld w;
+    std::string deep = "{\"root\": ";
+    for (int i = 0; i < 150; ++i) deep += "{\"invert\": ";
+    deep += "{\"action\": \"Idle\"}";
+    for (int i = 0; i < 150; ++i) deep += "}";
+    deep += "}";
+    auto problems = nl::lintText(w.world(), deep, "ai/deep.json");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].message.find("nests more than 64 nodes deep"), std::string::npos) << problems[0].text();
+    EXPECT_GT(problems[0].line, 0);
+
+    for (const char* name : {"../scenes/house", "../../../../some/deep", "/etc/passwd", "ai/mechanic"}) {
+        const std::string scene = std::string(R"({"objects": [{"name": "M", "components": [{"type": "BehaviourTreeRunner", "tree": ")") +
+                                  name + "\"}]}]}";
+        EXPECT_THROW(w->loadSceneText(scene, "level.json"), nl::LoadError) << name;
+        auto p = nl::lintText(w.world(), scene, "level.json");
+        ASSERT_FALSE(p.empty()) << name;
+        EXPECT_NE(p[0].text().find("M: BehaviourTreeRunner.tree: unknown behaviourtree"), std::string::npos) << p[0].text();
+    }
 }
