@@ -17,6 +17,10 @@ using namespace nl;
 
 namespace {
 
+// Exit statuses: 0 done, 1 lint found errors, 2 bad input (arguments, level, input script),
+// 3 the run ended but its settings could not be written (docs/BAD_INPUT.md).
+constexpr int kExitSaveLost = 3;
+
 struct RunOptions {
     std::string scene;
     uint64_t seed = 0;
@@ -34,8 +38,8 @@ struct RunOptions {
 struct TempDir {
     std::string path;
     TempDir() {
-        char tmpl[] = "/tmp/nightlatch-run-XXXXXX";
-        if (char* p = ::mkdtemp(tmpl)) path = p;
+        std::string tmpl = (fs::temp_directory_path() / "nightlatch-run-XXXXXX").string();  // honours TMPDIR
+        if (char* p = ::mkdtemp(tmpl.data())) path = p;
     }
     ~TempDir() {
         std::error_code ec;
@@ -110,7 +114,12 @@ int run(const RunOptions& o) {
         world.step(dt);
     }
     world.settings().save();
+    if (std::string w = world.settings().takeSaveWarning(); !w.empty()) world.log("warning: " + w);
     std::fflush(stdout);
+    if (world.settings().saveFailing()) {
+        std::cerr << "settings were not saved: " << world.settings().path() << "\n";
+        return kExitSaveLost;
+    }
     return 0;
 }
 

@@ -150,6 +150,15 @@ TEST(Runner, InputScriptLinesAreCheckedBeforeTheRun) {
     }
 }
 
+// A run whose settings could not be written ends with its own status and a warning line.
+TEST(Runner, ALostSaveExitsThree) {
+    const Result r = nlRun("run 1 --seconds 3 --data-dir /proc/self");
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("warning: settings not saved in /proc/self"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("settings were not saved"), std::string::npos) << r.err;
+    EXPECT_EQ(nlRun("run 1 --seconds 3").code, 0);
+}
+
 TEST(Runner, LintListsEveryProblemOfEveryFile) {
     TempDir dir;
     const std::string many = dir.path + "/many.json";
