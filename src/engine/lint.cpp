@@ -50,6 +50,14 @@ std::vector<Problem> lintBuildList(World& world, std::string_view text, const st
 }
 }  // namespace
 
+std::vector<Problem> registryProblems() {
+    std::vector<Problem> out;
+    for (const std::string& name : Registry::instance().duplicates())
+        out.push_back(Problem{"nightlatch", 0, 0, "", "", "", "two classes are registered as '" + name +
+                              "': a level naming it could mean either", false});
+    return out;
+}
+
 FileKind fileKindNamed(std::string_view name) {
     for (const KindName& k : kKinds)
         if (name == k.name) return k.kind;

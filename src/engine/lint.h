@@ -18,6 +18,9 @@ const char* fileKindName(FileKind k);
 /// told apart by their shape: a prefab is one object without "objects").
 FileKind fileKindOf(const std::string& file);
 
+/// Problems of the program itself, not of a file: a class name registered twice.
+std::vector<Problem> registryProblems();
+
 /// Problems (errors and warnings) of one file.
 std::vector<Problem> lintFile(World& world, const std::string& file, FileKind kind = FileKind::Auto);
 std::vector<Problem> lintText(World& world, std::string_view text, const std::string& file, FileKind kind = FileKind::Auto);

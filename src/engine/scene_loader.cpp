@@ -1,6 +1,7 @@
 #include "engine/scene_loader.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -477,7 +478,9 @@ void SceneLoader::finish(StagedScene& s) {
             if (k->validate) k->validate(*p.c, world_, found);
         for (auto& [field, msg] : found) {
             const Member* m = p.node->member(field);
-            report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg);
+            const bool warning = msg.rfind(kValidateWarning, 0) == 0;  // loads, but lint says so
+            report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field,
+                   warning ? msg.substr(std::strlen(kValidateWarning)) : msg, warning);
         }
         if (checkRequired_) {
             for (const FieldInfo* f : b.fields()) {

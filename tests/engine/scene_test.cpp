@@ -228,6 +228,20 @@ TEST(SceneFile, LintChecksAFileByItsPlace) {
     EXPECT_EQ(build[1].line, 2);
 }
 
+// Two classes under one name are an error of lint and of the runner, whichever registers last.
+TEST(Bindings, AClassNameRegisteredTwiceIsAnError) {
+    EXPECT_TRUE(registryProblems().empty());
+    static ClassBinding first, second;
+    first.name = second.name = "TwiceRegisteredStandIn";
+    Registry::instance().add(first);
+    Registry::instance().add(second);
+    Registry::instance().add(second);
+    auto p = registryProblems();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NE(p[0].text().find("two classes are registered as 'TwiceRegisteredStandIn'"), std::string::npos) << p[0].text();
+    EXPECT_EQ(Registry::instance().find("TwiceRegisteredStandIn"), &first) << "the first stays";
+}
+
 TEST(SceneFile, ALevelThatSetsRuntimeStateIsWarned) {
     Content content;
     TestWorld w(1, "", content.options());
