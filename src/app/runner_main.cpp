@@ -282,7 +282,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::string lintContent = NIGHTLATCH_CONTENT_DIR;
     auto* lintCmd = app.add_subcommand("lint", "Check level files and list every problem");
-    lintCmd->add_option("files", files, "Level files")->required();
+    bool listClasses = false;
+    lintCmd->add_option("files", files, "Level files");
+    lintCmd->add_flag("--classes", listClasses, "List every class with its fields, units, ranges and operations");
     lintCmd->add_option("--content", lintContent, "The content folder");
     std::string kindName = "auto";
     lintCmd->add_option("--kind", kindName, "What the files are (default: by their folder under content/)")
@@ -305,5 +307,13 @@ int main(int argc, char** argv) {
     }
     if (*runCmd) return run(ro);
     if (*soakCmd) return soak(soakScene, soakSeconds, soakSeed, soakContent);
+    if (listClasses) {
+        std::cout << classListing();
+        return registryProblems().empty() ? 0 : 1;
+    }
+    if (files.empty()) {
+        std::cerr << "lint: name the files to check (or --classes)\n";
+        return 2;
+    }
     return lint(files, lintContent, fileKindNamed(kindName));
 }

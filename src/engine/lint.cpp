@@ -3,7 +3,9 @@
 #include "platform/asset_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 
 namespace nl {
 
@@ -56,6 +58,43 @@ std::vector<Problem> registryProblems() {
         out.push_back(Problem{"nightlatch", 0, 0, "", "", "", "two classes are registered as '" + name +
                               "': a level naming it could mean either", false});
     return out;
+}
+
+std::string classListing() {
+    auto classes = Registry::instance().all();
+    std::sort(classes.begin(), classes.end(), [](const ClassBinding* a, const ClassBinding* b) { return a->name < b->name; });
+    std::ostringstream out;
+    for (const ClassBinding* c : classes) {
+        out << c->name;
+        if (c->base) out << " : " << c->base->name;
+        if (!c->create) out << "  (not placed by levels)";
+        out << "\n";
+        for (const ClassBinding* k = c; k; k = k->base) {
+            for (const FieldInfo& f : k->ownFields) {
+                out << "  " << f.name << ": " << fieldKindName(f.kind);
+                if (f.refType) out << " (" << f.refType->name << ")";
+                if (!f.assetKind.empty()) out << " (" << f.assetKind << ")";
+                if (!f.enumNames.empty()) {
+                    out << ":";
+                    for (size_t i = 0; i < f.enumNames.size(); ++i) out << (i ? ", " : " ") << i << "=" << f.enumNames[i];
+                }
+                if (!f.unitText.empty()) out << "; " << f.unitText;
+                if (std::isfinite(f.minValue) || std::isfinite(f.maxValue)) out << "; " << f.minValue << " to " << f.maxValue;
+                if (f.required) out << "; required";
+                if (f.runtimeState) out << "; runtime state, set by the game";
+                if (k != c) out << "  [" << k->name << "]";
+                out << "\n";
+            }
+        }
+        for (const ClassBinding* k = c; k; k = k->base)
+            for (const MethodInfo& m : k->ownMethods) {
+                out << "  " << m.name << "(" << (m.arg == ArgKind::None ? "" : argKindName(m.arg)) << ")";
+                if (m.routine) out << " routine";
+                if (k != c) out << "  [" << k->name << "]";
+                out << "\n";
+            }
+    }
+    return out.str();
 }
 
 FileKind fileKindNamed(std::string_view name) {

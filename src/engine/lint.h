@@ -21,6 +21,10 @@ FileKind fileKindOf(const std::string& file);
 /// Problems of the program itself, not of a file: a class name registered twice.
 std::vector<Problem> registryProblems();
 
+/// `lint --classes`: every class a level may place or call, with its fields (kind, unit, range,
+/// required, runtime state) and operations, for level authors.
+std::string classListing();
+
 /// Problems (errors and warnings) of one file.
 std::vector<Problem> lintFile(World& world, const std::string& file, FileKind kind = FileKind::Auto);
 std::vector<Problem> lintText(World& world, std::string_view text, const std::string& file, FileKind kind = FileKind::Auto);

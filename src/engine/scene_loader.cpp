@@ -718,6 +718,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
         if (d < f.minValue || d > f.maxValue) {
             std::ostringstream ss;
             ss << "value " << d << " is outside " << f.minValue << " to " << f.maxValue;
+            if (!f.unitText.empty()) ss << " (" << f.unitText << ")";
             error = ss.str();
             return false;
         }

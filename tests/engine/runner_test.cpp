@@ -159,6 +159,16 @@ TEST(Runner, ALostSaveExitsThree) {
     EXPECT_EQ(nlRun("run 1 --seconds 3").code, 0);
 }
 
+// `lint --classes` lists every class for level authors: fields with their kind, unit, range
+// and marks, then the operations.
+TEST(Runner, LintListsTheClasses) {
+    const Result r = nlRun("lint --classes");
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const char* line : {"\nDoor : ", "\n  speed: a number; m/s", "\n  PlayerPlacer: an integer; player start draw, 0 to 5; runtime state",
+                             "\n  animationSet: an asset name (animset); required", "\n  TakeDamage(a float)", "\nBehaviourTreeRunner : "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
 TEST(Runner, LintListsEveryProblemOfEveryFile) {
     TempDir dir;
     const std::string many = dir.path + "/many.json";
