@@ -233,7 +233,14 @@ int soak(const std::string& scene, double seconds, uint64_t seed, const std::str
     std::printf("soak: %s for %.0f s (seed %llu): %d fault or error lines, %d restarts, memory %ld kB after warm-up, %ld kB at the end\n",
                 file.c_str(), seconds, static_cast<unsigned long long>(seed), bad, reloads, rssAfterWarmup, rssEnd);
     // Growth beyond a quarter and 64 MB over the warmed-up level is a leak, not a cache filling.
-    const bool grew = rssAfterWarmup > 0 && rssEnd > rssAfterWarmup + std::max(65536L, rssAfterWarmup / 4);
+    // Under AddressSanitizer freed memory is held back on purpose, and LeakSanitizer checks
+    // leaks at exit instead.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool measured = false;
+#else
+    const bool measured = true;
+#endif
+    const bool grew = measured && rssAfterWarmup > 0 && rssEnd > rssAfterWarmup + std::max(65536L, rssAfterWarmup / 4);
     if (grew) std::printf("soak: memory kept growing\n");
     std::fflush(stdout);
     return bad || grew ? 1 : 0;
