@@ -16,8 +16,8 @@ void DemoClock::bind(Binder<DemoClock>& b) {
 
 void DemoClock::Start() {
     world().log("demo: started");
-    world().invoke(*this, "Pause", pauseAt);
-    if (quitAfter > 0) world().invoke(*this, "Quit", quitAfter);
+    world().invoke(*this, &DemoClock::Pause, pauseAt);
+    if (quitAfter > 0) world().invoke(*this, &DemoClock::Quit, quitAfter);
     world().startRoutine(*this, Tick());
 }
 

@@ -10,7 +10,7 @@ void DemoDice::bind(Binder<DemoDice>& b) {
     b.method("Roll", &DemoDice::Roll);
 }
 
-void DemoDice::Start() { world().invokeRepeating(*this, "Roll", every, every); }
+void DemoDice::Start() { world().invokeRepeating(*this, &DemoDice::Roll, every, every); }
 
 void DemoDice::Update() {
     if (world().input().getButtonDown("Interact")) world().log("demo: interact");

@@ -73,11 +73,14 @@ void Input::setTouch(const Touch& t) {
             x = t;
             return;
         }
-    touches_.push_back(t);
+    // Kept in index order: the game walks the list by position (the first is the pad's finger).
+    auto at = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& x) { return x.index > t.index; });
+    touches_.insert(at, t);
 }
 
 bool isButtonName(std::string_view name) {
-    for (const char* n : {"Interact", "Submit2", "Run", "Zoom", "LeanLeft", "LeanRight", "Flashlight"})
+    // Every button the game reads or a front end feeds: a new one goes here too.
+    for (const char* n : {"Interact", "Submit2", "Run", "Zoom", "LeanLeft", "LeanRight", "Flashlight", "Fire", "Reload", "Brake"})
         if (name == n) return true;
     return false;
 }

@@ -27,6 +27,13 @@ const KindName kKinds[] = {
     {FileKind::BuildConfig, "config", "config"},
 };
 
+// Checks every scene gets beyond the loader's (registered at static initialisation only).
+using SceneCheck = std::function<void(World&, std::string_view, const std::string&, std::vector<Problem>&)>;
+std::vector<SceneCheck>& sceneChecks() {
+    static std::vector<SceneCheck> c;
+    return c;
+}
+
 // In the order they stand in the file (the loader finds structure before field values).
 std::vector<Problem> sorted(std::vector<Problem> p) {
     std::stable_sort(p.begin(), p.end(), [](const Problem& a, const Problem& b) {
@@ -59,6 +66,7 @@ std::vector<Problem> registryProblems() {
                               "': a level naming it could mean either", false});
     return out;
 }
+void registerSceneLintCheck(SceneCheck check) { sceneChecks().push_back(std::move(check)); }
 
 std::string classListing() {
     auto classes = Registry::instance().all();
@@ -163,7 +171,9 @@ std::vector<Problem> lintText(World& world, std::string_view text, const std::st
     }
     StagedScene s = loader.load(text, file);
     world.discardStaged(s.objects);
-    return sorted(loader.problems());
+    std::vector<Problem> out = loader.problems();
+    for (const SceneCheck& check : sceneChecks()) check(world, text, file, out);
+    return sorted(std::move(out));
 }
 
 std::vector<Problem> lintFile(World& world, const std::string& file, FileKind kind) {

@@ -29,4 +29,9 @@ std::string classListing();
 std::vector<Problem> lintFile(World& world, const std::string& file, FileKind kind = FileKind::Auto);
 std::vector<Problem> lintText(World& world, std::string_view text, const std::string& file, FileKind kind = FileKind::Auto);
 
+/// An extra check run on every scene file lint reads (the baked navmesh's age); it appends
+/// its problems to `out`.
+void registerSceneLintCheck(
+    std::function<void(World&, std::string_view text, const std::string& file, std::vector<Problem>& out)> check);
+
 }  // namespace nl

@@ -470,6 +470,7 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
 
 void SceneLoader::finish(StagedScene& s) {
     applyFields();
+    std::vector<SceneObject*> sceneObjects;  // for the lint warnings, gathered on first need
     // Checks a class makes beyond its field types.
     for (auto& p : pending_) {
         const ClassBinding& b = p.c->binding();
@@ -483,6 +484,17 @@ void SceneLoader::finish(StagedScene& s) {
                    warning ? msg.substr(std::strlen(kValidateWarning)) : msg, warning);
         }
         if (checkRequired_) {
+            std::vector<std::pair<std::string, std::string>> warnings;
+            for (const ClassBinding* k = &b; k; k = k->base)
+                if (k->lintWarnings) {
+                    if (sceneObjects.empty())
+                        for (auto& o : s.objects) sceneObjects.push_back(o.get());
+                    k->lintWarnings(*p.c, sceneObjects, warnings);
+                }
+            for (auto& [field, msg] : warnings) {
+                const Member* m = p.node->member(field);
+                report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg, true);
+            }
             for (const FieldInfo* f : b.fields()) {
                 if (!f->required) continue;
                 bool set = false;
@@ -499,7 +511,6 @@ void SceneLoader::finish(StagedScene& s) {
         }
     }
     pending_.clear();
-    (void)s;
 }
 
 void SceneLoader::applyFields() {

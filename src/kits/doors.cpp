@@ -11,43 +11,89 @@ namespace {
 
 const std::vector<std::string> kLockNames = {"Open", "Locked", "Jammed"};
 
-// A side object's occupancy, read through the bound field of its "TriggerDoorScript".
-// Missing object, component or field: no answer.
-bool readSide(const Ref<SceneObject>& side, const char* fieldName, bool& out) {
+// A side object's occupancy, as its DoorSide volume tells it. No object or no side volume on
+// it: no answer.
+bool readSide(const Ref<SceneObject>& side, bool first, bool& out) {
     SceneObject* o = side.get();
     if (!o) return false;
-    Component* c = o->getComponent("TriggerDoorScript");
-    if (!c) return false;
-    const FieldInfo* f = c->binding().field(fieldName);
-    if (!f || f->kind != FieldKind::Bool) return false;
-    out = *static_cast<bool*>(f->addr(c));
+    const DoorSide* s = o->getComponent<DoorSide>();
+    if (!s) return false;
+    out = first ? s->occupiedAsFirstSide() : s->occupiedAsSecondSide();
     return true;
 }
 
 }  // namespace
 
+// ---------------------------------------------------------------- Openable
+
+NL_REGISTER_ABSTRACT(Openable, Behaviour)
+
+void Openable::bind(Binder<Openable>& b) {
+    b.enumField("lockState", &Openable::lockState, kLockNames);
+    b.field("isOpen", &Openable::isOpen);
+    b.field("isMoving", &Openable::isMoving);
+    b.field("animationTime", &Openable::animationTime).unit("s of game time").range(0, 30);
+    b.field("openSound", &Openable::openSound);
+    b.field("closeSound", &Openable::closeSound);
+    b.field("unlockSound", &Openable::unlockSound);
+    b.method("UnlockDoor", &Openable::UnlockDoor);
+    b.method("PlayAudioClip", &Openable::PlayAudioClip);
+}
+
+void Openable::move(std::function<void(float)> pose) {
+    if (motion_) world().stopRoutine(motion_);  // the new motion starts from where it stands
+    pose_ = std::move(pose);
+    motion_ = world().startRoutine(*this, Motion());
+}
+
+Routine Openable::Motion() {
+    isMoving = true;
+    float t = 0;
+    while (t < animationTime) {
+        pose_(t / animationTime);
+        co_await nextFrame();
+        t += world().deltaTime();
+    }
+    pose_(1);
+    isMoving = false;
+    motion_ = {};
+}
+
+void Openable::OnDisable() {
+    // The motion's routine dies with the object's activity: finish it, or it would stay
+    // "moving" for good and never take another use.
+    if (isMoving) {
+        pose_(1);
+        isMoving = false;
+        motion_ = {};
+    }
+}
+
+void Openable::UnlockDoor() {
+    if (lockState != LockState::Locked) return;
+    lockState = LockState::Open;
+    PlayAudioClip(unlockSound);
+}
+
+void Openable::PlayAudioClip(std::string clip) {
+    if (clip.empty()) return;
+    lastClip_ = clip;
+    kitsPlayClip(object(), clip);
+}
+
 // ---------------------------------------------------------------- Door
 
-NL_REGISTER(Door, Behaviour)
+NL_REGISTER(Door, Openable)
 
 void Door::bind(Binder<Door>& b) {
-    b.enumField("lockState", &Door::lockState, kLockNames);
-    b.field("isOpen", &Door::isOpen);
-    b.field("isMoving", &Door::isMoving);
     b.field("Trigger1", &Door::Trigger1);
     b.field("Trigger2", &Door::Trigger2);
     b.field("openAngles1", &Door::openAngles1).unit("local Euler degrees");
     b.field("closedAngles1", &Door::closedAngles1).unit("local Euler degrees");
     b.field("openAngles2", &Door::openAngles2).unit("local Euler degrees");
     b.field("closedAngles2", &Door::closedAngles2).unit("local Euler degrees");
-    b.field("animationTime", &Door::animationTime).unit("s of game time").range(0, 30);
-    b.field("openSound", &Door::openSound);
-    b.field("closeSound", &Door::closeSound);
-    b.field("unlockSound", &Door::unlockSound);
     b.field("barricadeCount", &Door::barricadeCount).range(0, 100);
     b.method("PerformAction", &Door::PerformAction);
-    b.method("UnlockDoor", &Door::UnlockDoor);
-    b.method("PlayAudioClip", &Door::PlayAudioClip);
 }
 
 // The rule the game relies on: the side volumes say who stands where. Exactly one occupied
@@ -56,73 +102,26 @@ void Door::bind(Binder<Door>& b) {
 // is the sender's business: the interaction manager only sends this to an open door.
 void Door::PerformAction() {
     bool side1 = false, side2 = false;
-    if (!readSide(Trigger1, "IsTrigger1", side1)) return;
-    if (!readSide(Trigger2, "IsTrigger2", side2)) return;
+    if (!readSide(Trigger1, true, side1)) return;
+    if (!readSide(Trigger2, false, side2)) return;
     if (side1 == side2) return;
     int side = side1 ? 1 : 2;
     const Vec3& angles = isOpen ? (side == 1 ? closedAngles1 : closedAngles2)
                                 : (side == 1 ? openAngles1 : openAngles2);
-    playClip(isOpen ? closeSound : openSound);
+    PlayAudioClip(isOpen ? closeSound : openSound);
     isOpen = !isOpen;
     lastSide_ = side;
-    if (swing_) world().stopRoutine(swing_);
-    swing_ = world().startRoutine(*this, Swing(transform().localRotation(), math::euler(angles)));
-}
-
-Routine Door::Swing(Quat from, Quat to) {
-    isMoving = true;
-    target_ = to;
-    float t = 0;
-    while (t < animationTime) {
-        transform().setLocalRotation(math::slerp(from, to, t / animationTime));
-        co_await nextFrame();
-        t += world().deltaTime();
-    }
-    transform().setLocalRotation(to);
-    isMoving = false;
-    swing_ = {};
-}
-
-void Door::OnDisable() {
-    // The swing routine dies with the object's activity: finish it, or the door would stay
-    // "moving" for good and never take another use.
-    if (isMoving) {
-        transform().setLocalRotation(target_);
-        isMoving = false;
-        swing_ = {};
-    }
-}
-
-void Door::UnlockDoor() {
-    if (lockState != LockState::Locked) return;
-    lockState = LockState::Open;
-    playClip(unlockSound);
-}
-
-void Door::PlayAudioClip(std::string clip) { playClip(clip); }
-
-void Door::playClip(const std::string& clip) {
-    if (clip.empty()) return;
-    lastClip_ = clip;
-    kitsPlayClip(object(), clip);
+    const Quat from = transform().localRotation(), to = math::euler(angles);
+    move([this, from, to](float f) { transform().setLocalRotation(f >= 1 ? to : math::slerp(from, to, f)); });
 }
 
 // ---------------------------------------------------------------- Drawer
 
-NL_REGISTER(Drawer, Behaviour)
+NL_REGISTER(Drawer, Openable)
 
 void Drawer::bind(Binder<Drawer>& b) {
-    b.enumField("lockState", &Drawer::lockState, kLockNames);
-    b.field("isOpen", &Drawer::isOpen);
-    b.field("isMoving", &Drawer::isMoving);
     b.field("openOffset", &Drawer::openOffset).unit("world units, local");
-    b.field("animationTime", &Drawer::animationTime).unit("s of game time").range(0, 30);
-    b.field("openSound", &Drawer::openSound);
-    b.field("closeSound", &Drawer::closeSound);
-    b.field("unlockSound", &Drawer::unlockSound);
     b.method("PerformAction", &Drawer::PerformAction);
-    b.method("UnlockDoor", &Drawer::UnlockDoor);
-    b.method("PlayAudioClip", &Drawer::PlayAudioClip);
 }
 
 void Drawer::Awake() {
@@ -131,42 +130,10 @@ void Drawer::Awake() {
 }
 
 void Drawer::PerformAction() {
-    Vec3 to = isOpen ? closed_ : closed_ + openOffset;
+    const Vec3 from = transform().localPosition(), to = isOpen ? closed_ : closed_ + openOffset;
     PlayAudioClip(isOpen ? closeSound : openSound);
     isOpen = !isOpen;
-    world().startRoutine(*this, Slide(transform().localPosition(), to));
-}
-
-Routine Drawer::Slide(Vec3 from, Vec3 to) {
-    isMoving = true;
-    target_ = to;
-    float t = 0;
-    while (t < animationTime) {
-        transform().setLocalPosition(math::lerp(from, to, t / animationTime));
-        co_await nextFrame();
-        t += world().deltaTime();
-    }
-    transform().setLocalPosition(to);
-    isMoving = false;
-}
-
-void Drawer::OnDisable() {
-    if (isMoving) {
-        transform().setLocalPosition(target_);
-        isMoving = false;
-    }
-}
-
-void Drawer::UnlockDoor() {
-    if (lockState != LockState::Locked) return;
-    lockState = LockState::Open;
-    PlayAudioClip(unlockSound);
-}
-
-void Drawer::PlayAudioClip(std::string clip) {
-    if (clip.empty()) return;
-    lastClip_ = clip;
-    kitsPlayClip(object(), clip);
+    move([this, from, to](float f) { transform().setLocalPosition(f >= 1 ? to : math::lerp(from, to, f)); });
 }
 
 // ---------------------------------------------------------------- DraggableDoor

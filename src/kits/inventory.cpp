@@ -6,13 +6,11 @@
 namespace nl {
 
 namespace {
+// Class-wide state of the inventory, one per world (two worlds in one process share none).
 struct InventoryShared {
     bool lighterInHand = false;
+    ItemUseRule useRule;
 };
-ItemUseRule& useRule() {
-    static ItemUseRule rule;
-    return rule;
-}
 }  // namespace
 
 const std::vector<std::string>& itemKindNames() {
@@ -83,7 +81,7 @@ void InventoryItem::setHighlight(bool on) {
         emission->setActive(on);
         return;
     }
-    if (noEmission) return;
+    if (noEmission || getComponent<NoEmission>()) return;
     // No highlight object: a light among the children stands in for it.
     for (Transform* c : transform().children()) {
         if (Light* l = c->object().getComponent<Light>()) {
@@ -131,6 +129,23 @@ void InventoryItem::Reveal() { known = true; }
 Routine InventoryItem::RevealExamined(float seconds) {
     co_await waitSeconds(seconds);
     known = true;
+}
+
+NL_REGISTER(NoEmission, Behaviour)
+void NoEmission::bind(Binder<NoEmission>&) {}
+
+void setAimHighlight(SceneObject& o, bool on) {
+    if (auto* item = o.getComponent<InventoryItem>()) {
+        item->setHighlight(on);
+        return;
+    }
+    if (o.getComponent<NoEmission>()) return;
+    for (Transform* c : o.transform().children()) {
+        if (Light* l = c->object().getComponent<Light>()) {
+            l->setEnabled(on);
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- InteractText, InventorySlot
@@ -245,7 +260,8 @@ void Inventory::UseSelected() {
     if (selectedSlot < 0 || selectedSlot >= static_cast<int>(slots_.size())) return;
     if (slots_[static_cast<size_t>(selectedSlot)].empty()) return;
     ItemUse result = ItemUse::NotHere;
-    if (useRule()) result = useRule()(*this, selectedSlot);
+    // a copy: the rule may install another while it runs
+    if (ItemUseRule rule = world().classState<InventoryShared>().useRule) result = rule(*this, selectedSlot);
     if (result == ItemUse::NotHere) showText("YOU CAN'T USE IT HERE");
 }
 
@@ -265,7 +281,7 @@ void Inventory::showText(const std::string& t) {
 
 bool& Inventory::lighterInHand(World& w) { return w.classState<InventoryShared>().lighterInHand; }
 
-void Inventory::setItemUseRule(ItemUseRule rule) { useRule() = std::move(rule); }
+void Inventory::setItemUseRule(World& w, ItemUseRule rule) { w.classState<InventoryShared>().useRule = std::move(rule); }
 
 void Inventory::refreshSlots() {
     for (auto& ref : slotObjects) {

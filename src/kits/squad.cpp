@@ -22,9 +22,20 @@ Vec3 SquadCaptain::placeOf(int index) const {
     return t.position() - t.forward() * (row * spacing) + t.right() * side;
 }
 
+void SquadCaptain::shareMembers(const Component& owner, std::vector<Ref<FormationFollower>>& list) {
+    sharedOwner_ = &owner;
+    shared_ = &list;
+}
+
+const std::vector<Ref<FormationFollower>>& SquadCaptain::memberList() const {
+    // The owner's ref tests false once it is destroyed, before its list goes away.
+    return shared_ && sharedOwner_ ? *shared_ : members;
+}
+
 int SquadCaptain::indexOf(const FormationFollower& f) const {
-    for (size_t i = 0; i < members.size(); ++i)
-        if (members[i].get() == &f) return static_cast<int>(i);
+    const auto& list = memberList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &f) return static_cast<int>(i);
     return -1;
 }
 

@@ -2,11 +2,11 @@
 #include "levelflow/gamecontroller.h"
 
 #include "levelflow/log_text.h"
+#include "levelflow/player_controls.h"
 #include "levelflow/script_for_events.h"
 #include "levelflow/settings_keys.h"
 #include "platform/application.h"
 #include "platform/sky.h"
-#include "player/look_at_target.h"
 
 namespace nl {
 
@@ -115,8 +115,8 @@ void gamecontroller::Start() {
     const BuildConfig& config = world().service<Application>().config();
     world().service<Ads>().initialise(config.adGameId, false);
     // Scaled time: both wait while an intro holds the time scale at 0.
-    world().invoke(*this, "ActivateGamePlay", 5.2f);
-    world().invoke(*this, "Delay1", 0.7f);
+    world().invoke(*this, &gamecontroller::ActivateGamePlay, 5.2f);
+    world().invoke(*this, &gamecontroller::Delay1, 0.7f);
     Audio& audio = world().service<Audio>();
     audio.setPaused(false);
     if (!keys::has(s, keys::firstTime)) {
@@ -148,9 +148,7 @@ void gamecontroller::Start() {
     default: break;  // never chosen: the level applies nothing
     }
     for (auto& o : HUDtoOFF) {
-        HudIndicator* marker = o->getComponent<HudIndicator>();
-        if (!marker) throw MissingReference(o->path() + " has no HudIndicator");
-        marker->hide();
+        nl::require<HudIndicator>(*o).hide();
     }
     world().setTimeScale(1);
     world().service<Sky>().setAtmosphereThickness(0);
@@ -188,13 +186,13 @@ void gamecontroller::placePlayer(int draw) {
     Text1->setText(floor);
 }
 
-void gamecontroller::Delay1() { BlackScreen->setActive(false); }
+void gamecontroller::Delay1() { BlackScreen.need("BlackScreen").setActive(false); }
 
 void gamecontroller::ActivateGamePlay() {
-    TouchPad->setActive(true);
-    GameplayBtns->setActive(true);
-    AimDot->setActive(true);
-    Text1->object().setActive(false);
+    TouchPad.need("TouchPad").setActive(true);
+    GameplayBtns.need("GameplayBtns").setActive(true);
+    AimDot.need("AimDot").setActive(true);
+    Text1.need("Text1").object().setActive(false);
     showGoalMarker();
 }
 
@@ -217,9 +215,7 @@ void gamecontroller::MissionComplete() {
 }
 
 void gamecontroller::enableBeh() {
-    lookAtTarget* look = cam->getComponent<lookAtTarget>();
-    if (!look) throw MissingReference(cam->path() + " has no lookAtTarget");
-    look->setEnabled(true);
+    nl::require<CameraLook>(*cam).setLooking(true);
 }
 
 void gamecontroller::HudOFF() { hideGoalMarker(); }
@@ -230,15 +226,11 @@ void gamecontroller::EnableEnemy() {
 }
 
 void gamecontroller::setMonsterTree(bool on) {
-    BehaviourTreeRunner* tree = Enemy->getComponent<BehaviourTreeRunner>();
-    if (!tree) throw MissingReference(Enemy->path() + " has no BehaviourTreeRunner");
-    tree->setEnabled(on);
+    nl::require<BehaviourTreeRunner>(*Enemy).setEnabled(on);
 }
 
 HudIndicator& gamecontroller::goalMarker() {
-    HudIndicator* marker = MainDoor->getComponent<HudIndicator>();
-    if (!marker) throw MissingReference(MainDoor->path() + " has no HudIndicator");
-    return *marker;
+    return nl::require<HudIndicator>(*MainDoor);
 }
 
 void gamecontroller::showGoalMarker() {

@@ -18,6 +18,7 @@
 #include "platform/ads.h"
 #include "platform/audio.h"
 #include "platform/cutscene.h"
+#include "platform/front_end.h"
 #include "platform/markers.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
@@ -31,7 +32,7 @@ namespace nl {
 
 class ScriptforEvents;
 
-class gamecontroller : public Behaviour {
+class gamecontroller : public Behaviour, public FrontEndHooks {
     NL_BINDING(gamecontroller)
 public:
     /// The execution order of the level controller: before every other behaviour.
@@ -47,7 +48,6 @@ public:
     Ref<SceneObject> gameoverPanel;
     Ref<SceneObject> LevelClearPanel;
     Ref<Text> levelClearPanelText;               ///< no logic writes it
-    std::shared_ptr<AsyncLoad> ao;               ///< runtime; unused (the loading routine keeps its own)
     Ref<SceneObject> LoadingScreen;
     Ref<Slider> ProgressBar;                     ///< loading progress, 0 to 1
     float TimeLeft = 240;                        ///< no logic reads it
@@ -81,7 +81,10 @@ public:
     Ref<SceneObject> Watchadtext;                ///< a notice over the offer
     Ref<SceneObject> cam;                        ///< a camera whose look-at enableBeh switches on
     Ref<SceneObject> Mouselook;                  ///< carries the view's mouse-look
-    Ref<SceneObject> DeadPlayer;                 ///< runtime: the dead body the player health made
+    /// Runtime: the DEAD BODY the player health made (the continue destroys it). The name is
+    /// the level data's: on the player health the same name holds the living player
+    /// (PlayerHealth::DeadPlayer), and both bindings keep it.
+    Ref<SceneObject> DeadPlayer;
     std::vector<Ref<SceneObject>> ObjectsToDisableAtLowSettings;
     Ref<PostProcessing> PostProcessingCam;
     Ref<SceneObject> Camera1;                    ///< the player's view camera
@@ -133,6 +136,13 @@ public:
     /// The rewarded video's result handler: shared, stateless; it hands a finished video to
     /// the level loop through the stored "finished".
     static void onRewardedVideoResult(World& world, ShowResult result);
+
+    // ---- what the front end asks (FrontEndHooks) ----
+    /// The markers show while the `Hudsystem` layer does (always when the level has none).
+    bool hudMarkersShown() const override;
+    /// Escape presses the first shown button calling this controller's pause, else the pause
+    /// screen's resume (PauseMenuButton 0).
+    bool pressEscape() override;
 
     // ---- pieces the operations share (public for tests) ----
     /// Switches the monster on at the spawn point of `draw` (0..5) and sets CheckerValue.

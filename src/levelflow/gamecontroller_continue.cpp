@@ -5,9 +5,8 @@
 #include "levelflow/gamecontroller.h"
 
 #include "levelflow/log_text.h"
-#include "levelflow/settings_keys.h"
 #include "levelflow/player_controls.h"
-#include "player/look_at_target.h"
+#include "levelflow/settings_keys.h"
 
 namespace nl {
 
@@ -56,11 +55,7 @@ void gamecontroller::continueRestore() {
     releaseListener();
     world().setTimeScale(1);
     Watchadtext->setActive(false);
-    lookAtTarget* look = Camera1->getComponent<lookAtTarget>();
-    if (!look) throw MissingReference(Camera1->path() + " has no lookAtTarget");
-    look->setEnabled(false);
-    setPlayerControls(*Player, *Mouselook, true);
-    Camera1->transform().setLocalRotation(Quat(1, 0, 0, 0));  // straight ahead of its parent
+    giveControlsBack(*Player, *Mouselook, *Camera1);
     world().log("The camera rotation is" + logText(Camera1->transform().rotation()));
 }
 

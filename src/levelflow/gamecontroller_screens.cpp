@@ -15,7 +15,7 @@ void gamecontroller::Update() {
         keys::set(s, keys::notfinished, 0);
     } else if (keys::get(s, keys::finished) == 1) {
         continueRestore();
-        world().invoke(*this, "EnableEnemy", 10.0f);
+        world().invoke(*this, &gamecontroller::EnableEnemy, 10.0f);
         keys::set(s, keys::notfinished, 0);
         keys::set(s, keys::finished, 0);
     }
@@ -23,7 +23,7 @@ void gamecontroller::Update() {
     // Reached only when the notice branch ran above this frame with a continue also pending.
     if (keys::get(s, keys::finished) == 1) {
         continueRestore();
-        world().invoke(*this, "EnableEnemy", 10.0f);
+        world().invoke(*this, &gamecontroller::EnableEnemy, 10.0f);
         keys::set(s, keys::finished, 0);
     }
 }
@@ -230,6 +230,17 @@ Routine gamecontroller::LoadlevelWithProgress(int SceneIndex) {
         ProgressBar->setValue(loadingProgress(load->progress));
         co_await nextFrame();  // frames pass at time scale 0 too
     }
+}
+
+bool gamecontroller::hudMarkersShown() const { return !Hudsystem || Hudsystem->activeInHierarchy(); }
+
+bool gamecontroller::pressEscape() {
+    Screen& screen = world().service<Screen>();
+    Button* b = screen.shownButtonCalling(*this, "pause");
+    if (!b) b = screen.shownButtonCalling(*this, "PauseMenuButton", 0);
+    if (!b) return false;
+    world().guarded(b, "click", [&] { b->click(); });
+    return true;
 }
 
 }  // namespace nl

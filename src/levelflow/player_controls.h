@@ -1,29 +1,52 @@
 #pragma once
-// The player's controls as the level flow hands them back: the first-person controller and
-// mouse-look on the player, and the mouse-look on the view object.
+// The player as the level flow sees it: the controls it takes and hands back (the first-person
+// controller and mouse-look on the player, the mouse-look on the view object), and two small
+// interfaces for the player's own behaviours.
+//
+// The arrow goes player/ -> levelflow/: the player's behaviours call the level controller
+// (the death calls GameOver), so the level flow names no class of player/. It reaches them
+// through `PlayerHealthPart` and `CameraLook`, which player/PlayerHealth and
+// player/lookAtTarget implement; triggers/, ai/ and interaction/ may include both.
 #include "platform/player.h"
 
 namespace nl {
 
+/// The player's health as the level flow calls it (player/PlayerHealth).
+class PlayerHealthPart {
+public:
+    static constexpr const char* kRequiredName = "PlayerHealth";
+    virtual ~PlayerHealthPart() = default;
+    virtual float health() const = 0;
+    /// Any damage kills (see PlayerHealth).
+    virtual void TakeDamage(float damage) = 0;
+};
+
+/// A look-at that turns its object to face a target, switched on and off by the level flow
+/// (player/lookAtTarget; its enabled flag).
+class CameraLook {
+public:
+    static constexpr const char* kRequiredName = "lookAtTarget";
+    virtual ~CameraLook() = default;
+    virtual void setLooking(bool on) = 0;
+};
+
 /// The mouse-look on the player is on (its enabled flag).
-inline bool playerLookOn(const SceneObject& player) {
-    MouseLook* look = player.getComponent<MouseLook>();
-    if (!look) throw MissingReference(player.path() + " has no MouseLook");
-    return look->enabled();
-}
+inline bool playerLookOn(const SceneObject& player) { return require<MouseLook>(player).enabled(); }
 
 /// Switches the player's controller, his mouse-look and the view's mouse-look on or off, in
 /// that order; a missing one ends the step there.
 inline void setPlayerControls(SceneObject& player, SceneObject& view, bool on) {
-    FirstPersonController* move = player.getComponent<FirstPersonController>();
-    if (!move) throw MissingReference(player.path() + " has no FirstPersonController");
-    move->setEnabled(on);
-    MouseLook* look = player.getComponent<MouseLook>();
-    if (!look) throw MissingReference(player.path() + " has no MouseLook");
-    look->setEnabled(on);
-    MouseLook* viewLook = view.getComponent<MouseLook>();
-    if (!viewLook) throw MissingReference(view.path() + " has no MouseLook");
-    viewLook->setEnabled(on);
+    require<FirstPersonController>(player).setEnabled(on);
+    require<MouseLook>(player).setEnabled(on);
+    require<MouseLook>(view).setEnabled(on);
+}
+
+/// Gives the controls back after a kill sequence or a continue: the camera's look-at off, the
+/// controls on, the camera straight ahead of its parent. A missing part ends the step there.
+inline void giveControlsBack(SceneObject& player, SceneObject& view, SceneObject& camera) {
+    require<CameraLook>(camera).setLooking(false);
+    setPlayerControls(player, view, true);
+    camera.transform().setLocalRotation(Quat(1, 0, 0, 0));
 }
 
 }  // namespace nl

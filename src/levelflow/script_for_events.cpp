@@ -2,8 +2,6 @@
 
 #include "levelflow/log_text.h"
 #include "levelflow/player_controls.h"
-#include "player/look_at_target.h"
-#include "player/player_health.h"
 
 namespace nl {
 
@@ -43,11 +41,7 @@ void ScriptforEvents::Update() {
     TimeToReset -= world().deltaTime();
     if (TimeToReset > 0.1f) return;
     // Never restarted: once run out, any later switch-off is undone on the next frame.
-    lookAtTarget* look = Camera1->getComponent<lookAtTarget>();
-    if (!look) throw MissingReference(Camera1->path() + " has no lookAtTarget");
-    look->setEnabled(false);
-    setPlayerControls(*player, *Mouselook, true);
-    Camera1->transform().setLocalRotation(Quat(1, 0, 0, 0));
+    giveControlsBack(*player, *Mouselook, *Camera1);
 }
 
 void ScriptforEvents::StartAttack() {
@@ -64,17 +58,16 @@ void ScriptforEvents::EndAttack() {
     EnemyAudioSource->setClip(HitSfx);
     EnemyAudioSource->loop = false;
     EnemyAudioSource->play();
-    world().invoke(*this, "Finishit", 0.3f);
+    world().invoke(*this, &ScriptforEvents::Finishit, 0.3f);
 }
 
 void ScriptforEvents::Finishit() {
-    PlayerHealth* health = player->getComponent<PlayerHealth>();
-    if (!health) throw MissingReference(player->path() + " has no PlayerHealth");
-    if (health->Health <= 0) return;  // already dead
-    world().log("Player Health: " + logText(health->Health));
+    PlayerHealthPart& health = nl::require<PlayerHealthPart>(*player);
+    if (health.health() <= 0) return;  // already dead
+    world().log("Player Health: " + logText(health.health()));
     Text1->object().setActive(true);
     Text1->setText("Vorlek Saw You");
-    health->TakeDamage(1000);
+    health.TakeDamage(1000);
     EnemyAudioSource->setEnabled(false);
 }
 

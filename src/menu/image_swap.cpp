@@ -5,9 +5,7 @@ namespace nl::menu {
 namespace {
 
 nl::Image& imageOn(SceneObject& o) {
-    auto* img = o.getComponent<nl::Image>();
-    if (!img) throw MissingReference(o.path() + " has no Image");
-    return *img;
+    return nl::require<nl::Image>(o);
 }
 
 }  // namespace

@@ -150,9 +150,7 @@ void MainMenuScript::LikeButton() {
 }
 
 void MainMenuScript::PlayAnim() {
-    Animator* anim = TipsAnim->getComponent<Animator>();
-    if (!anim) throw MissingReference(TipsAnim->path() + " has no Animator");
-    anim->setEnabled(true);
+    nl::require<Animator>(*TipsAnim).setEnabled(true);
 }
 
 // ---------------------------------------------------------------- sound
@@ -241,7 +239,7 @@ void MainMenuScript::MotionBlur() { toggle(motionBlur, keys::MB, "motionBlur", m
 void MainMenuScript::SettingsPanel() {
     SoundOnn->setActive(false);
     SoundOfff->setActive(false);
-    world().invoke(*this, "SoundOnOff", kSoundControlsDelay);
+    world().invoke(*this, &MainMenuScript::SoundOnOff, kSoundControlsDelay);
 }
 
 }  // namespace nl::menu

@@ -39,9 +39,7 @@ template <class C>
 C& named(World& w, std::string_view name) {
     SceneObject* o = w.find(name);
     if (!o) throw MissingReference("no active object named '" + std::string(name) + "'");
-    C* c = o->getComponent<C>();
-    if (!c) throw MissingReference(o->path() + " has no " + C::staticBinding().name);
-    return *c;
+    return nl::require<C>(*o);
 }
 
 template <class T>
@@ -209,9 +207,7 @@ void Orv_MouseSounds::bind(Binder<Orv_MouseSounds>& b) {
 
 namespace {
 AudioSource& ownSource(Component& c) {
-    auto* s = c.getComponent<AudioSource>();
-    if (!s) throw MissingReference(c.object().path() + " has no AudioSource");
-    return *s;
+    return c.require<AudioSource>();
 }
 }  // namespace
 

@@ -129,6 +129,10 @@ struct ClassBinding {
     /// there), at load and in lint: each problem as {field, message}. A message that starts
     /// with kValidateWarning is a warning: the file loads, lint reports it.
     std::function<void(Component&, World&, std::vector<std::pair<std::string, std::string>>&)> validate;
+    /// Lint only: warnings that need the whole scene (a story reference the scene's objects
+    /// call for), each as {field, message}. `scene` holds every object of the file.
+    std::function<void(Component&, const std::vector<SceneObject*>& scene,
+                       std::vector<std::pair<std::string, std::string>>&)> lintWarnings;
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
@@ -259,6 +263,31 @@ public:
         return b_.ownFields.back();
     }
 
+    /// A value field of a settings struct the class holds (`DoorGrab.lockedSound`): levels
+    /// write it under the dotted name.
+    template <class S, class F>
+    FieldInfo& field(std::string name, S T::*outer, F S::*inner) {
+        FieldInfo f;
+        f.name = std::move(name);
+        if constexpr (std::is_same_v<F, bool>) f.kind = FieldKind::Bool;
+        else if constexpr (std::is_same_v<F, int>) f.kind = FieldKind::Int;
+        else if constexpr (std::is_same_v<F, float>) f.kind = FieldKind::Float;
+        else if constexpr (std::is_same_v<F, std::string>) f.kind = FieldKind::String;
+        else if constexpr (std::is_same_v<F, Vec3>) f.kind = FieldKind::Vec3;
+        else if constexpr (std::is_same_v<F, Color>) f.kind = FieldKind::Color;
+        else static_assert(sizeof(F) == 0, "nested fields hold bool, int, float, string, vector or colour");
+        f.addr = [outer, inner](Component* c) -> void* { return &((static_cast<T*>(c)->*outer).*inner); };
+        b_.ownFields.push_back(std::move(f));
+        return b_.ownFields.back();
+    }
+    template <class S>
+    FieldInfo& assetField(std::string name, S T::*outer, std::string S::*inner, std::string kind) {
+        FieldInfo& f = field(std::move(name), outer, inner);
+        f.kind = FieldKind::Asset;
+        f.assetKind = std::move(kind);
+        return f;
+    }
+
     /// A string field naming an asset of a kind ("animset", "cutscene", "clip"...), checked
     /// at load and by lint.
     FieldInfo& assetField(std::string name, std::string T::*member, std::string kind) {
@@ -290,6 +319,15 @@ public:
     void validate(std::function<void(T&, World&, std::vector<std::pair<std::string, std::string>>&)> f) {
         b_.validate = [f](Component& c, World& w, std::vector<std::pair<std::string, std::string>>& out) {
             f(static_cast<T&>(c), w, out);
+        };
+    }
+
+    /// Adds lint warnings; see ClassBinding::lintWarnings.
+    void lintWarnings(std::function<void(T&, const std::vector<SceneObject*>&,
+                                         std::vector<std::pair<std::string, std::string>>&)> f) {
+        b_.lintWarnings = [f](Component& c, const std::vector<SceneObject*>& scene,
+                              std::vector<std::pair<std::string, std::string>>& out) {
+            f(static_cast<T&>(c), scene, out);
         };
     }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The horror kit's doors and drawers.
 //
+//   Openable       what doors and drawers share: lock state, open and moving flags, the
+//                  sounds, "UnlockDoor" and "PlayAudioClip", and the timed motion.
 //   Door           a swinging door: lock state, open flag, moving flag, its two side volumes,
 //                  an open and a closed orientation per side; answers "PerformAction",
 //                  "UnlockDoor" and "PlayAudioClip"; counts the barricades still on it.
@@ -9,14 +11,24 @@
 //   DraggableDoor  a door the player pushes round its hinge by hand while holding "Interact".
 //   Barricade      planks on a jammed door: health, "Damage"; falling lowers the door's count.
 //
-// The door reads its sides through the bound fields `IsTrigger1` / `IsTrigger2` of the
-// component bound as "TriggerDoorScript" on each side object, so the game's side volumes
-// plug in by name without the kit knowing their class.
+// The door reads its sides through `DoorSide`, the small interface the game's side volumes
+// implement, so the kit does not know their class.
 #include "platform/world.h"
 
+#include <functional>
 #include <string>
 
 namespace nl {
+
+/// A volume on one side of a door, as the door asks it: is someone standing in it, as the
+/// door's first side (`IsTrigger1`) or its second (`IsTrigger2`)?
+class DoorSide {
+public:
+    virtual ~DoorSide() = default;
+    virtual bool occupiedAsFirstSide() const = 0;
+    virtual bool occupiedAsSecondSide() const = 0;
+};
+
 
 /// How the player grabs doors and props by hand (the interaction manager keeps one).
 struct DoorGrabSettings {
@@ -30,67 +42,70 @@ struct DoorGrabSettings {
 /// Lock state of doors and drawers: open 0, locked 1, jammed 2.
 enum class LockState : int { Open = 0, Locked = 1, Jammed = 2 };
 
-class Door : public Behaviour {
-    NL_BINDING(Door)
+/// The common part of `Door` and `Drawer` (abstract: levels place one of those). Its motion
+/// runs for `animationTime` of game time; a new one replaces a running one from where it
+/// stands, and an object switched off mid-motion ends at the motion's end pose at once.
+class Openable : public Behaviour {
+    NL_BINDING(Openable)
 public:
     LockState lockState = LockState::Open;
-    bool isOpen = false;            ///< true while the door stands open
-    bool isMoving = false;          ///< true for `animationTime` after each swing
+    bool isOpen = false;            ///< true while it stands open
+    bool isMoving = false;          ///< true while a motion runs
+    float animationTime = 1.0f;     ///< seconds of game time a motion takes [0, 30]
+    std::string openSound, closeSound, unlockSound;  ///< clip names, optional
+
+    /// "UnlockDoor": a locked one becomes open and plays its unlock sound.
+    void UnlockDoor();
+    /// "PlayAudioClip": plays a clip on the object's audio source.
+    void PlayAudioClip(std::string clip);
+    /// The last clip it asked to play (for tests and the debug overlay).
+    const std::string& lastClip() const { return lastClip_; }
+
+    void OnDisable() override;
+
+protected:
+    /// Starts a motion: `pose(f)` each frame with f rising from 0 below 1, then `pose(1)`.
+    void move(std::function<void(float)> pose);
+
+private:
+    Routine Motion();
+    std::function<void(float)> pose_;
+    RoutineId motion_;
+    std::string lastClip_;
+};
+
+class Door : public Openable {
+    NL_BINDING(Door)
+public:
     Ref<SceneObject> Trigger1;      ///< side volume tagged "Trigger1"
     Ref<SceneObject> Trigger2;      ///< side volume tagged "Trigger2"
     Vec3 openAngles1{0, 90, 0};     ///< local Euler degrees, opened from side 1
     Vec3 closedAngles1{0, 0, 0};    ///< local Euler degrees, closed from side 1
     Vec3 openAngles2{0, -90, 0};    ///< local Euler degrees, opened from side 2
     Vec3 closedAngles2{0, 0, 0};    ///< local Euler degrees, closed from side 2
-    float animationTime = 1.0f;     ///< seconds of game time a swing takes [0, 30]
-    std::string openSound, closeSound, unlockSound;  ///< clip names, optional
     int barricadeCount = 0;         ///< barricades still standing: each counts itself at creation
 
     /// "PerformAction": exactly one occupied side swings the door; see the .cpp.
     void PerformAction();
-    /// "UnlockDoor": a locked door becomes open and plays its unlock sound.
-    void UnlockDoor();
-    /// "PlayAudioClip": plays a clip on the door's audio source.
-    void PlayAudioClip(std::string clip);
-
-    /// The last clip the door asked to play (for tests and the debug overlay).
-    const std::string& lastClip() const { return lastClip_; }
     /// Which side moved it last: 1, 2, or 0 when it never moved.
     int lastSide() const { return lastSide_; }
 
-    void OnDisable() override;
-
 private:
-    Routine Swing(Quat from, Quat to);
-    void playClip(const std::string& clip);
-    std::string lastClip_;
     int lastSide_ = 0;
-    Quat target_{1, 0, 0, 0};
-    RoutineId swing_;
 };
 
-class Drawer : public Behaviour {
+class Drawer : public Openable {
     NL_BINDING(Drawer)
 public:
-    LockState lockState = LockState::Open;
-    bool isOpen = false;
-    bool isMoving = false;
+    Drawer() { animationTime = 0.5f; }
     Vec3 openOffset{0, 0, 0.4f};    ///< local offset of the opened drawer, world units
-    float animationTime = 0.5f;     ///< seconds of game time [0, 30]
-    std::string openSound, closeSound, unlockSound;
 
     void Awake() override;
+    /// "PerformAction": slides it open or shut.
     void PerformAction();
-    void UnlockDoor();
-    void PlayAudioClip(std::string clip);
-    const std::string& lastClip() const { return lastClip_; }
-    void OnDisable() override;
 
 private:
-    Routine Slide(Vec3 from, Vec3 to);
     Vec3 closed_{0};
-    Vec3 target_{0};
-    std::string lastClip_;
 };
 
 class DraggableDoor : public Behaviour {

@@ -89,6 +89,15 @@ private:
     Quat restoreRot_{1, 0, 0, 0};
 };
 
+/// Marks an object whose child lights are not a highlight (a lamp's bulb, a lit candle).
+class NoEmission : public Behaviour {
+    NL_BINDING(NoEmission)
+};
+
+/// The aim highlight of any object: an item's own (InventoryItem::setHighlight); otherwise
+/// the first child carrying a Light, unless the object carries a NoEmission marker.
+void setAimHighlight(SceneObject& o, bool on);
+
 /// The text shown as the item-name label for an object that is not an item.
 class InteractText : public Behaviour {
     NL_BINDING(InteractText)
@@ -164,8 +173,12 @@ public:
 
     /// The class-wide flag that the lighter is in the player's hand.
     static bool& lighterInHand(World& w);
-    /// Installs the zone rules for every world (the game's item-use zones call this once).
-    static void setItemUseRule(ItemUseRule rule);
+    /// Installs the zone rules for the inventories of world `w` (the game's item-use zones call
+    /// it when they are created, e.g. from Awake: `Inventory::setItemUseRule(world(), rule)`).
+    /// The rule is per world, like the lighter flag: another world (a test's, the reloaded
+    /// desktop game's) starts with none, and a world without one tells the player
+    /// "YOU CAN'T USE IT HERE" for every item.
+    static void setItemUseRule(World& w, ItemUseRule rule);
 
 private:
     std::vector<ItemData> slots_;

@@ -242,6 +242,10 @@ public:
     static constexpr uint32_t kAllLayers = 0xffffffffu;
     static constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
     static constexpr float kInfinity = INFINITY;
+    /// The press message: sent to the hit object of a collider that the primary pointer is
+    /// pressed on this frame (through the main camera), before Update. Behaviours that act as
+    /// buttons in the world bind it (TouchButton); other fingers reach it through the game.
+    static constexpr const char* kPressMessage = "OnMouseDown";
 
     explicit Physics(World& world);
     ~Physics() override;
@@ -288,6 +292,8 @@ public:
     void onSceneUnloading() override;
     void onFixedStep(float dt) override;
     void onEndFrame() override;
+    /// Delivers the press message for the primary pointer's press of this frame.
+    void afterInput() override;
     /// Engine internals: the backend (src/engine/physics/).
     struct Impl;
     Impl& impl() { return *impl_; }

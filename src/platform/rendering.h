@@ -156,6 +156,14 @@ private:
     std::unique_ptr<Material> own_;
 };
 
+/// A shape made by the engine (a level's or a game class's own debug shape): a new root object
+/// with a Renderer of that shape in the engine's look for made shapes (see kPrimitiveColor: a
+/// see-through tint that casts no shadow, so it shows where it is without hiding what is
+/// behind it) and the collider of that shape (a box, sphere or capsule; none for the others).
+SceneObject* createPrimitive(World& w, PrimitiveShape shape, std::string name = "");
+/// The engine's tint for shapes it makes: reddish and mostly see-through.
+inline constexpr Color kPrimitiveColor{1.0f, 0.3f, 0.2f, 0.18f};
+
 enum class LightType { Point, Spot, Directional };
 
 class Light : public Component {

@@ -7,7 +7,14 @@
 //                     Bullet::fire copies a template at a muzzle.
 //   SquadCaptain      leads a squad: its list of formation followers.
 //   FormationFollower walks (on its agent) to its place in the captain's formation.
+//   DamageReceiver    answers "Damage"(amount) by calling a bound operation by name on an
+//                     object's behaviours with the amount (the player's body: PlayerHealth.TakeDamage).
+//   PlayerGun         the player's gun as the weapons manager hands it out: fires the same
+//                     bullets from the view on the "Fire" button while the player has the gun,
+//                     with a magazine, spare rounds and a reload ("Reload" button, or by
+//                     itself on an empty magazine).
 #include "platform/physics.h"
+#include "platform/player.h"
 #include "platform/world.h"
 
 #include <vector>
@@ -45,12 +52,21 @@ public:
     float spacing = 1.5f;        ///< world units between places
     int columns = 2;             ///< places side by side in a row
 
-    /// Hands the captain its member list.
+    /// Hands the captain its member list (a copy).
     void setMembers(const std::vector<Ref<FormationFollower>>& list) { members = list; }
+    /// Takes `list` itself as the member list, not a copy: later changes to it are the squad's.
+    /// `owner` holds the list; once it is destroyed the captain falls back to `members`.
+    void shareMembers(const Component& owner, std::vector<Ref<FormationFollower>>& list);
+    /// The list in force: the shared one while its owner lives, else `members`.
+    const std::vector<Ref<FormationFollower>>& memberList() const;
     /// The world point of place `index` behind the captain.
     Vec3 placeOf(int index) const;
     /// The index of a follower in the list, or -1.
     int indexOf(const FormationFollower& f) const;
+
+private:
+    Ref<Component> sharedOwner_;
+    std::vector<Ref<FormationFollower>>* shared_ = nullptr;
 };
 
 class FormationFollower : public Behaviour {
@@ -64,6 +80,47 @@ public:
 
 private:
     Vec3 lastGoal_{1e9f};
+};
+
+class DamageReceiver : public Behaviour {
+    NL_BINDING(DamageReceiver)
+public:
+    Ref<SceneObject> receiver;  ///< the object whose behaviours take the hit (unset: this one)
+    std::string operation;      ///< a bound operation there taking one int or float ("TakeDamage")
+
+    /// Bound as "Damage": calls the operation with the amount on every behaviour of the
+    /// receiver that binds it (an int operation gets the amount rounded toward zero).
+    void Damage(float amount);
+};
+
+class PlayerGun : public Behaviour {
+    NL_BINDING(PlayerGun)
+public:
+    Ref<WeaponsManager> weapons;  ///< the player's; the gun fires only while it has the gun
+    Ref<SceneObject> bullet;      ///< bullet template (a Bullet), copied at the muzzle per shot
+    Ref<SceneObject> muzzle;      ///< where shots leave, facing along it (unset: this object)
+    Ref<SceneObject> shooter;     ///< never hit by its own shots (the player)
+    int magazineSize = 12;        ///< rounds a full magazine holds
+    int ammunition = 12;          ///< rounds in the magazine
+    int spareAmmunition = 36;     ///< rounds left to reload from
+    float reloadSeconds = 1.5f;   ///< s of game time
+    float fireInterval = 0.2f;    ///< s of game time between shots
+    std::string fireButton = "Fire";
+    std::string reloadButton = "Reload";
+    std::string shotSound;        ///< clip, on the audio source of this object if any
+    std::string emptySound;       ///< clip when the trigger is pulled on nothing
+
+    void Update() override;
+    /// One shot when the gun is ready (bound as "Fire", the on-screen fire button's call).
+    void Fire();
+    /// Starts a reload when the magazine is not full and spare rounds are left.
+    void Reload();
+    void FinishReload();
+    bool reloading() const { return reloading_; }
+
+private:
+    bool reloading_ = false;
+    double nextShot_ = 0;
 };
 
 }  // namespace nl

@@ -14,6 +14,7 @@
 #include "platform/binding.h"
 #include "platform/world.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,10 @@ public:
 
     /// The topmost interactable Button or Toggle under a screen point, for pointers.
     Clickable* hit(Vec2 point) const;
+    /// The first shown (active, interactable) Button, in scene order, whose click calls
+    /// `method` on `receiver` (with the int `arg` when one is given), or null.
+    Button* shownButtonCalling(const Component& receiver, std::string_view method,
+                               std::optional<int> arg = std::nullopt) const;
 
     void afterUpdate() override;
     void onSceneUnloading() override;

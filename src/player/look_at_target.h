@@ -2,11 +2,12 @@
 // lookAtTarget: turns its object to face a target once per frame, after all other per-frame
 // work. Levels attach it switched off to a camera or a neck bone; the level controller, the
 // kill sequence and the ghost girl switch it on and off.
+#include "levelflow/player_controls.h"
 #include "platform/world.h"
 
 namespace nl {
 
-class lookAtTarget : public Behaviour {
+class lookAtTarget : public Behaviour, public CameraLook {
     NL_BINDING(lookAtTarget)
 public:
     Ref<SceneObject> Target;  ///< what to face; the "MainCamera" object when the level leaves it empty
@@ -15,6 +16,7 @@ public:
     bool invert = false;      ///< snapping mode only: face straight away from the target
 
     void Start() override;
+    void setLooking(bool on) override { setEnabled(on); }
     void LateUpdate() override;
 };
 

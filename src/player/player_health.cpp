@@ -44,7 +44,6 @@ void PlayerHealth::bind(Binder<PlayerHealth>& b) {
 }
 
 void PlayerHealth::Awake() {
-    controller = getComponent<CharacterController>();
     if (!DeadPlayer) DeadPlayer = &object();
 }
 
@@ -55,7 +54,6 @@ void PlayerHealth::TakeDamage(float damage) {
     // blow in the same frame would otherwise leave a second body and a second game over.
     if (!livingPlayer().activeInHierarchy()) return;
     Health = 0;  // whatever the amount: any damage kills
-    fillValue = 0;
     const std::string& clip = HurtsSounds.at(static_cast<size_t>(world().random().range(0, static_cast<int>(HurtsSounds.size()))));
     Hurts_audioSource->setClip(clip);
     Hurts_audioSource->setVolume(Hurts_volume);
@@ -72,9 +70,9 @@ void PlayerHealth::Die() {
     living.setActive(false);
     gamecontroller->DeadPlayer = body;  // the continue destroys it
     // Scaled time: the game over freezes it at 2 s, so the refill waits for a continue.
-    world().invoke(*this, "CamEffectOff", 1.5f);
-    world().invoke(*this, "GameOverFun", 2.0f);
-    world().invoke(*this, "UpdateHealth", 8.0f);
+    world().invoke(*this, &PlayerHealth::CamEffectOff, 1.5f);
+    world().invoke(*this, &PlayerHealth::GameOverFun, 2.0f);
+    world().invoke(*this, &PlayerHealth::UpdateHealth, 8.0f);
 }
 
 void PlayerHealth::CamEffectOff() {

@@ -2,10 +2,9 @@
 // PlayerHealth: the player's health. Any damage kills: the health drops to 0, a dead body
 // replaces the player, and 2 s of game time later the level controller's GameOver runs. The
 // health comes back to 100 8 s after the death, so a continue finds the player whole.
-#include "platform/animation.h"
+#include "levelflow/player_controls.h"
 #include "platform/audio.h"
 #include "platform/cutscene.h"
-#include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/world.h"
 
@@ -16,7 +15,7 @@ namespace nl {
 
 class gamecontroller;
 
-class PlayerHealth : public Behaviour {
+class PlayerHealth : public Behaviour, public PlayerHealthPart {
     NL_BINDING(PlayerHealth)
 public:
     bool DieOnce = false;              ///< when set, damage no longer starts the death (no logic sets it)
@@ -40,12 +39,16 @@ public:
     std::vector<std::string> HurtsSounds;  ///< clips; one is picked at random per hit
     Ref<AudioSource> Hurts_audioSource;
     float Hurts_volume = 1;
-    Ref<SceneObject> DeadPlayer;       ///< the living player's object (switched off at death)
+    /// The LIVING player's object, switched off at death (this object when the level leaves it
+    /// empty). The name is the level data's: on the level controller the same name holds the
+    /// dead body (gamecontroller::DeadPlayer), and both bindings keep it.
+    Ref<SceneObject> DeadPlayer;
     std::string deadReplacement;       ///< prefab file of the dead body, under content/
 
     void Awake() override;
 
-    void TakeDamage(float damage);
+    void TakeDamage(float damage) override;
+    float health() const override { return Health; }
     void Die();
     void CamEffectOff();
     void GameOverFun();
@@ -53,12 +56,6 @@ public:
 
 private:
     SceneObject& livingPlayer();
-    float fillValue = 0;
-    float vol = 0;
-    Ref<Animator> HUD_Health;
-    Ref<SceneObject> HUDicon;
-    Ref<CharacterController> controller;
-    float vignetteEffect = 0;
 };
 
 }  // namespace nl

@@ -2,6 +2,7 @@
 // buttons as a finger does, sliders and drop-downs, and Escape finding the pause button. ImGui
 // runs without a window: its draw lists are filled and thrown away.
 #include "app/desktop/screens.h"
+#include "platform/front_end.h"
 #include "platform/ui.h"
 #include "support/test_world.h"
 
@@ -15,12 +16,20 @@ using namespace nl::desktop;
 
 namespace {
 
-/// Stands for the level controller's pause and pause-menu buttons.
-class ScreenProbe : public Behaviour {
+/// Stands for the level controller: its pause and pause-menu buttons, and the hooks the front
+/// end calls (Escape presses the shown pause button, else the resume).
+class ScreenProbe : public Behaviour, public FrontEndHooks {
     NL_BINDING(ScreenProbe)
 public:
     void pause() { world().log("probe: pause"); }
     void PauseMenuButton(int b) { world().log("probe: menu " + std::to_string(b)); }
+    bool pressEscape() override {
+        Screen& screen = world().service<Screen>();
+        Button* b = screen.shownButtonCalling(*this, "pause");
+        if (!b) b = screen.shownButtonCalling(*this, "PauseMenuButton", 0);
+        if (b) b->click();
+        return b != nullptr;
+    }
 };
 NL_REGISTER(ScreenProbe, Behaviour)
 void ScreenProbe::bind(Binder<ScreenProbe>& b) {

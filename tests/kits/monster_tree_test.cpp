@@ -138,10 +138,24 @@ TEST(MonsterTreeFile, LintChecksTreeFiles) {
     std::string shipped;
     ASSERT_TRUE(nl::readFile(std::string(NIGHTLATCH_CONTENT_DIR) + "/ai/mechanic.json", shipped));
     EXPECT_TRUE(nl::lintText(w.world(), shipped, "content/ai/mechanic.json").empty());
-    auto problems = nl::lintText(w.world(), "{\"root\": {\"sequence\": [\n  {\"kind\": \"odd\"}]}}", "ai/bad.json");
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].text(),
-              "ai/bad.json:2:3: root/sequence[0]: a node has exactly one of sequence, selector, invert, condition, action");
+    // the broken node is named by its place and its path from the root
+    const struct {
+        const char* tree;
+        const char* place;
+        const char* path;
+    } cases[] = {
+        {"{\"root\": {\"sequence\": [\n  {\"kind\": \"odd\"}]}}", "ai/bad.json:2:3: ", "root/sequence[0]"},
+        {R"({"root": {"selector": [{"action": "Patrol"}, {"sequence": [{"action": "Chase"}, {}]}]}})", "ai/bad.json:1:",
+         "root/selector[1]/sequence[1]"},
+    };
+    for (const auto& c : cases) {
+        auto problems = nl::lintText(w.world(), c.tree, "ai/bad.json");
+        ASSERT_EQ(problems.size(), 1u) << c.path;
+        EXPECT_EQ(problems[0].file, "ai/bad.json");
+        EXPECT_EQ(problems[0].text().rfind(c.place, 0), 0u) << problems[0].text();
+        EXPECT_NE(problems[0].text().find(std::string(": ") + c.path + ": a node has exactly one of"), std::string::npos)
+            << problems[0].text();
+    }
     // Declared as a tree, a file outside content/ai/ is checked as one.
     EXPECT_EQ(nl::lintText(w.world(), R"({"root": {"action": "Fly"}})", "x.json", nl::FileKind::Tree).size(), 1u);
 }

@@ -37,10 +37,13 @@ TEST(House, EscapeClearsTheLevelFromEveryStart) {
         EXPECT_FALSE(faulted(w)) << w.logText();
         EXPECT_TRUE(w.obj("Canvas/LevelClearPanel").activeInHierarchy());
         for (const auto& line : w.log())
-            if (line.rfind("The playerplacer value is ", 0) == 0) starts.insert(std::stoi(line.substr(26)) % 3);
+            if (line.rfind("The playerplacer value is ", 0) == 0) {
+                // the start each draw uses: 1/3 the first basement start, 2/5 the second, 0/4 the ground floor
+                const int placer = std::stoi(line.substr(26));
+                starts.insert(placer == 1 || placer == 3 ? 0 : placer == 2 || placer == 5 ? 1 : 2);
+            }
     }
-    // placer 0/4 ground floor, 1/3 and 2/5 the basements: 0 % 3, 1 % 3 and 2 % 3 in turn
-    EXPECT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts, (std::set<int>{0, 1, 2})) << "every start, the first basement start too";
 }
 
 TEST(House, CaughtThenContinuedAndTheMonsterReturnsToItsSpawn) {

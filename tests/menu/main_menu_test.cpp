@@ -135,10 +135,10 @@ TEST(MainMenu, LevelButtonShowsTheBarAndLoadsItsSceneOnce) {
 
 TEST(MainMenu, ALevelOutsideTheBuildListLogsWhyAndStaysInTheMenu) {
     Menu m;
-    m.script().LevelButton(3);  // index 3 is empty in the build list
+    m.script().LevelButton(9);  // the build list ends at 7
     m.w.step(5);
-    EXPECT_EQ(m.w.countLogged("scene 3 is not in the build list"), 1);
-    EXPECT_TRUE(m.w.logged("menu: scene 3 could not be loaded, staying in the menu"));
+    EXPECT_EQ(m.w.countLogged("scene 9 is not in the build list"), 1);
+    EXPECT_TRUE(m.w.logged("menu: scene 9 could not be loaded, staying in the menu"));
     EXPECT_FALSE(m.shown("Canvas/LoadingScreen")) << "the menu stays usable";
     EXPECT_EQ(m.w->sceneBuildIndex(), 0);
 }

@@ -69,6 +69,8 @@ const char* virtualButton(SDL_Keycode k) {
     case SDLK_LSHIFT: return "Run";
     case SDLK_z: return "LeanLeft";
     case SDLK_c: return "LeanRight";
+    case SDLK_x: return "Fire";
+    case SDLK_r: return "Reload";
     default: return nullptr;
     }
 }
@@ -98,376 +100,452 @@ struct Stats {
     }
 };
 
-}  // namespace
+/// The headless fallback, written once: the one line saying why there is no window (the
+/// caller then plays the House escape headless).
+PlayResult noDisplay(const std::string& why) {
+    std::printf("nightlatch: %s; playing the House escape headless\n", why.c_str());
+    std::fflush(stdout);
+    return PlayResult::NoDisplay;
+}
 
-PlayResult play(const PlayOptions& o) {
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-#if defined(__linux__)
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wl || !*wl)) {
-        std::printf("nightlatch: no display to open a window on (DISPLAY is not set); playing the House escape headless\n");
-        std::fflush(stdout);
-        return PlayResult::NoDisplay;
-    }
-#endif
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        std::printf("nightlatch: no display to open a window on (%s); playing the House escape headless\n", SDL_GetError());
-        std::fflush(stdout);
-        return PlayResult::NoDisplay;
-    }
-    // A video driver that draws for no one (offscreen, dummy, a bare console) is no display.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const std::string drv = driver ? driver : "";
-    if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows") {
-        std::printf("nightlatch: no display to open a window on (video driver '%s'); playing the House escape headless\n",
-                    drv.c_str());
-        std::fflush(stdout);
-        SDL_Quit();
-        return PlayResult::NoDisplay;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow("Nightlatch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
-    if (!window) {
-        std::printf("nightlatch: no window could be opened (%s); playing the House escape headless\n", SDL_GetError());
-        std::fflush(stdout);
-        SDL_Quit();
-        return PlayResult::NoDisplay;
-    }
-    SDL_GLContext gl = SDL_GL_CreateContext(window);
-    if (!gl) {
-        std::printf("nightlatch: no OpenGL 3.3 context (%s); playing the House escape headless\n", SDL_GetError());
-        std::fflush(stdout);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-        return PlayResult::NoDisplay;
-    }
-    SDL_GL_MakeCurrent(window, gl);
-    const bool shooting = !o.screenshot.empty();
-
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the game owns the cursor
-    ImGui::StyleColorsDark();
-    ImGui_ImplSDL2_InitForOpenGL(window, gl);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
-
-    PlayResult result = PlayResult::Done;
-    {
-        SceneRenderer renderer;
-        std::string error;
-        if (!renderer.init(&error)) {
-            std::fprintf(stderr, "nightlatch: %s\n", error.c_str());
-            result = PlayResult::Failed;
+/// SDL, the window, its OpenGL 3.3 context and ImGui on them; closed in the reverse order.
+class Window {
+public:
+    ~Window() {
+        if (imgui_) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
         }
-        Screens screens;
-        screens.init();
+        if (gl_) SDL_GL_DeleteContext(gl_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (sdl_) SDL_Quit();
+    }
+    /// Opens it all, or says why not (the fallback's line) and returns NoDisplay.
+    PlayResult open(const PlayOptions& o) {
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+#if defined(__linux__)
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wl = std::getenv("WAYLAND_DISPLAY");
+        if ((!x11 || !*x11) && (!wl || !*wl)) return noDisplay("no display to open a window on (DISPLAY is not set)");
+#endif
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+            return noDisplay(std::string("no display to open a window on (") + SDL_GetError() + ")");
+        sdl_ = true;
+        // A video driver that draws for no one (offscreen, dummy, a bare console) is no display.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const std::string drv = driver ? driver : "";
+        if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows")
+            return noDisplay("no display to open a window on (video driver '" + drv + "')");
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow("Nightlatch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+        if (!window_) return noDisplay(std::string("no window could be opened (") + SDL_GetError() + ")");
+        gl_ = SDL_GL_CreateContext(window_);
+        if (!gl_) return noDisplay(std::string("no OpenGL 3.3 context (") + SDL_GetError() + ")");
+        SDL_GL_MakeCurrent(window_, gl_);
+
+        IMGUI_CHECKVERSION();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the game owns the cursor
+        ImGui::StyleColorsDark();
+        ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+        ImGui_ImplOpenGL3_Init("#version 330 core");
+        imgui_ = true;
+        return PlayResult::Done;
+    }
+    SDL_Window* sdl() const { return window_; }
+
+private:
+    bool sdl_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    bool imgui_ = false;
+};
+
+/// One run of the game in an open window: set-up, the loop (input, cursor, step, drawing,
+/// pictures), tear-down.
+class Session {
+public:
+    Session(const PlayOptions& o, SDL_Window* window) : o_(o), window_(window), shooting_(!o.screenshot.empty()) {}
+
+    PlayResult run() {
+        if (setUp()) {
+            while (running_) frame();
+        }
+        tearDown();
+        return result_;
+    }
+
+private:
+    // ---- set-up ----
+    bool setUp() {
+        std::string error;
+        if (!renderer_.init(&error)) {
+            std::fprintf(stderr, "nightlatch: %s\n", error.c_str());
+            result_ = PlayResult::Failed;
+        }
+        screens_.init();
 
         WorldOptions wo;
-        wo.seed = o.seed;
-        if (!o.content.empty()) wo.contentDir = o.content;
-        wo.dataDir = o.dataDir;
-        wo.ads = o.ads;
-        wo.adResult = o.adResult;
+        wo.seed = o_.seed;
+        if (!o_.content.empty()) wo.contentDir = o_.content;
+        wo.dataDir = o_.dataDir;
+        wo.ads = o_.ads;
+        wo.adResult = o_.adResult;
         wo.asyncProgressPerFrame = 0.04f;  // a loading bar the player can see fill
         wo.logSink = [](const World& w, std::string_view line) {
             std::printf("[f=%lld t=%.3f] %.*s\n", static_cast<long long>(w.frameCount()), w.time(),
                         static_cast<int>(line.size()), line.data());
         };
-        auto world = std::make_unique<World>(wo);
-        if (!world->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world->settings().warning().c_str());
+        world_ = std::make_unique<World>(wo);
+        if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
+        if (result_ == PlayResult::Done) loadFirstScene();
+        if (result_ != PlayResult::Done) return false;
 
-        std::optional<InputScript> script;
-        if (result == PlayResult::Done) try {
-                if (!o.input.empty()) script = InputScript::load(o.input);
-                const auto build = readBuildList(world->options().contentDir);
-                if (o.scene < 0 || o.scene >= static_cast<int>(build.size()) || build[static_cast<size_t>(o.scene)].file.empty())
-                    throw LoadError("build index " + std::to_string(o.scene) + " is not in the build list (" +
-                                    std::to_string(build.size()) + " entries)");
-                // the services the front end reads exist before the first scene, so that they
-                // see it load (the sky takes the scene's starting values then)
-                world->service<Sky>();
-                world->service<Rendering>();
-                world->service<Screen>();
-                world->loadSceneFile(build[static_cast<size_t>(o.scene)].file, o.scene);
-            } catch (const LoadError& e) {
-                std::fprintf(stderr, "nightlatch: %s\n", e.what());
-                result = PlayResult::Failed;
-            }
-
-        SynthMixer mixer;
-        Audio& audio = world->service<Audio>();
-        if (o.sound && result == PlayResult::Done) {
-            std::string why;
-            if (mixer.open(&why)) {
-                mixer.prepare(audio.clips());
-                audio.setMixer(&mixer);
-            } else {
-                std::fprintf(stderr, "nightlatch: no sound device (%s); playing silent\n", why.c_str());
-            }
-        }
-
+        if (o_.sound) openSound();
         // A player closes ads by hand (skip, or close once the countdown has run).
-        if (!shooting) world->service<Ads>().adSeconds = 1e9f;
-        Screen& screen = world->service<Screen>();
-        ViewOptions viewOptions;
-        viewOptions.debug = o.debugDraw;
-        Physics::of(*world).setRecordCasts(o.debugDraw);
-        FrameScene frameScene;
-        ViewInfo view;
-        Stats stats;
-        bool running = result == PlayResult::Done;
-        bool fullscreen = o.fullscreen;
-        bool released = false;   // Tab frees the mouse while playing
-        bool captured = false;
-        bool takeBack = false;   // Tab after the game freed the cursor
-        Ref<Component> lookRef;  // the scene's mouse-look, to notice a new scene
-        Vec2 lastMove{0};
-        int winW = o.width, winH = o.height;
-        SDL_GetWindowSize(window, &winW, &winH);
-        screen.setSize(winW, winH);
-        int vsync = -1;
-        bool snapshotWanted = false;  // F12
-        auto last = Clock::now();
-        double statsPrinted = 0;
+        if (!shooting_) world_->service<Ads>().adSeconds = 1e9f;
+        viewOptions_.debug = o_.debugDraw;
+        Physics::of(*world_).setRecordCasts(o_.debugDraw);
+        SDL_GetWindowSize(window_, &winW_, &winH_);
+        world_->service<Screen>().setSize(winW_, winH_);
+        last_ = Clock::now();
+        world_->inputSource = [this](World& w) { pumpInput(w); };
+        running_ = true;
+        return true;
+    }
 
-        world->inputSource = [&](World& w) {
-            Input& in = w.input();
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                ImGui_ImplSDL2_ProcessEvent(&e);
-                switch (e.type) {
-                case SDL_QUIT: running = false; break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        SDL_GetWindowSize(window, &winW, &winH);
-                        screen.setSize(winW, winH);
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP: {
-                    const bool down = e.type == SDL_KEYDOWN;
-                    const SDL_Keycode k = e.key.keysym.sym;
-                    if (down && e.key.repeat) break;
-                    // the on-screen buttons' names, held while their key is
-                    if (const char* b = virtualButton(k)) in.setButtonHeld(b, down);
-                    if (const std::string n = keyName(k); !n.empty()) in.setKeyHeld(n, down);
-                    if (!down) break;
-                    if (k == SDLK_F12) snapshotWanted = true;
-                    if (k == SDLK_F11) {
-                        fullscreen = !fullscreen;
-                        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                    }
-                    if (k == SDLK_F3) {
-                        viewOptions.debug = !viewOptions.debug;
-                        Physics::of(w).setRecordCasts(viewOptions.debug);
-                    }
-                    if (k == SDLK_TAB) {
-                        if (captured) released = true;
-                        else if (released) released = false;
-                        else takeBack = true;
-                    }
-                    break;
+    void loadFirstScene() {
+        try {
+            if (!o_.input.empty()) script_ = InputScript::load(o_.input);
+            const auto build = readBuildList(world_->options().contentDir);
+            if (!o_.sceneFile.empty()) {
+                world_->service<Sky>();
+                world_->service<Rendering>();
+                world_->service<Screen>();
+                world_->loadSceneFile(o_.sceneFile);
+                return;
+            }
+            if (o_.scene < 0 || o_.scene >= static_cast<int>(build.size()) || build[static_cast<size_t>(o_.scene)].file.empty())
+                throw LoadError("build index " + std::to_string(o_.scene) + " is not in the build list (" +
+                                std::to_string(build.size()) + " entries)");
+            // the services the front end reads exist before the first scene, so that they
+            // see it load (the sky takes the scene's starting values then)
+            world_->service<Sky>();
+            world_->service<Rendering>();
+            world_->service<Screen>();
+            world_->loadSceneFile(build[static_cast<size_t>(o_.scene)].file, o_.scene);
+        } catch (const LoadError& e) {
+            std::fprintf(stderr, "nightlatch: %s\n", e.what());
+            result_ = PlayResult::Failed;
+        }
+    }
+
+    void openSound() {
+        std::string why;
+        if (mixer_.open(&why)) {
+            mixer_.prepare(world_->service<Audio>().clips());
+            world_->service<Audio>().setMixer(&mixer_);
+        } else {
+            std::fprintf(stderr, "nightlatch: no sound device (%s); playing silent\n", why.c_str());
+        }
+    }
+
+    // ---- the loop ----
+    void frame() {
+        // the frame time: fixed while taking a picture, the clock's otherwise
+        const auto now = Clock::now();
+        float dt = shooting_ ? 1.0f / 60.0f : static_cast<float>(std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+        dt = std::clamp(dt, 1.0f / 1000.0f, 0.1f);
+
+        updateCursor();
+        const auto t0 = Clock::now();
+        world_->step(dt);
+        const auto t1 = Clock::now();
+        if (world_->quitRequested() || (script_ && script_->quitSeen())) running_ = false;
+
+        int dw = winW_, dh = winH_;
+        const RenderStats rs = draw(dw, dh);
+        const auto t2 = Clock::now();
+        recordStats(ms(t1 - t0), ms(t2 - t1), rs);
+        takePictures(dw, dh);
+        SDL_GL_SwapWindow(window_);
+        // without v-sync, no more than 240 frames a second
+        if (!shooting_ && vsync_ == 0) {
+            const double spent = std::chrono::duration<double>(Clock::now() - now).count();
+            if (spent < 1.0 / 240.0) SDL_Delay(static_cast<Uint32>((1.0 / 240.0 - spent) * 1000.0));
+        }
+    }
+
+    /// The frame's input step (the world calls it): SDL's events, the held keys, the script.
+    void pumpInput(World& w) {
+        Input& in = w.input();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            switch (e.type) {
+            case SDL_QUIT: running_ = false; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    SDL_GetWindowSize(window_, &winW_, &winH_);
+                    w.service<Screen>().setSize(winW_, winH_);
                 }
-                case SDL_MOUSEMOTION:
-                    if (captured) {
-                        in.addLook({static_cast<float>(e.motion.xrel) * 0.12f, -static_cast<float>(e.motion.yrel) * 0.12f});
-                    } else {
-                        const Vec2 p(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-                        screens.pointerMove(w, p);
-                        const bool held = (e.motion.state & SDL_BUTTON_LMASK) != 0;
-                        in.setPointer(p, held);
-                        if (held) in.setTouch(Touch{0, TouchPhase::Moved, p});
-                    }
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP: {
-                    if (e.button.button == SDL_BUTTON_RIGHT) in.setButtonHeld("Zoom", e.type == SDL_MOUSEBUTTONDOWN);
-                    if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-                    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                    const Vec2 p = captured ? Vec2(static_cast<float>(winW) * 0.5f, static_cast<float>(winH) * 0.5f)
-                                            : Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                    if (!captured) {
-                        if (down) screens.pointerDown(w, p);
-                        else screens.pointerUp(w, p);
-                    }
-                    in.setPointer(p, down);
-                    in.setTouch(Touch{0, down ? TouchPhase::Began : TouchPhase::Ended, p});
-                    break;
-                }
-                case SDL_FINGERDOWN:
-                case SDL_FINGERUP:
-                case SDL_FINGERMOTION: {
-                    const Vec2 p(e.tfinger.x * static_cast<float>(winW), e.tfinger.y * static_cast<float>(winH));
-                    const int index = 1 + static_cast<int>(e.tfinger.fingerId % 9);
-                    const TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
-                                          : e.type == SDL_FINGERUP ? TouchPhase::Ended
-                                                                   : TouchPhase::Moved;
-                    in.setTouch(Touch{index, ph, p});
-                    if (e.type == SDL_FINGERDOWN) screens.pointerDown(w, p);
-                    else if (e.type == SDL_FINGERUP) screens.pointerUp(w, p);
-                    else screens.pointerMove(w, p);
-                    break;
-                }
-                default: break;
-                }
-            }
-            // WASD and the arrows move; an input script's move is left alone while no key moves
-            const Uint8* ks = SDL_GetKeyboardState(nullptr);
-            Vec2 m{0};
-            if (ks[SDL_SCANCODE_W] || ks[SDL_SCANCODE_UP]) m.y += 1;
-            if (ks[SDL_SCANCODE_S] || ks[SDL_SCANCODE_DOWN]) m.y -= 1;
-            if (ks[SDL_SCANCODE_D] || ks[SDL_SCANCODE_RIGHT]) m.x += 1;
-            if (ks[SDL_SCANCODE_A] || ks[SDL_SCANCODE_LEFT]) m.x -= 1;
-            if (m != lastMove || m != Vec2(0)) in.setMove(m);
-            lastMove = m;
-            if (script) script->apply(w);
-            // Escape presses the level's pause button (a script's `key Escape` too)
-            if (in.getKeyDown("Escape")) screens.pressPause(w);
-        };
-
-        while (running) {
-            // the frame time: fixed while taking a picture, the clock's otherwise
-            const auto now = Clock::now();
-            float dt = shooting ? 1.0f / 60.0f : static_cast<float>(std::chrono::duration<double>(now - last).count());
-            last = now;
-            dt = std::clamp(dt, 1.0f / 1000.0f, 0.1f);
-
-            // The mouse looks while the game plays. A scene with a mouse-look starts with the
-            // cursor locked; whatever in the game frees it (a note to read, the game-over
-            // screen's cursor) frees the mouse, as do screens that stop the game and ads.
-            Ads* ads = world->findService<Ads>();
-            MouseLook* look = nullptr;
-            for (MouseLook* m : world->findObjectsOfType<MouseLook>())
-                if (m->enabled() && !look) look = m;
-            if (look && !lookRef.get() && !shooting) {  // a new scene to look round in
-                screen.setCursorLocked(true);
-                screen.setCursorVisible(false);
-            }
-            lookRef = Ref<Component>(look);
-            if (takeBack && look) {  // Tab while the game had freed the mouse
-                screen.setCursorLocked(true);
-                screen.setCursorVisible(false);
-            }
-            takeBack = false;
-            const bool screenWantsCursor =
-                !look || world->timeScale() == 0 || (ads && ads->showing()) || !screen.cursorLocked();
-            const bool wantCapture = !shooting && !released && !screenWantsCursor &&
-                                     (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS);
-            if (wantCapture != captured) {
-                captured = wantCapture;
-                SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
-            }
-            if (world->timeScale() == 0) released = false;
-
-            const auto t0 = Clock::now();
-            world->step(dt);
-            const auto t1 = Clock::now();
-            if (world->quitRequested() || (script && script->quitSeen())) running = false;
-
-            // v-sync as the quality level says (never while taking a picture)
-            view = gatherScene(*world, viewOptions, frameScene);
-            const int wantVsync = shooting ? 0 : (view.vSync > 0 ? 1 : 0);
-            if (wantVsync != vsync) {
-                SDL_GL_SetSwapInterval(wantVsync);
-                vsync = wantVsync;
-            }
-            int dw = winW, dh = winH;
-            SDL_GL_GetDrawableSize(window, &dw, &dh);
-            // While a picture is being taken the world runs through every frame, but only the
-            // pictured frame is drawn (unless its drawing is being timed): llvmpipe is slow.
-            const bool drawScene = !shooting || o.stats || world->frameCount() >= o.frames;
-            const RenderStats rs = drawScene ? renderer.draw(frameScene, dw, dh) : RenderStats{};
-
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplSDL2_NewFrame();
-            ImGui::NewFrame();
-            screens.draw(*world, view, winW, winH);
-            if (o.stats && !stats.logic.empty()) {
-                ImGui::SetNextWindowPos(ImVec2(8, 8));
-                ImGui::SetNextWindowBgAlpha(0.5f);
-                ImGui::Begin("##stats", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
-                                                     ImGuiWindowFlags_AlwaysAutoResize);
-                ImGui::Text("logic %.2f ms  draw %.2f ms", stats.logic.back(), stats.draw.back());
-                ImGui::Text("%d draws, %d triangles", rs.drawCalls, rs.triangles);
-                ImGui::End();
-            }
-            ImGui::Render();
-            glViewport(0, 0, dw, dh);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (o.stats) glFinish();  // honest drawing times
-            const auto t2 = Clock::now();
-            stats.logic.push_back(ms(t1 - t0));
-            stats.draw.push_back(ms(t2 - t1));
-            stats.drawCalls = rs.drawCalls;
-            stats.triangles = rs.triangles;
-            if (o.stats && world->unscaledTime() - statsPrinted >= 1.0) {
-                statsPrinted = world->unscaledTime();
-                std::printf("stats: frame %lld logic %.3f ms draw %.3f ms (%d draws, %d triangles)\n",
-                            static_cast<long long>(world->frameCount()), stats.logic.back(), stats.draw.back(),
-                            rs.drawCalls, rs.triangles);
-            }
-
-            if (snapshotWanted) {
-                // F12: a picture of this frame in the data folder (else the working folder)
-                snapshotWanted = false;
-                char name[64];
-                std::snprintf(name, sizeof name, "nightlatch-%lld.png",
-                              static_cast<long long>(std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1)));
-                const std::string file = (o.dataDir.empty() ? std::string(name) : o.dataDir + "/" + name);
-                if (writePng(file, dw, dh)) std::printf("nightlatch: picture written to %s\n", file.c_str());
-                else std::fprintf(stderr, "nightlatch: cannot write %s\n", file.c_str());
-            }
-            if (shooting && world->frameCount() >= o.frames) {
-                if (!writePng(o.screenshot, dw, dh)) {
-                    std::fprintf(stderr, "nightlatch: cannot write %s\n", o.screenshot.c_str());
-                    result = PlayResult::Failed;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: key(w, e);  break;
+            case SDL_MOUSEMOTION:
+                if (captured_) {
+                    in.addLook({static_cast<float>(e.motion.xrel) * 0.12f, -static_cast<float>(e.motion.yrel) * 0.12f});
                 } else {
-                    std::ofstream texts(o.screenshot + ".txt");
-                    for (std::string t : screens.drawnTexts()) {
-                        std::replace(t.begin(), t.end(), '\n', ' ');
-                        texts << t << "\n";
-                    }
-                    if (!texts) {
-                        std::fprintf(stderr, "nightlatch: cannot write %s.txt\n", o.screenshot.c_str());
-                        result = PlayResult::Failed;
-                    }
+                    const Vec2 p(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                    screens_.pointerMove(w, p);
+                    const bool held = (e.motion.state & SDL_BUTTON_LMASK) != 0;
+                    in.setPointer(p, held);
+                    if (held) in.setTouch(Touch{0, TouchPhase::Moved, p});
                 }
-                running = false;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.button == SDL_BUTTON_RIGHT) in.setButtonHeld("Zoom", e.type == SDL_MOUSEBUTTONDOWN);
+                if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                // The gun's fire control: the left button while the mouse is captured (playing).
+                in.setButtonHeld("Fire", down && captured_);
+                const Vec2 p = captured_ ? Vec2(static_cast<float>(winW_) * 0.5f, static_cast<float>(winH_) * 0.5f)
+                                         : Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (!captured_) {
+                    if (down) screens_.pointerDown(w, p);
+                    else screens_.pointerUp(w, p);
+                }
+                in.setPointer(p, down);
+                in.setTouch(Touch{0, down ? TouchPhase::Began : TouchPhase::Ended, p});
+                break;
             }
-            SDL_GL_SwapWindow(window);
-            // without v-sync, no more than 240 frames a second
-            if (!shooting && vsync == 0) {
-                const double spent = std::chrono::duration<double>(Clock::now() - now).count();
-                if (spent < 1.0 / 240.0) SDL_Delay(static_cast<Uint32>((1.0 / 240.0 - spent) * 1000.0));
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION: {
+                const Vec2 p(e.tfinger.x * static_cast<float>(winW_), e.tfinger.y * static_cast<float>(winH_));
+                const int index = 1 + static_cast<int>(e.tfinger.fingerId % 9);
+                const TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                                      : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                               : TouchPhase::Moved;
+                in.setTouch(Touch{index, ph, p});
+                if (e.type == SDL_FINGERDOWN) screens_.pointerDown(w, p);
+                else if (e.type == SDL_FINGERUP) screens_.pointerUp(w, p);
+                else screens_.pointerMove(w, p);
+                break;
+            }
+            default: break;
             }
         }
-        if (o.stats && !stats.logic.empty()) {
+        // WASD and the arrows move; an input script's move is left alone while no key moves
+        const Uint8* ks = SDL_GetKeyboardState(nullptr);
+        Vec2 m{0};
+        if (ks[SDL_SCANCODE_W] || ks[SDL_SCANCODE_UP]) m.y += 1;
+        if (ks[SDL_SCANCODE_S] || ks[SDL_SCANCODE_DOWN]) m.y -= 1;
+        if (ks[SDL_SCANCODE_D] || ks[SDL_SCANCODE_RIGHT]) m.x += 1;
+        if (ks[SDL_SCANCODE_A] || ks[SDL_SCANCODE_LEFT]) m.x -= 1;
+        if (m != lastMove_ || m != Vec2(0)) in.setMove(m);
+        lastMove_ = m;
+        if (script_) script_->apply(w);
+        // Escape presses the level's pause button (a script's `key Escape` too)
+        if (in.getKeyDown("Escape")) screens_.pressPause(w);
+    }
+
+    void key(World& w, const SDL_Event& e) {
+        Input& in = w.input();
+        const bool down = e.type == SDL_KEYDOWN;
+        const SDL_Keycode k = e.key.keysym.sym;
+        if (down && e.key.repeat) return;
+        // the on-screen buttons' names, held while their key is
+        if (const char* b = virtualButton(k)) in.setButtonHeld(b, down);
+        if (const std::string n = keyName(k); !n.empty()) in.setKeyHeld(n, down);
+        if (!down) return;
+        if (k == SDLK_F12) snapshotWanted_ = true;
+        if (k == SDLK_F11) {
+            fullscreen_ = !fullscreen_;
+            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        }
+        if (k == SDLK_F3) {
+            viewOptions_.debug = !viewOptions_.debug;
+            Physics::of(w).setRecordCasts(viewOptions_.debug);
+        }
+        if (k == SDLK_TAB) {
+            if (captured_) released_ = true;
+            else if (released_) released_ = false;
+            else takeBack_ = true;
+        }
+    }
+
+    /// The mouse looks while the game plays. A scene with a mouse-look starts with the cursor
+    /// locked; whatever in the game frees it (a note to read, the game-over screen's cursor)
+    /// frees the mouse, as do screens that stop the game and ads.
+    void updateCursor() {
+        World& world = *world_;
+        Screen& screen = world.service<Screen>();
+        Ads* ads = world.findService<Ads>();
+        MouseLook* look = nullptr;
+        for (MouseLook* m : world.findObjectsOfType<MouseLook>())
+            if (m->enabled() && !look) look = m;
+        if (look && !lookRef_.get() && !shooting_) {  // a new scene to look round in
+            screen.setCursorLocked(true);
+            screen.setCursorVisible(false);
+        }
+        lookRef_ = Ref<Component>(look);
+        if (takeBack_ && look) {  // Tab while the game had freed the mouse
+            screen.setCursorLocked(true);
+            screen.setCursorVisible(false);
+        }
+        takeBack_ = false;
+        const bool screenWantsCursor = !look || world.timeScale() == 0 || (ads && ads->showing()) || !screen.cursorLocked();
+        const bool wantCapture = !shooting_ && !released_ && !screenWantsCursor &&
+                                 (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
+        if (wantCapture != captured_) {
+            captured_ = wantCapture;
+            SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
+        }
+        if (world.timeScale() == 0) released_ = false;
+    }
+
+    /// The scene, then the screens over it; (dw, dh) become the drawable's size.
+    RenderStats draw(int& dw, int& dh) {
+        // v-sync as the quality level says (never while taking a picture)
+        view_ = gatherScene(*world_, viewOptions_, frameScene_);
+        const int wantVsync = shooting_ ? 0 : (view_.vSync > 0 ? 1 : 0);
+        if (wantVsync != vsync_) {
+            SDL_GL_SetSwapInterval(wantVsync);
+            vsync_ = wantVsync;
+        }
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        // While a picture is being taken the world runs through every frame, but only the
+        // pictured frame is drawn (unless its drawing is being timed): llvmpipe is slow.
+        const bool drawScene = !shooting_ || o_.stats || world_->frameCount() >= o_.frames;
+        const RenderStats rs = drawScene ? renderer_.draw(frameScene_, dw, dh) : RenderStats{};
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        screens_.draw(*world_, view_, winW_, winH_);
+        if (o_.stats && !stats_.logic.empty()) {
+            ImGui::SetNextWindowPos(ImVec2(8, 8));
+            ImGui::SetNextWindowBgAlpha(0.5f);
+            ImGui::Begin("##stats", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                                 ImGuiWindowFlags_AlwaysAutoResize);
+            ImGui::Text("logic %.2f ms  draw %.2f ms", stats_.logic.back(), stats_.draw.back());
+            ImGui::Text("%d draws, %d triangles", rs.drawCalls, rs.triangles);
+            ImGui::End();
+        }
+        ImGui::Render();
+        glViewport(0, 0, dw, dh);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (o_.stats) glFinish();  // honest drawing times
+        return rs;
+    }
+
+    void recordStats(double logicMs, double drawMs, const RenderStats& rs) {
+        stats_.logic.push_back(logicMs);
+        stats_.draw.push_back(drawMs);
+        stats_.drawCalls = rs.drawCalls;
+        stats_.triangles = rs.triangles;
+        if (o_.stats && world_->unscaledTime() - statsPrinted_ >= 1.0) {
+            statsPrinted_ = world_->unscaledTime();
+            std::printf("stats: frame %lld logic %.3f ms draw %.3f ms (%d draws, %d triangles)\n",
+                        static_cast<long long>(world_->frameCount()), stats_.logic.back(), stats_.draw.back(),
+                        rs.drawCalls, rs.triangles);
+        }
+    }
+
+    // ---- pictures ----
+    /// F12's picture of this frame, and the --screenshot picture (with the texts drawn) once
+    /// its frame has come, which ends the run.
+    void takePictures(int dw, int dh) {
+        if (snapshotWanted_) {
+            // F12: a picture of this frame in the data folder (else the working folder)
+            snapshotWanted_ = false;
+            char name[64];
+            std::snprintf(name, sizeof name, "nightlatch-%lld.png",
+                          static_cast<long long>(std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1)));
+            const std::string file = (o_.dataDir.empty() ? std::string(name) : o_.dataDir + "/" + name);
+            if (writePng(file, dw, dh)) std::printf("nightlatch: picture written to %s\n", file.c_str());
+            else std::fprintf(stderr, "nightlatch: cannot write %s\n", file.c_str());
+        }
+        if (!shooting_ || world_->frameCount() < o_.frames) return;
+        running_ = false;
+        if (!writePng(o_.screenshot, dw, dh)) {
+            std::fprintf(stderr, "nightlatch: cannot write %s\n", o_.screenshot.c_str());
+            result_ = PlayResult::Failed;
+            return;
+        }
+        std::ofstream texts(o_.screenshot + ".txt");
+        for (std::string t : screens_.drawnTexts()) {
+            std::replace(t.begin(), t.end(), '\n', ' ');
+            texts << t << "\n";
+        }
+        if (!texts) {
+            std::fprintf(stderr, "nightlatch: cannot write %s.txt\n", o_.screenshot.c_str());
+            result_ = PlayResult::Failed;
+        }
+    }
+
+    // ---- tear-down ----
+    void tearDown() {
+        if (o_.stats && !stats_.logic.empty()) {
             std::printf("stats: %zu frames at %dx%d: logic mean %.3f ms p95 %.3f ms; draw mean %.3f ms p95 %.3f ms; %d draws, %d triangles\n",
-                        stats.logic.size(), winW, winH, Stats::mean(stats.logic), Stats::p95(stats.logic),
-                        Stats::mean(stats.draw), Stats::p95(stats.draw), stats.drawCalls, stats.triangles);
+                        stats_.logic.size(), winW_, winH_, Stats::mean(stats_.logic), Stats::p95(stats_.logic),
+                        Stats::mean(stats_.draw), Stats::p95(stats_.draw), stats_.drawCalls, stats_.triangles);
         }
-        world->settings().save();
-        audio.setMixer(nullptr);
-        world->inputSource = nullptr;
-        world.reset();
+        if (world_) {
+            world_->settings().save();
+            world_->service<Audio>().setMixer(nullptr);
+            world_->inputSource = nullptr;
+            world_.reset();
+        }
         std::fflush(stdout);
     }
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-    SDL_GL_DeleteContext(gl);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return result;
+
+    const PlayOptions& o_;
+    SDL_Window* window_;
+    const bool shooting_;
+    PlayResult result_ = PlayResult::Done;
+    SceneRenderer renderer_;
+    Screens screens_;
+    SynthMixer mixer_;  // before the world: the world's audio points at it until tear-down
+    std::unique_ptr<World> world_;
+    std::optional<InputScript> script_;
+    ViewOptions viewOptions_;
+    FrameScene frameScene_;
+    ViewInfo view_;
+    Stats stats_;
+    bool running_ = false;
+    bool fullscreen_ = o_.fullscreen;
+    bool released_ = false;   // Tab frees the mouse while playing
+    bool captured_ = false;
+    bool takeBack_ = false;   // Tab after the game freed the cursor
+    Ref<Component> lookRef_;  // the scene's mouse-look, to notice a new scene
+    Vec2 lastMove_{0};
+    int winW_ = o_.width, winH_ = o_.height;
+    int vsync_ = -1;
+    bool snapshotWanted_ = false;  // F12
+    Clock::time_point last_;
+    double statsPrinted_ = 0;
+};
+
+}  // namespace
+
+PlayResult play(const PlayOptions& o) {
+    Window window;
+    if (const PlayResult r = window.open(o); r != PlayResult::Done) return r;
+    Session session(o, window.sdl());
+    return session.run();  // the session (world, renderer) ends before the window does
 }
 
 }  // namespace nl::desktop

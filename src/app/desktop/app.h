@@ -8,6 +8,7 @@ namespace nl::desktop {
 
 struct PlayOptions {
     int scene = 0;            ///< build index to start in
+    std::string sceneFile;    ///< a scene file to start in instead (a test range, a demo)
     std::string dataDir;      ///< the player's data folder (stored settings)
     std::string content;      ///< the content folder
     int width = 1280, height = 720;

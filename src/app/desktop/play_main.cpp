@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     PlayOptions o;
     std::string windowed;
     app.add_option("--scene", o.scene, "Build index to start in (0 is the main menu)")->check(CLI::NonNegativeNumber);
+    app.add_option("--scene-file", o.sceneFile, "A scene file to start in instead of a build index")->check(CLI::ExistingFile);
     app.add_option("--data-dir", o.dataDir, "Folder of the stored settings (default: the player's data folder)");
     app.add_option("--windowed", windowed, "Open a window of this size, WxH (default 1280x720)");
     app.add_flag("--fullscreen", o.fullscreen, "Start in full screen (F11 toggles)");

@@ -2,6 +2,7 @@
 
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "platform/player.h"
 #include "platform/rendering.h"
 #include "platform/sky.h"
 
@@ -43,9 +44,10 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
         out.nearClip = std::max(cam->nearClip, 0.01f);
         out.farClip = std::max(cam->farClip, out.nearClip + 1);
         info.hasCamera = true;
-    } else if (SceneObject* p = world.find("Player")) {
-        out.eye = p->transform().position() + Vec3(0, 1.6f, 0);
-        out.rotation = p->transform().rotation();
+    } else if (FirstPersonController* fp = world.findObjectOfType<FirstPersonController>()) {
+        const Transform& p = fp->transform();  // no camera: the player's eyes
+        out.eye = p.position() + Vec3(0, 1.6f, 0);
+        out.rotation = p.rotation();
     }
     info.eye = out.eye;
     info.rotation = out.rotation;
@@ -94,7 +96,9 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
         const Color c = m.hasProperty("_Color") ? m.color() : r->color;
         it.color = Vec4(c.r, c.g, c.b, c.a);
         if (m.hasProperty("_EmissionColor")) it.emission = rgb(m.getColor("_EmissionColor"));
-        if (m.hasProperty("_Progress")) it.progress = m.getFloat("_Progress");
+        // The game's dissolving materials (the web, the ghost girl) are whole at 0.8 and gone
+        // at 0; the shader cuts by a noise threshold that keeps everything at 1.
+        if (m.hasProperty("_Progress")) it.progress = std::clamp(m.getFloat("_Progress") / 0.8f, 0.0f, 1.0f);
         if (it.color.a <= 0.001f) continue;
         out.items.push_back(it);
     }

@@ -2,6 +2,7 @@
 
 #include "app/desktop/rich_text.h"
 #include "platform/ads.h"
+#include "platform/front_end.h"
 #include "platform/markers.h"
 #include "platform/ui.h"
 
@@ -363,20 +364,9 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     }
 
     // ---- HUD markers over their objects, with the distance ----
-    // They show while the level's marker layer does: the object the level controller holds as
-    // its `Hudsystem` (on exactly while the player is), when the scene has one.
-    bool layerShown = true;
-    world.visit([&](SceneObject& o) {
-        for (const auto& c : o.components()) {
-            if (c->binding().name != "gamecontroller") continue;
-            const FieldInfo* f = c->binding().field("Hudsystem");
-            if (!f || f->kind != FieldKind::Object || !f->addr) continue;
-            const auto* ref = static_cast<const RefBase*>(f->addr(c.get()));
-            if (auto* layer = dynamic_cast<SceneObject*>(ref->raw())) layerShown = layer->activeInHierarchy();
-            return false;
-        }
-        return true;
-    });
+    // They show while the level says its marker layer does (FrontEndHooks), or always.
+    const FrontEndHooks* hooks = frontEndHooks(world);
+    const bool layerShown = !hooks || hooks->hudMarkersShown();
     for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
         if (!layerShown) break;
         if (!h->visible()) continue;
@@ -500,24 +490,8 @@ void Screens::pointerUp(World& world, Vec2 p) {
 }
 
 bool Screens::pressPause(World& world) {
-    Button* pause = nullptr;
-    Button* resume = nullptr;
-    world.visit([&](SceneObject& o) {
-        if (!o.activeInHierarchy()) return true;
-        for (Button* b : o.getComponents<Button>()) {
-            if (!b->isInteractable()) continue;
-            for (const EventCall& c : b->onClick.calls) {
-                if (c.method == "pause" && !pause) pause = b;
-                if (c.method == "PauseMenuButton" && std::holds_alternative<int>(c.arg) && std::get<int>(c.arg) == 0 && !resume)
-                    resume = b;
-            }
-        }
-        return true;
-    });
-    Button* b = pause ? pause : resume;
-    if (!b) return false;
-    world.guarded(b, "click", [&] { b->click(); });
-    return true;
+    FrontEndHooks* hooks = frontEndHooks(world);
+    return hooks && hooks->pressEscape();
 }
 
 }  // namespace nl::desktop

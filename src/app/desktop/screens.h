@@ -38,8 +38,8 @@ public:
     void pointerMove(World& world, Vec2 p);
 
     const std::vector<std::string>& drawnTexts() const { return texts_; }
-    /// Presses the level's pause button (Escape): the first shown button whose click calls
-    /// "pause", else the pause screen's resume button. False when there is none.
+    /// Escape: the level's own pause (FrontEndHooks::pressEscape). False when the level has
+    /// no hooks or nothing to press now.
     bool pressPause(World& world);
 
 private:

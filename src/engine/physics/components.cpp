@@ -191,7 +191,19 @@ void Rigidbody::setAngularVelocity(const Vec3& w) {
 }
 
 void Rigidbody::addForce(const Vec3& f, ForceMode mode) {
-    if (!proxy_ || !proxy_->body || isKinematic || !std::isfinite(f.x + f.y + f.z)) return;
+    if (isKinematic || !std::isfinite(f.x + f.y + f.z)) return;
+    if (!proxy_ || !proxy_->body) {
+        // A body made this frame joins the simulation at the next step: the push is kept as
+        // the velocity it will start with (a force acts over one step), so it is not lost.
+        const float m = positive(mass) ? mass : 1.0f;
+        switch (mode) {
+        case ForceMode::Force: pendingVelocity_ += f / m * World::kFixedStep; break;
+        case ForceMode::Acceleration: pendingVelocity_ += f * World::kFixedStep; break;
+        case ForceMode::Impulse: pendingVelocity_ += f / m; break;
+        case ForceMode::VelocityChange: pendingVelocity_ += f; break;
+        }
+        return;
+    }
     btRigidBody& b = *proxy_->body;
     const float m = b.getInvMass() > 0 ? 1.0f / b.getInvMass() : 0.0f;
     switch (mode) {

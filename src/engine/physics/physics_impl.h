@@ -6,6 +6,7 @@
 // the body's compound shape instead. Proxies mirror their object's transform: each step they
 // compare Transform::version() with the one they last saw.
 #include "platform/physics.h"
+#include "platform/vehicle.h"
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -66,6 +67,14 @@ struct BodyProxy {
 };
 
 }  // namespace detail
+
+/// A car's wheel simulation (vehicle.cpp): a btRaycastVehicle on the car's body.
+struct VehicleRec {
+    Vehicle* vehicle = nullptr;
+    btRigidBody* chassis = nullptr;  // the body it was built on; rebuilt when that changes
+    std::unique_ptr<btVehicleRaycaster> raycaster;
+    std::unique_ptr<btRaycastVehicle> sim;
+};
 
 struct CastRecord {
     Vec3 from, to;
@@ -137,6 +146,14 @@ struct Physics::Impl {
     void step(float dt);
     void writeBack();
     void raiseEvents();
+
+    // cars (vehicle.cpp)
+    std::vector<std::unique_ptr<VehicleRec>> vehicles;
+    void addVehicle(Vehicle& v);
+    void removeVehicle(Vehicle& v);
+    void syncVehicles();   // before each step: build, rebuild or drop, then apply the controls
+    void dropVehicles();   // every simulation out of the world (before it goes)
+    VehicleRec* vehicleOf(const Vehicle& v) const;
 
     // the character capsule (character.cpp)
     uint32_t moveCharacter(CharacterController& cc, const Vec3& motion);

@@ -3,10 +3,12 @@
 #include "platform/rendering.h"
 
 #include "engine/services/asset_files.h"
+#include "platform/physics.h"
 #include "platform/sky.h"
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 
 namespace nl {
@@ -17,6 +19,11 @@ namespace {
 const bool kindsRegistered = [] {
     registerAssetKind("material", [](World&, const std::string& n) { return services::validAssetName(n); });
     registerAssetKind("postprofile", [](World&, const std::string& n) { return services::validAssetName(n); });
+    // Pictures for the screen pass and images: content/textures/<name>.json describes each.
+    registerAssetKind("texture", [](World& w, const std::string& n) {
+        const auto path = services::assetPath(w, "textures", n);
+        return path && std::filesystem::exists(*path);
+    });
     return true;
 }();
 
@@ -285,6 +292,23 @@ Camera::Ray Camera::screenPointToRay(Vec2 screen) {
     const Vec3 p = screenToWorldPoint({screen.x, screen.y, 1});
     const Vec3 o = transform().position();
     return Ray{o, glm::normalize(p - o)};
+}
+
+
+SceneObject* createPrimitive(World& w, PrimitiveShape shape, std::string name) {
+    static const char* kNames[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"};
+    SceneObject* o = w.createObject(name.empty() ? kNames[static_cast<int>(shape)] : std::move(name));
+    Renderer* r = o->addComponent<Renderer>();
+    r->shape = shape;
+    r->color = kPrimitiveColor;
+    r->castShadows = false;
+    switch (shape) {
+    case PrimitiveShape::Box: o->addComponent<BoxCollider>(); break;
+    case PrimitiveShape::Sphere: o->addComponent<SphereCollider>(); break;
+    case PrimitiveShape::Capsule: o->addComponent<CapsuleCollider>(); break;
+    default: break;
+    }
+    return o;
 }
 
 }  // namespace nl

@@ -280,6 +280,25 @@ void Screen::afterUpdate() {
 
 void Screen::onSceneUnloading() { draws_.clear(); }
 
+Button* Screen::shownButtonCalling(const Component& receiver, std::string_view method, std::optional<int> arg) const {
+    Button* found = nullptr;
+    world_.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (Button* b : o.getComponents<Button>()) {
+            if (!b->isInteractable()) continue;
+            for (const EventCall& c : b->onClick.calls) {
+                if (c.method != method || c.target.get() != &receiver.object()) continue;
+                if (!c.className.empty() && c.className != receiver.binding().name) continue;
+                if (arg && !(std::holds_alternative<int>(c.arg) && std::get<int>(c.arg) == *arg)) continue;
+                found = b;
+                return false;
+            }
+        }
+        return true;
+    });
+    return found;
+}
+
 Clickable* Screen::hit(Vec2 point) const {
     Clickable* top = nullptr;
     world_.visit([&](SceneObject& o) {

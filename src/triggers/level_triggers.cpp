@@ -1,4 +1,4 @@
-#include "levelflow/level_triggers.h"
+#include "triggers/level_triggers.h"
 
 #include "platform/markers.h"
 #include "platform/sky.h"

@@ -1,5 +1,5 @@
 // The level-clear trigger's forms and the morning trigger.
-#include "level_fixture.h"
+#include "levelflow/level_fixture.h"
 
 #include "platform/sky.h"
 
@@ -78,6 +78,11 @@ TEST_F(Triggers, GateFormKillsThePlayerAndStaysForAnEntrantWithoutHealth) {
 
 TEST_F(Triggers, MorningTriggerLightensTheSkyAndSwapsObjects) {
     EXPECT_EQ(l.w->service<Sky>().atmosphereThickness(), 0.0f);
+    into("Walker", 40);  // anyone but the player leaves it night
+    EXPECT_EQ(l.w->service<Sky>().atmosphereThickness(), 0.0f);
+    EXPECT_TRUE(l.on("Decor"));
+    EXPECT_FALSE(l.on("Ui/StartText"));
+    into("Walker", 60);
     into("Player", 40);
     EXPECT_FLOAT_EQ(l.w->service<Sky>().atmosphereThickness(), 0.49f);
     EXPECT_FALSE(l.on("Decor"));

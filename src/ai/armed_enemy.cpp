@@ -1,0 +1,246 @@
+// The armed enemies' shared operations; see armed_enemy.h.
+#include "ai/armed_enemy.h"
+
+#include "platform/markers.h"
+#include "platform/rendering.h"
+#include "platform/shooter.h"
+#include "player/player_health.h"
+
+#include <cmath>
+
+namespace nl {
+
+NL_REGISTER_ABSTRACT(ArmedEnemy, Behaviour)
+
+void ArmedEnemy::bind(Binder<ArmedEnemy>& b) {
+    using A = ArmedEnemy;
+    b.field("threat", &A::threat).unit("unused");
+    b.field("dead", &A::dead).unit("runtime: set by Die").runtime();
+    b.field("player", &A::player).unit("runtime: the object tagged Player").runtime();
+    b.field("navmesh", &A::navmesh).unit("runtime: own agent").runtime();
+    b.field("getshot", &A::getshot).unit("runtime").runtime();
+    b.field("WalkPoints", &A::WalkPoints).unit("route, in order");
+    b.field("playerTransform", &A::playerTransform).unit("runtime").runtime();
+    b.field("WalkDestinationPoints", &A::WalkDestinationPoints).unit("runtime: next point index").runtime();
+    b.field("startwalk", &A::startwalk).unit("runtime").runtime();
+    b.field("RunOnShot", &A::RunOnShot).unit("runtime: hit mode").runtime();
+    b.field("num", &A::num).unit("unused");
+    b.field("anim", &A::anim).unit("runtime: own animation controller").runtime();
+    b.assetField("shootingSound", &A::shootingSound, "clip");
+    b.assetField("reloadSound", &A::reloadSound, "clip");
+    b.field("aud", &A::aud).unit("runtime: own audio source").runtime();
+    b.field("bulletCount", &A::bulletCount).unit("runtime: shots left").runtime();
+    b.field("OnDeath", &A::OnDeath);
+    b.field("OnDeathInvokeTime", &A::OnDeathInvokeTime).unit("s of game time").range(0, 3600);
+    b.field("state", &A::state).unit("runtime: 0 to 3, unread").runtime();
+    b.field("checkOnce", &A::checkOnce).unit("runtime").runtime();
+    b.field("detected", &A::detected).unit("runtime: has seen the player").runtime();
+    b.field("canShoot", &A::canShoot).unit("runtime: clear line to the player").runtime();
+
+    b.method("Die", &A::Die);
+    b.method("Dead", &A::Dead);
+    b.method("detectfalse", &A::detectfalse);
+    b.method("runOnShotFalse", &A::runOnShotFalse);
+    b.method("instBullet", &A::instBullet);
+    b.method("playShootingSound", &A::playShootingSound);
+    b.method("playReloadSound", &A::playReloadSound);
+    b.method("navmeshTrue", &A::navmeshTrue);
+    b.method("ragdelay", &A::ragdelay);
+    b.method("Deactivate", &A::Deactivate);
+    b.method("getshotFalse", &A::getshotFalse);
+    b.method("gunfiredfalse", &A::gunfiredfalse);
+    b.method("GoToNextWalkingPoint", &A::GoToNextWalkingPoint);
+}
+
+void ArmedEnemy::lookUps() {
+    navmesh = getComponent<NavMeshAgent>();
+    aud = getComponent<AudioSource>();
+    anim = getComponent<Animator>();
+    player = world().findWithTag("Player");
+    playerTransform = player;
+}
+
+float ArmedEnemy::distanceTo(const Ref<SceneObject>& o, const char* field) const {
+    return math::distance(o.need(field).transform().position(), transform().position());
+}
+
+void ArmedEnemy::Die() {
+    const ArmedVariant& v = variant();
+    // No guard against a second call: each one schedules "Dead" and "detectfalse" again.
+    world().invoke(*this, &ArmedEnemy::Dead, OnDeathInvokeTime);
+    navmesh.need("navmesh").setEnabled(false);
+    play("Death");
+    dead = true;
+    if (auto* box = getComponent<BoxCollider>()) box->setEnabled(false);
+    else if (v.dieCapsuleFallback)
+        if (auto* capsule = getComponent<CapsuleCollider>()) capsule->setEnabled(false);
+    world().invoke(*this, &ArmedEnemy::detectfalse, 2.0f);
+    if (!v.dieHitBoxesAndMarker) return;
+    for (auto& c : colliders) c.need("colliders").setActive(false);
+    if (auto* marker = getComponent<HudIndicator>()) {
+        marker->hide();
+        marker->setEnabled(false);
+    }
+}
+
+void ArmedEnemy::Dead() { OnDeath.invoke(world()); }
+
+void ArmedEnemy::detectfalse() {
+    detected = false;
+    setEnabled(false);  // ends the per-frame step; the volume box stays where it was
+}
+
+void ArmedEnemy::runOnShotFalse() { RunOnShot = false; }
+
+void ArmedEnemy::instBullet() {
+    if (!variant().firesBullets) return;
+    Bullet::fire(world(), bullet.need("bullet"), bulletSpawnPoint.need("bulletSpawnPoint").transform(), &object());
+    playShootingSound();
+    if (--bulletCount > 0) return;
+    // The magazine is empty: reload; the enemy stands until navmeshTrue (end of "Reloading").
+    navmesh.need("navmesh").setEnabled(false);
+    play("Reloading");
+    bulletCount = maxBulletCount;
+}
+
+void ArmedEnemy::playShootingSound() {
+    AudioSource& a = aud.need("aud");
+    a.setVolume(1);
+    a.playOneShot(shootingSound);
+}
+
+void ArmedEnemy::playReloadSound() {
+    AudioSource& a = aud.need("aud");
+    a.setVolume(1);
+    a.playOneShot(reloadSound);
+}
+
+void ArmedEnemy::navmeshTrue() { navmesh.need("navmesh").setEnabled(true); }
+void ArmedEnemy::ragdelay() { anim.need("anim").setEnabled(false); }
+void ArmedEnemy::Deactivate() { object().setActive(false); }
+void ArmedEnemy::getshotFalse() { getshot = false; }
+void ArmedEnemy::gunfiredfalse() {}
+
+void ArmedEnemy::GoToNextWalkingPoint() {
+    if (WalkPoints.empty()) return;
+    const size_t i = static_cast<size_t>(WalkDestinationPoints) % WalkPoints.size();
+    navmesh.need("navmesh").setDestination(WalkPoints[i].need("WalkPoints").transform().position());
+    WalkDestinationPoints = static_cast<int>((i + 1) % WalkPoints.size());
+}
+
+// ---------------------------------------------------------------- SightedEnemy
+
+NL_REGISTER_ABSTRACT(SightedEnemy, ArmedEnemy)
+
+void SightedEnemy::bind(Binder<SightedEnemy>& b) {
+    using S = SightedEnemy;
+    b.field("rayCastPoint", &S::rayCastPoint).require().unit("the eye");
+    b.field("AttackTime", &S::AttackTime).unit("s of game time");
+    b.field("Health", &S::Health).unit("hit points");
+    b.field("gunShotHearDistance", &S::gunShotHearDistance).unit("world units; unused");
+    b.field("shootingDistance", &S::shootingDistance).unit("world units").range(0, 1e6f);
+    b.field("Timeleft", &S::Timeleft).unit("s of game time");
+    b.field("rotationSpeed", &S::rotationSpeed).unit("slerp factor per second").range(0, 1000);
+    b.field("colliders", static_cast<std::vector<Ref<SceneObject>> S::*>(&S::colliders)).unit("hit boxes, set inactive at death");
+    b.field("bulletSpawnPoint", static_cast<Ref<SceneObject> S::*>(&S::bulletSpawnPoint)).unit("muzzle");
+    b.field("bullet", static_cast<Ref<SceneObject> S::*>(&S::bullet)).unit("bullet template");
+    b.field("maxBulletCount", static_cast<int S::*>(&S::maxBulletCount)).unit("magazine size").range(0, 100000);
+    b.field("shape", &S::shape).unit("runtime: the volume box").runtime();
+    b.field("layerMask", &S::layerMask).unit("unused");
+    b.field("p", &S::p).unit("world units, world axes");
+    b.field("p2", &S::p2).unit("world units, world axes");
+    b.field("radius", &S::radius).unit("world units").range(0, 100);
+    b.method("EndAttack", &S::EndAttack);
+}
+
+Vec3 SightedEnemy::capsuleStart() const { return rayCastPoint.need("rayCastPoint").transform().position() - p; }
+Vec3 SightedEnemy::capsuleEnd() const { return rayCastPoint.need("rayCastPoint").transform().position() + p2; }
+
+SightedEnemy::Sight SightedEnemy::sightCast(const Vec3& direction, float distance) {
+    hit = RaycastHit{};
+    if (!Physics::of(world()).capsuleCast(capsuleStart(), capsuleEnd(), radius, direction, hit, distance))
+        return Sight::Nothing;
+    if (hit.object->compareTag("Player")) {
+        detected = true;
+        canShoot = true;
+        return Sight::Seen;
+    }
+    canShoot = false;  // detected stays: being seen is one-way until the far check
+    return Sight::Other;
+}
+
+void SightedEnemy::RenderVolume(const Vec3& p1, const Vec3& p2, float radius, const Vec3& dir, float distance) {
+    if (!shape) {
+        SceneObject* box = createPrimitive(world(), PrimitiveShape::Box, object().name + " sight volume");
+        if (auto* c = box->getComponent<Collider>()) {
+            c->setEnabled(false);  // out of the physics world now; gone at the end of the frame
+            world().destroy(*c);
+        }
+        shape = box;
+    }
+    Transform& t = shape->transform();
+    const float w = 2 * radius;
+    t.setLocalScale({w, w + math::distance(p2, p1), w + distance});
+    const float len = glm::length(dir);
+    const Vec3 sweep = len > 0 ? dir * (distance / len) : Vec3{0.0f};
+    t.setPosition((p1 + p2 + sweep) / 2.0f);
+    t.setRotation(math::lookRotation(dir, p2 - p1));
+    if (auto* r = shape->getComponent<Renderer>()) r->setEnabled(true);
+}
+
+void SightedEnemy::turnToward(const Vec3& target) {
+    const Vec3 look = target - transform().position();  // keeps its vertical part: the enemy tilts
+    if (glm::length(look) <= 0) return;
+    transform().setRotation(math::slerp(transform().rotation(), math::lookRotation(look),
+                                        static_cast<float>(rotationSpeed) * frameTime()));
+}
+
+void SightedEnemy::patrolStep() {
+    NavMeshAgent& agent = navmesh.need("navmesh");
+    if (agent.remainingDistance() < 1) {
+        play("RifleIdle");
+        agent.speed = 0;
+        Timeleft -= frameTime();
+        if (Timeleft <= 0) {
+            agent.speed = 1.5f;
+            checkOnce = true;
+            Timeleft = 5;  // the constant, not the level's first value
+            agent.speed = 1.5f;
+            if (WalkPoints.size() >= variant().minRouteToHead) GoToNextWalkingPoint();
+        }
+    } else {
+        play("RifleWalk");
+        agent.speed = 1.5f;
+    }
+}
+
+void SightedEnemy::calmPatrolStep() { patrolStep(); }
+
+void SightedEnemy::chaseStep() {
+    turnToward(playerTransform.need("playerTransform").transform().position());
+    AttackTime -= frameTime();
+    if (AttackTime > 0) return;
+    if (variant().detectionLogs) world().log("condition 1");
+    NavMeshAgent& agent = navmesh.need("navmesh");
+    agent.setDestination(player.need("player").transform().position());
+    agent.speed = 3.5f;
+    play("RifleRun");
+}
+
+void SightedEnemy::attackStep() {
+    if (variant().detectionLogs) world().log("condition 2");
+    navmesh.need("navmesh").speed = 0;
+    AttackTime = 1;
+    turnToward(playerTransform.need("playerTransform").transform().position());
+    play("Attack");
+}
+
+bool SightedEnemy::playerDead() const { return nl::require<PlayerHealth>(player.need("player")).Health <= 0; }
+
+void SightedEnemy::EndAttack() {
+    const float damage = variant().endAttackDamage;
+    if (damage <= 0) return;
+    if (distanceTo(player, "player") < 2) nl::require<PlayerHealth>(player.need("player")).TakeDamage(damage);
+}
+
+}  // namespace nl

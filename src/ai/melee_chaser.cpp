@@ -1,0 +1,220 @@
+// The melee chasers: binding, creation, the per-frame step, hits and death. See melee_chaser.h.
+#include "ai/melee_chaser.h"
+
+#include "player/player_health.h"
+
+namespace nl {
+
+NL_REGISTER_ABSTRACT(MeleeChaser, Behaviour)
+
+void MeleeChaser::bind(Binder<MeleeChaser>& b) {
+    using M = MeleeChaser;
+    b.field("UpperRoomKey", &M::UpperRoomKey).unit("optional");
+    b.field("ZombieCorridor", &M::ZombieCorridor).unit("optional; has a CapsuleCollider");
+    b.field("raycastManager", &M::raycastManager).unit("the interaction manager");
+    b.field("killedZombie", &M::killedZombie).unit("cutscene of a key carrier's death");
+    b.field("AttackTime", &M::AttackTime).unit("s of game time");
+    b.field("hasKey", &M::hasKey);
+    b.field("CurrentHealth", &M::CurrentHealth).unit("hit points");
+    b.field("player", &M::player).unit("runtime: the object tagged Player").runtime();
+    b.field("navmesh", &M::navmesh).unit("runtime: own agent").runtime();
+    b.field("DetectionDistance", &M::DetectionDistance).unit("world units").range(0, 1e6f);
+    b.field("WalkPoints", &M::WalkPoints).unit("waypoints, in order");
+    b.field("playerTransform", &M::playerTransform).unit("runtime").runtime();
+    b.field("WalkDestinationPoints", &M::WalkDestinationPoints).unit("runtime: next waypoint index").runtime();
+    b.field("startwalk", &M::startwalk).unit("runtime").runtime();
+    b.field("Timeleft", &M::Timeleft).unit("s of game time");
+    b.field("rotationSpeed", &M::rotationSpeed).unit("slerp factor per second").range(0, 1000);
+    b.field("RunOnShot", &M::RunOnShot).unit("runtime: hit mode").runtime();
+    b.field("anim", &M::anim).unit("runtime: own animation controller").runtime();
+    b.assetField("wolfHowlSound", &M::wolfHowlSound, "clip");
+    b.field("wolfGrowlSound", &M::wolfGrowlSound).unit("clips");
+    b.field("aud", &M::aud).unit("runtime: own audio source").runtime();
+    b.field("ZombieLivingRoom", &M::ZombieLivingRoom).unit("unused");
+    b.field("IsMissionAnimal", &M::IsMissionAnimal).unit("unused");
+    b.field("AttackDamage", &M::AttackDamage).unit("unused");
+    b.field("text", &M::text).unit("unused");
+    b.field("xpOnDeath", &M::xpOnDeath).unit("unused");
+    b.field("healthBar", &M::healthBar).unit("unused");
+
+    b.method("Damage", &M::Damage);
+    b.method("Die", &M::Die);
+    b.method("runOnShotFalse", &M::runOnShotFalse);
+    b.method("keyenable", &M::keyenable);
+    b.method("EndAttack", &M::EndAttack);
+    b.method("navmeshTrue", &M::navmeshTrue);
+    b.method("Deactivate", &M::Deactivate);
+    b.method("playHowlSound", &M::playHowlSound);
+    b.method("playGrowlSound", &M::playGrowlSound);
+    b.method("start", &M::start);
+    b.method("GoToNextWalkingPoint", &M::GoToNextWalkingPoint);
+}
+
+NL_REGISTER(GaurdController, MeleeChaser)
+void GaurdController::bind(Binder<GaurdController>&) {}
+const ChaserVariant& GaurdController::variant() const {
+    static constexpr ChaserVariant kGuard{"RifleIdle", "RifleWalk", "RifleRun", "riflePunch", 2.0f, true, false};
+    return kGuard;
+}
+
+NL_REGISTER(WildAnimalsAIWolf, MeleeChaser)
+void WildAnimalsAIWolf::bind(Binder<WildAnimalsAIWolf>&) {}
+const ChaserVariant& WildAnimalsAIWolf::variant() const {
+    static constexpr ChaserVariant kWolf{"idle", "walk", "run", "Attack", 1.7f, false, true};
+    return kWolf;
+}
+
+void MeleeChaser::Awake() {
+    navmesh = getComponent<NavMeshAgent>();
+    aud = getComponent<AudioSource>();
+    player = world().findWithTag("Player");  // a level value is overwritten
+    anim = getComponent<Animator>();         // its own, for the guard as for the wolf
+    playerTransform = player;
+}
+
+void MeleeChaser::OnEnable() {
+    navmesh.need("navmesh").setEnabled(true);
+    firstChildCollider(true);
+}
+
+void MeleeChaser::firstChildCollider(bool on) {
+    if (transform().childCount() == 0) throw MissingReference(object().path() + " has no first child");
+    nl::require<Collider>(transform().child(0).object()).setEnabled(on);
+}
+
+void MeleeChaser::Update() {
+    const ChaserVariant& v = variant();
+    NavMeshAgent& agent = navmesh.need("navmesh");
+    if (!agent.enabled()) return;  // a hit, a death or the level stop the chaser here
+    const float d = math::distance(player.need("player").transform().position(), transform().position());
+    if (RunOnShot) {
+        world().log("shotrun");
+        if (d < 100 && d > v.hitChaseLowEdge) {
+            chaseStep();
+        } else if (d < 1.7f) {
+            if (v.hitAttackLog) {
+                world().log("1");
+                world().log(std::to_string(d));
+            }
+            attackStep();
+        }
+        return;
+    }
+    if (v.normalModeLog) world().log("shloud walk");
+    if (startwalk) {
+        if (agent.remainingDistance() < 5) {
+            agent.autoBraking = true;
+            anim.need("anim").play(v.idle);
+            agent.speed = 0;
+            Timeleft -= world().deltaTime();
+            if (Timeleft <= 0) {
+                agent.speed = 0.7f;
+                agent.autoBraking = false;
+                world().log("WAlk" + object().name);
+                Timeleft = 5;  // the constant, not the level's first value
+                GoToNextWalkingPoint();
+            }
+        } else {
+            agent.speed = 0.7f;
+            anim.need("anim").play(v.walk);
+        }
+    }
+    startwalk = false;
+    if (d > 1.7f && d < DetectionDistance) chaseStep();
+    else if (d < 1.7f) attackStep();
+    else startwalk = true;
+}
+
+void MeleeChaser::GoToNextWalkingPoint() {
+    if (WalkPoints.empty()) return;
+    const size_t i = static_cast<size_t>(WalkDestinationPoints) % WalkPoints.size();
+    navmesh.need("navmesh").setDestination(WalkPoints[i].need("WalkPoints").transform().position());
+    WalkDestinationPoints = static_cast<int>((i + 1) % WalkPoints.size());
+}
+
+void MeleeChaser::chaseStep() {
+    AttackTime -= world().deltaTime();
+    if (AttackTime > 0) return;  // keeps its last speed and animation
+    NavMeshAgent& agent = navmesh.need("navmesh");
+    agent.setDestination(player.need("player").transform().position());
+    agent.speed = 2;
+    turnTowardPlayer();
+    anim.need("anim").play(variant().run);
+}
+
+void MeleeChaser::attackStep() {
+    navmesh.need("navmesh").speed = 0;
+    AttackTime = 0.5f;
+    turnTowardPlayer();
+    anim.need("anim").play(variant().attack);
+}
+
+void MeleeChaser::turnTowardPlayer() {
+    const Vec3 look = playerTransform.need("playerTransform").transform().position() - transform().position();
+    if (glm::length(look) <= 0) return;
+    transform().setRotation(math::slerp(transform().rotation(), math::lookRotation(look),
+                                        static_cast<float>(rotationSpeed) * world().deltaTime()));
+}
+
+void MeleeChaser::Damage(int damage) {
+    if (CurrentHealth <= 0) return;
+    CurrentHealth -= damage;
+    startwalk = false;
+    RunOnShot = true;
+    navmesh.need("navmesh").setEnabled(false);
+    anim.need("anim").play("GetHit");
+    world().invoke(*this, &MeleeChaser::runOnShotFalse, 5.0f);
+    if (CurrentHealth > 0) return;  // still until navmeshTrue, then hunting until runOnShotFalse
+    Die();
+}
+
+void MeleeChaser::Die() {
+    navmesh.need("navmesh").setEnabled(false);
+    anim.need("anim").play("Death");  // played after "GetHit" in the same call: it is the one that stays
+    firstChildCollider(false);
+    if (hasKey) {
+        world().invoke(*this, &MeleeChaser::keyenable, 3.0f);
+        killedZombie.need("killedZombie").play();
+    }
+    if (ZombieCorridor) {
+        nl::require<CapsuleCollider>(*ZombieCorridor).setEnabled(false);
+        showObjective(14);
+    }
+}
+
+void MeleeChaser::runOnShotFalse() { RunOnShot = false; }
+
+void MeleeChaser::keyenable() {
+    if (UpperRoomKey) UpperRoomKey->setActive(true);
+    showObjective(18);
+}
+
+void MeleeChaser::EndAttack() {
+    SceneObject& p = player.need("player");
+    if (math::distance(p.transform().position(), transform().position()) < 2) nl::require<PlayerHealth>(p).TakeDamage(1000);
+}
+
+void MeleeChaser::navmeshTrue() { navmesh.need("navmesh").setEnabled(true); }
+void MeleeChaser::Deactivate() { object().setActive(false); }
+
+void MeleeChaser::playHowlSound() {
+    AudioSource& a = aud.need("aud");
+    a.setVolume(1);
+    a.playOneShot(wolfHowlSound);
+}
+
+void MeleeChaser::playGrowlSound() {
+    AudioSource& a = aud.need("aud");
+    a.setVolume(1);
+    if (a.isPlaying()) return;
+    if (wolfGrowlSound.empty()) throw MissingReference("wolfGrowlSound is empty");
+    const int i = world().random().range(0, static_cast<int>(wolfGrowlSound.size()));
+    a.setClip(wolfGrowlSound[static_cast<size_t>(i)]);
+    a.play();
+}
+
+void MeleeChaser::start() { raycastManager = world().findObjectOfType<InteractionManager>(); }
+
+void MeleeChaser::showObjective(int index) { raycastManager.need("raycastManager").ShowObjective(index); }
+
+}  // namespace nl

@@ -1,0 +1,110 @@
+// PoliceAI: binding, first frame, the mode steps and the hit reaction.
+#include "ai/police_ai.h"
+
+#include "platform/audio.h"
+
+namespace nl {
+
+NL_REGISTER(PoliceAI, SightedEnemy)
+
+void PoliceAI::bind(Binder<PoliceAI>& b) {
+    using P = PoliceAI;
+    b.enumField("currentState", &P::currentState, {"NormalAi", "shootOnly"});
+    b.field("AttackDistance", &P::AttackDistance).unit("world units").range(0, 1e6f);
+    b.assetField("GetDown", &P::GetDown, "clip");
+    b.field("clipOnce", &P::clipOnce).unit("runtime: GetDown not played yet").runtime();
+    b.field("AlwaysDetected", &P::AlwaysDetected);
+    b.method("Damage", &P::Damage);
+}
+
+// The police differ from the soldier by this row (see ArmedVariant): the blow deals 100000
+// within the fixed 2 (not AttackDistance), the death falls back to the capsule collider, and
+// the patrol heads on only along a route of 2 or more walking points.
+const ArmedVariant& PoliceAI::variant() const {
+    static constexpr ArmedVariant kPolice{
+        .endAttackDamage = 100000, .firesBullets = true, .dieHitBoxesAndMarker = true, .dieCapsuleFallback = true,
+        .minRouteToHead = 2, .patrolLog = false, .detectionLogs = false};
+    return kPolice;
+}
+
+void PoliceAI::Start() {
+    bulletCount = maxBulletCount;
+    lookUps();
+}
+
+void PoliceAI::Update() {
+    switch (currentState) {
+    case shootOnly: shootOnlyStep(); break;
+    case NormalAi: normalStep(); break;
+    default: break;
+    }
+}
+
+void PoliceAI::shootOnlyStep() {
+    if (dead) return;
+    const Vec3 eye = rayCastPoint.need("rayCastPoint").transform().position();
+    hit = RaycastHit{};
+    if (Physics::of(world()).raycast(eye, transform().forward(), hit, 15.0f))
+        canShoot = hit.object->compareTag("Player");
+}
+
+void PoliceAI::normalStep() {
+    if (!dead && sightCast(transform().forward(), 10) == Sight::Seen && clipOnce) {
+        aud.need("aud").playOneShot(GetDown);  // its volume is left as it is
+        clipOnce = false;
+    }
+    if (playerDead()) {
+        calmPatrolStep();
+        return;
+    }
+    if (checkOnce) {
+        state = world().random().range(0, 4);
+        checkOnce = false;
+    }
+    if (!navmesh.need("navmesh").enabled()) return;
+    const float d = distanceTo(player, "player");
+    if (RunOnShot) {
+        hitModeStep(d);
+        return;
+    }
+    if (startwalk) patrolStep();
+    startwalk = false;
+    if (detected) {
+        if (d > AttackDistance) chaseStep();
+        else attackStep();
+    } else {
+        startwalk = true;
+    }
+    if (d > 30 && !AlwaysDetected) {
+        detected = false;
+        startwalk = true;
+    }
+}
+
+void PoliceAI::hitModeStep(float d) {
+    world().log("inside run shot");
+    if (d < 100 && !canShoot) {
+        chaseStep();
+    } else if (d < shootingDistance) {
+        navmesh.need("navmesh").speed = 0;
+        AttackTime = 3;
+        turnToward(playerTransform.need("playerTransform").transform().position());
+        if (canShoot) play("Attack");
+    }
+    startwalk = true;  // no far check and no patrol in hit mode
+}
+
+void PoliceAI::Damage(int damage) {
+    if (Health <= 0) return;
+    Health -= damage;
+    startwalk = false;
+    RunOnShot = true;
+    navmesh.need("navmesh").setEnabled(false);
+    anim.need("anim").play("GetHit", 0, 0.2f);
+    detected = true;
+    // Each hit schedules its own: the hit mode ends 5 s after the first of several quick hits.
+    world().invoke(*this, &ArmedEnemy::runOnShotFalse, 5.0f);
+    if (Health <= 0) Die();
+}
+
+}  // namespace nl

@@ -1,0 +1,119 @@
+// InteractionManager: prompt fades, the aim ray, highlight and the aim flags.
+#include "interaction/interaction_manager.h"
+
+#include "platform/ui.h"
+
+namespace nl {
+
+namespace {
+// Starts a fade only when it would change where the group is heading, so a fade that runs
+// over several frames is not restarted every frame. The prompts are found by name at the
+// first frame; a level without one simply has no such prompt (no fault every frame).
+void fadeTowards(const Ref<SceneObject>& o, bool in) {
+    if (!o) return;
+    FadeGroup& g = nl::require<FadeGroup>(*o);
+    const float target = in ? 1.0f : 0.0f;
+    if (g.fading() ? g.target() != target : g.alpha != target) {
+        if (in) g.fadeIn();
+        else g.fadeOut();
+    }
+}
+
+bool isStoryName(const std::string& n) {
+    return n == "Muscle_2_Trunk" || n == "UpLadder" || n == "Hole" || n == "web" || n == "Example_Assembly";
+}
+}  // namespace
+
+void InteractionManager::fadePrompts() {
+    examining = flags(world()).ExaminingObject;
+    if (FadeInteractInfoGUI) fadeTowards(ItemNameText, true);
+    else if (!examining) fadeTowards(ItemNameText, false);
+    fadeTowards(ExamineObjectInfoGUI, ShowExaminingInfoGui);
+}
+
+void InteractionManager::highlight(SceneObject& o, bool on) { setAimHighlight(o, on); }
+
+void InteractionManager::aimRay() {
+    Transform& view = transform();
+    const Vec3 origin = view.parent() ? view.parent()->position() : view.position();
+    playerAim = Ray{origin, view.forward()};
+    hitThisFrame_ = Physics::of(world()).raycast(playerAim, hit, distance, static_cast<uint32_t>(layerMaskInteract));
+    ClassFlags& f = flags(world());
+    if (!hitThisFrame_) {
+        if (SceneObject* last = raycasted_obj.get()) highlight(*last, false);
+        setActive(normal_Crosshair, true);
+        setActive(interact_Crosshair, false);
+        setActive(InteractButton, false);
+        fadeTowards(InteractInfoGui, false);
+        FadeInteractInfoGUI = false;
+        f.raycastingObj = false;
+        return;
+    }
+    SceneObject& o = *hit.object;
+    InventoryItem* item = o.getComponent<InventoryItem>();
+    InteractText* text = o.getComponent<InteractText>();
+    if (!item && !text) return;  // a wall or a floor changes none of the prompts
+    const bool examined = f.ExaminingObject;
+    if (o.compareTag(DoorTag) || isStoryName(o.name)) {
+        setActive(normal_Crosshair, false);
+        setActive(interact_Crosshair, true);
+        setActive(InteractButton, true);
+    } else {
+        setActive(InteractButton, false);
+    }
+    // The highlight follows the aim: the object aimed at before loses it.
+    if (raycasted_obj.get() && raycasted_obj.get() != &o) highlight(*raycasted_obj, false);
+    raycasted_obj = &o;
+    if (!examined) highlight(o, true);
+    setActive(normal_Crosshair, false);
+    setActive(interact_Crosshair, true);
+    fadeTowards(InteractInfoGui, !examined);
+    f.raycastingObj = true;
+    FadeInteractInfoGUI = true;
+    Text* label = ItemNameText ? &nl::require<Text>(*ItemNameText) : nullptr;
+    auto setLabel = [&](const std::string& t) { if (label) label->setText(t); };
+    if (item) {
+        if (o.name == "Jack" || o.name == "Tyre" || o.name == "WaterBottle" || o.name == "c4") {
+            setActive(interact_Crosshair, true);
+            setActive(InteractButton, true);
+        }
+        if (item->known) {
+            setLabel(item->data().name);
+            world().log("itemname");
+        } else {
+            setLabel("");
+        }
+    } else {
+        setLabel(text->text);
+    }
+}
+
+void InteractionManager::setAimFlags() {
+    const bool paused = PauseManager::paused(world());
+    SceneObject* o = hitThisFrame_ ? hit.object.get() : nullptr;
+    auto on = [&](const std::string& tag) { return o && !paused && o->compareTag(tag); };
+    AimFlags& a = aim_;
+    a.OnTagKey = on(KeyTag);
+    a.OnTagFlashlight = on(FlashlightTag);
+    a.OnTagFlashlight = on(LighterTag);  // the later test decides: only "TheLighter" raises it
+    a.OnTagC4 = on(BombTag);
+    a.OnTagFlashlightBattery = on(FlashlightBatteryTag);
+    a.OnTagDoor = on(DoorTag);
+    a.OnTagPaper = on(PaperTag);
+    if (a.OnTagPaper) targetPaperNote = o->getComponent<Note>();
+    a.OnTagTelecamera = on(TelecameraTag);
+    a.OnTagLamp = on(LampTag);
+    if (a.OnTagLamp) RaycastedLamp = o->getComponent<Lamp>();
+    a.OnTagPlayAudio = on(PlayAudioTag);
+    a.OnTagSecurityCam = on(SecurityCamTag);
+    a.OnTagFood = on(FoodTag);
+    a.OnTagFood = on(MedkitTag);  // likewise: only "MedKit" raises the food flag
+    a.OnTagWeapon = on(WeaponTag);
+    setActive(GunPickButton, a.OnTagWeapon);
+    a.OnTagAmmo = on(AmmoTag);
+    const InventoryItem* item = o ? o->getComponent<InventoryItem>() : nullptr;
+    a.OnTagExamination = on(ExamineTag) && item && item->kind == ItemKind::OnlyExamination;
+    // OnTagTrunk, OnTagLighter and OnTagMedKit are never set: the level data reads them as false.
+}
+
+}  // namespace nl

@@ -1,0 +1,34 @@
+#pragma once
+// What a front end asks of the running level without naming the game's classes, in the way
+// `Clickable` lets the pointer press a button it knows nothing of. A game behaviour implements
+// it (the level controller does); the front end finds the first one with `frontEndHooks`.
+#include "platform/world.h"
+
+namespace nl {
+
+class FrontEndHooks {
+public:
+    virtual ~FrontEndHooks() = default;
+    /// The HUD markers over their objects show now (the level's marker layer is on).
+    virtual bool hudMarkersShown() const { return true; }
+    /// Escape: presses the level's own pause button (or, on the pause screen, its resume).
+    /// False when there is none to press now.
+    virtual bool pressEscape() { return false; }
+};
+
+/// The first component of an active object of w that implements the hooks, or null.
+inline FrontEndHooks* frontEndHooks(World& w) {
+    FrontEndHooks* found = nullptr;
+    w.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (const auto& c : o.components())
+            if (auto* h = dynamic_cast<FrontEndHooks*>(c.get())) {
+                found = h;
+                return false;
+            }
+        return true;
+    });
+    return found;
+}
+
+}  // namespace nl

@@ -1,0 +1,57 @@
+#include "player/car_reset.h"
+
+namespace nl {
+
+NL_REGISTER(carReset, Behaviour)
+
+void carReset::bind(Binder<carReset>& b) {
+    b.field("closestTransform", &carReset::closestTransform).runtime();
+    b.field("car", &carReset::car).runtime();
+    b.field("y", &carReset::y).unit("degrees").runtime();
+    b.field("lights", &carReset::lights).require().unit("parent of the reset points");
+    b.field("lightsArray", &carReset::lightsArray).runtime();
+    b.method("playerInitiation", &carReset::playerInitiation);
+    b.method("ResetCar", &carReset::ResetCar);
+}
+
+void carReset::Start() {
+    Transform& parent = lights.need("lights").transform();
+    lightsArray.clear();
+    for (Transform* c : parent.children()) lightsArray.emplace_back(&c->object());
+    world().invoke(*this, &carReset::playerInitiation, 5.0f);
+}
+
+void carReset::playerInitiation() { car = world().findWithTag("Player"); }
+
+void carReset::Update() {
+    if (world().input().getKeyDown("F")) ResetCar();
+}
+
+float carReset::headingFor(float yaw) {
+    // Bands include their upper bound and are tested in this order.
+    static const float bands[][2] = {{45, 22},   {90, 60},   {135, 110}, {180, 165},
+                                     {225, 200}, {270, 250}, {315, 290}, {360, 330}};
+    for (const auto& b : bands)
+        if (yaw <= b[0]) return b[1];
+    return 330;
+}
+
+void carReset::ResetCar() {
+    Transform& carT = car.need("car").transform();
+    const Vec3 at = carT.position();
+    float best = 1e10f;
+    for (size_t i = 0; i < lightsArray.size(); ++i) {
+        const float d = glm::distance(lightsArray[i].need("lightsArray").transform().position(), at);
+        if (d < best) {  // strictly nearer: on equal distances the earlier point stays
+            best = d;
+            closestTransform = lightsArray[i];
+        }
+    }
+    float yaw = std::fmod(carT.eulerAngles().y, 360.0f);
+    if (yaw < 0) yaw += 360.0f;
+    y = headingFor(yaw);
+    carT.setPosition(closestTransform.need("closestTransform").transform().position());
+    carT.setEulerAngles({0, y, 0});
+}
+
+}  // namespace nl

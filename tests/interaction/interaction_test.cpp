@@ -1,0 +1,339 @@
+// The interaction manager on small scenes: aim flags, doors, the web, the car parts, taking
+// and examining items, the button pick-ups, and the level start with the charge.
+#include "hands_fixture.h"
+
+#include "platform/doors.h"
+#include "platform/rendering.h"
+
+#include <gtest/gtest.h>
+
+namespace nl::test {
+namespace {
+
+using Flags = InteractionManager::AimFlags;
+
+// ---------------------------------------------------------------- aim flags
+
+TEST(InteractionAim, FlagsFollowTheTagWithTheLaterTestDeciding) {
+    Hands h("", aimed("Target", "Untagged", R"({"type": "InventoryItem", "kind": "Key"})") +
+                R"(, {"name": "GunPick", "active": false})");
+    h.im().GunPickButton = &h.w.obj("GunPick");
+    struct Case {
+        const char* tag;
+        const char* kind;
+        bool Flags::*flag;  // null: no flag at all
+    };
+    const Case cases[] = {
+        {"Key", "Key", &Flags::OnTagKey},
+        {"Flashlight", "Flashlight", nullptr},  // cleared again by the lighter's test
+        {"TheLighter", "Flashlight", &Flags::OnTagFlashlight},
+        {"Food", "Eatable", nullptr},           // cleared again by the medkit's test
+        {"MedKit", "Medikit", &Flags::OnTagFood},
+        {"C4", "C4", &Flags::OnTagC4},
+        {"FlashlightBattery", "FlashlightBatteries", &Flags::OnTagFlashlightBattery},
+        {"Door", "NONE", &Flags::OnTagDoor},
+        {"Paper", "NONE", &Flags::OnTagPaper},
+        {"Telecamera", "DigitalCamera", &Flags::OnTagTelecamera},
+        {"Lamp", "NONE", &Flags::OnTagLamp},
+        {"PlayAudio", "NONE", &Flags::OnTagPlayAudio},
+        {"SecurityCamera", "NONE", &Flags::OnTagSecurityCam},
+        {"Weapon", "Firegun", &Flags::OnTagWeapon},
+        {"Ammo", "Ammo", &Flags::OnTagAmmo},
+        {"Examine", "OnlyExamination", &Flags::OnTagExamination},
+        {"Examine", "Key", nullptr},            // looked-at only items are of kind OnlyExamination
+        {"Trunk", "NONE", nullptr},             // OnTagTrunk is never set
+    };
+    const std::vector<bool Flags::*> all = {
+        &Flags::OnTagKey, &Flags::OnTagFlashlight, &Flags::OnTagFlashlightBattery, &Flags::OnTagDoor,
+        &Flags::OnTagPaper, &Flags::OnTagTelecamera, &Flags::OnTagLamp, &Flags::OnTagPlayAudio,
+        &Flags::OnTagSecurityCam, &Flags::OnTagFood, &Flags::OnTagWeapon, &Flags::OnTagAmmo,
+        &Flags::OnTagExamination, &Flags::OnTagTrunk, &Flags::OnTagLighter, &Flags::OnTagMedKit, &Flags::OnTagC4};
+    SceneObject& target = h.w.obj("Target");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " / " + c.kind);
+        target.tag = c.tag;
+        target.getComponent<InventoryItem>()->kind =
+            static_cast<ItemKind>(std::find(itemKindNames().begin(), itemKindNames().end(), c.kind) - itemKindNames().begin());
+        h.w.step();
+        for (auto f : all) EXPECT_EQ(h.im().aimFlags().*f, f == c.flag);
+        EXPECT_EQ(h.on("GunPick"), c.flag == &Flags::OnTagWeapon);
+        // Paused: nothing is raised.
+        PauseManager::paused(h.w.world()) = true;
+        h.w.step();
+        for (auto f : all) EXPECT_FALSE(h.im().aimFlags().*f);
+        PauseManager::paused(h.w.world()) = false;
+    }
+}
+
+TEST(InteractionAim, PromptsNameAndHighlightFollowTheAim) {
+    Hands h(R"(, "normal_Crosshair": "Normal", "interact_Crosshair": "Hover", "InteractButton": "Button")",
+            aimed("Jack", "TheLighter", R"({"type": "InventoryItem", "itemName": "Car jack", "known": true, "emission": "Jack/Glow"}], "children": [{"name": "Glow", "active": false})") +
+                R"(, {"name": "Normal"}, {"name": "Hover", "active": false}, {"name": "Button", "active": false})");
+    h.w.step();
+    EXPECT_TRUE(h.on("Jack/Glow"));
+    EXPECT_FALSE(h.on("Normal"));
+    EXPECT_TRUE(h.on("Hover"));
+    EXPECT_TRUE(h.on("Button"));  // the jack shows the Interact button
+    EXPECT_EQ(h.w.get<Text>("Hud/itemName").text, "Car jack");
+    EXPECT_TRUE(InteractionManager::flags(h.w.world()).raycastingObj);
+    h.w.obj("Hands/Eye").transform().setLocalEulerAngles({0, 90, 0});  // look away
+    h.w.step();
+    EXPECT_FALSE(h.on("Jack/Glow"));
+    EXPECT_TRUE(h.on("Normal"));
+    EXPECT_FALSE(h.on("Hover"));
+    EXPECT_FALSE(h.on("Button"));
+    EXPECT_FALSE(InteractionManager::flags(h.w.world()).raycastingObj);
+}
+
+// ---------------------------------------------------------------- doors
+
+TEST(InteractionDoors, LockedAndJammedMessagesByDoorName) {
+    struct Case {
+        const char* name;
+        const char* lock;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"BackDoor", "Locked", {"IT'S LOCKED", "IT'S LOCKED, YOU NEED <color=green> BACKDOOR KEY</color>"}},
+        {"GarageDoor", "Locked", {"IT'S LOCKED", "IT'S LOCKED, YOU NEED <color=green> GARAGEDOOR KEY</color>"}},
+        {"UpperRoomDoor", "Locked", {"IT'S LOCKED", "IT'S LOCKED, YOU NEED <color=green> UPPER BEDROOM KEY</color>"}},
+        {"SecondWingDoor", "Locked", {"IT'S LOCKED", "IT'S LOCKED, YOU NEED <color=green> SECOND WING KEY</color>"}},
+        {"Cellar", "Locked", {"IT'S LOCKED"}},
+        {"Shed", "Jammed", {"IT'S JAMMED, Find something to open it"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hands h("", aimed(c.name, "Door", std::string(R"({"type": "InteractText", "text": "door"}, {"type": "Door", "lockState": ")") +
+                                              c.lock + R"("}, {"type": "AudioSource"})"));
+        h.press("Interact");
+        EXPECT_EQ(h.probe->texts, c.texts);
+        EXPECT_EQ(h.shown(), c.texts.back());  // the second replaces the first on screen
+        EXPECT_EQ(h.w.get<Door>(c.name).lastClip(), "door_locked");
+        EXPECT_EQ(h.im().furnitureRaycasted, "NormalDoor");
+    }
+}
+
+// ---------------------------------------------------------------- the web
+
+const char* kWeb = R"(, "Mat": "web_test", "Web": "web", "WebBurning": "Burn")";
+std::string webObjects(bool lighterLying) {
+    return aimed("web", "Untagged", R"({"type": "InteractText", "text": "web"})") +
+           R"(, {"name": "Burn", "components": [{"type": "AudioSource", "clip": "web_burning"}]})" +
+           (lighterLying ? R"(, {"name": "Lighter", "position": [5, 0, 0]})" : "");
+}
+
+TEST(InteractionWeb, WithoutTheLighterTheWebAsksForIt) {
+    Hands h(kWeb + std::string(R"(, "lighter": "Lighter")"), webObjects(true));
+    h.health().usedFAK = true;
+    h.im().health = &h.health();
+    h.press("Interact");
+    EXPECT_TRUE(h.w.logged("after using kit find lighter"));
+    EXPECT_TRUE(h.prompt(8));
+    EXPECT_EQ(h.shown(), "You need to find<color=green> Lighter</color> ");
+    h.w.obj("Lighter").setActive(false);
+    h.w->destroy(h.w.obj("Lighter"));
+    h.w.step();
+    h.press("Interact");
+    EXPECT_EQ(h.shown(), "Use<color=green> Lighter</color> ");
+    EXPECT_TRUE(h.prompt(22));
+    EXPECT_FALSE(h.prompt(8));
+}
+
+TEST(InteractionWeb, TheLighterBurnsItAndTheLevelClearsAfterSevenAndAHalfSeconds) {
+    Hands h(kWeb, webObjects(false));
+    Inventory::lighterInHand(h.w.world()) = true;
+    Material& web = h.w->service<Rendering>().material("web_test");
+    EXPECT_FLOAT_EQ(web.getFloat("_Progress"), 0.8f);
+    h.press("Interact");
+    EXPECT_TRUE(h.w.logged("playnig WEb sound"));
+    EXPECT_TRUE(h.w.get<AudioSource>("Burn").isPlaying());
+    const double lit = h.w->time();
+    while (!h.cleared() && h.w->time() - lit < 12) h.w.step(1, 0.02f);
+    EXPECT_NEAR(h.w->time() - lit, 7.5, 0.03);
+    EXPECT_LT(web.getFloat("_Progress"), 0.2f);
+    EXPECT_FALSE(h.on("web"));
+    EXPECT_TRUE(h.prompt(9));
+    EXPECT_FALSE(h.w.get<AudioSource>("Burn").isPlaying());
+    EXPECT_EQ(h.w.countLogged("web false"), 1);
+    EXPECT_FALSE(h.im().HasLighter);
+}
+
+// ---------------------------------------------------------------- taking
+
+TEST(InteractionTake, JackAndTyreRevealTheBackDoorKeyAndPromptSixteenOnce) {
+    Hands h(R"(, "Glow": "Glow", "BackDoorKey": "BackDoorKey", "JackSpark": "JS")",
+            aimed("Jack", "TheLighter", R"({"type": "InventoryItem", "kind": "Jack"})") +
+                aimed("Tyre", "TheLighter", R"({"type": "InventoryItem", "kind": "Tyre"})", 21.5f) +
+                R"(, {"name": "Glow", "active": false}, {"name": "BackDoorKey", "active": false}, {"name": "JS"})");
+    h.press("Interact");  // examine first: the jack's sparkle goes
+    EXPECT_FALSE(h.on("JS"));
+    EXPECT_TRUE(InteractionManager::flags(h.w.world()).ExaminingObject);
+    h.press("Submit2");
+    const std::vector<std::string> jack = {"YOU GOT<color=yellow> FLASHLIGHT</color>", "YOU GOT<color=green> JACK</color>"};
+    EXPECT_EQ(h.probe->texts, jack);
+    EXPECT_EQ(h.shown(), jack.back());
+    EXPECT_TRUE(h.im().HasJack);
+    EXPECT_FALSE(InteractionManager::flags(h.w.world()).ExaminingObject);
+    EXPECT_FALSE(h.on("BackDoorKey"));
+    h.w.step();  // the jack is gone: the tyre behind it is aimed at now
+    EXPECT_FALSE(h.w->findByPath("Jack"));
+    h.press("Submit2");
+    EXPECT_EQ(h.shown(), "YOU GOT<color=green> TYRE</color>");
+    h.w.step();
+    EXPECT_TRUE(h.on("BackDoorKey"));
+    EXPECT_TRUE(h.prompt(16));
+    EXPECT_FALSE(h.im().HasTyre);
+    EXPECT_EQ(h.inventory().findKind(ItemKind::Jack), 0);
+    EXPECT_EQ(h.inventory().findKind(ItemKind::Tyre), 1);
+    h.w.obj("Objectives/O16").setActive(false);
+    h.w.step(5);
+    EXPECT_FALSE(h.prompt(16));  // once
+}
+
+TEST(InteractionTake, AFullInventoryRefusesEveryItemAndLeavesItInPlace) {
+    const char* tags[] = {"Key", "TheLighter", "MedKit", "Ammo", "Telecamera", "Weapon", "FlashlightBattery"};
+    for (const char* tag : tags) {
+        SCOPED_TRACE(tag);
+        Hands h("", aimed("Thing", tag, R"({"type": "InventoryItem", "kind": "Key"})"));
+        h.fillInventory();
+        h.press("Submit2");
+        EXPECT_EQ(h.probe->texts, std::vector<std::string>{"INVENTORY IS FULL"});
+        h.w.step();
+        ASSERT_TRUE(h.w->findByPath("Thing"));
+        EXPECT_TRUE(h.on("Thing"));
+        EXPECT_FALSE(h.w.logged("fault:"));
+    }
+    // The button pick-ups refuse too.
+    Hands h("", aimed("2nd Key", "Key", R"({"type": "InventoryItem", "kind": "Key"})"));
+    h.fillInventory();
+    h.w->callMethod(h.im(), "C4");
+    EXPECT_EQ(h.shown(), " INVENTORY IS <color=yellow> FULL</color>");
+    h.w.step();
+    EXPECT_TRUE(h.on("2nd Key"));
+    EXPECT_EQ(h.w->timeScale(), 1);
+}
+
+TEST(InteractionTake, TheUpperRoomKeyClearsTheLevelOnlyWithItsReference) {
+    for (bool withReference : {true, false}) {
+        SCOPED_TRACE(withReference);
+        Hands h(withReference ? R"(, "UpperRoomKey": "upperRoomKey")" : "",
+                aimed("upperRoomKey", "Key", R"({"type": "InventoryItem", "kind": "UpperRoomKey"})"));
+        h.press("Submit2");
+        EXPECT_EQ(h.shown(), "YOU GOT<color=green> UPPER BEDROOM KEY</color>");
+        EXPECT_TRUE(h.im().hasUpperRoomKey);
+        EXPECT_EQ(h.inventory().findKind(ItemKind::UpperRoomKey), 0);
+        EXPECT_EQ(h.cleared(), withReference);
+        EXPECT_EQ(h.prompt(13), withReference);
+        EXPECT_FALSE(h.w.logged("fault:"));
+    }
+}
+
+TEST(InteractionTake, OnlyExaminationItemsCannotBeTaken) {
+    Hands h("", aimed("Photo", "Examine", R"({"type": "InventoryItem", "kind": "OnlyExamination"})"));
+    h.press("Submit2");
+    EXPECT_EQ(h.shown(), "CAN'T TAKE THIS OBJECT");
+    h.w.step();
+    EXPECT_TRUE(h.on("Photo"));
+}
+
+// ---------------------------------------------------------------- examining
+
+TEST(InteractionExamine, ExaminingHoldsThePlayerAndASecondPressPutsTheItemBack) {
+    Hands h("", aimed("Note", "Key", R"({"type": "InventoryItem", "kind": "Key"})"));
+    SceneObject& item = h.w.obj("Note");
+    const Vec3 lying = item.transform().position();
+    h.press("Interact");
+    EXPECT_TRUE(InteractionManager::flags(h.w.world()).ExaminingObject);
+    EXPECT_TRUE(h.im().ShowExaminingInfoGui);
+    EXPECT_TRUE(item.getComponent<InventoryItem>()->beingExamined());
+    EXPECT_FALSE(h.w.get<FirstPersonController>("Player").enabled());
+    EXPECT_TRUE(h.w.get<Stamina>("Player").isBusy);
+    EXPECT_FALSE(h.w.get<HeadBob>("Player/View").enabled());
+    EXPECT_TRUE(h.w.get<Light>("Hud/ExaminationLight").enabled());
+    EXPECT_TRUE(h.w.get<ExamineRotation>("Player/View/Camera").active());
+    EXPECT_FALSE(h.w->service<Screen>().cursorVisible());
+    EXPECT_FALSE(h.w->service<Screen>().cursorLocked());
+    h.w.step(80);  // RevealWait: 1 s of game time makes the item known
+    EXPECT_TRUE(item.getComponent<InventoryItem>()->known);
+    EXPECT_NE(item.transform().position(), lying);  // before the view, still in the aim
+    h.press("Interact");
+    EXPECT_EQ(item.transform().position(), lying);
+    EXPECT_FALSE(InteractionManager::flags(h.w.world()).ExaminingObject);
+    EXPECT_TRUE(h.w.get<FirstPersonController>("Player").enabled());
+    EXPECT_FALSE(h.w.get<Stamina>("Player").isBusy);
+    EXPECT_TRUE(h.w.get<HeadBob>("Player/View").enabled());
+    EXPECT_FALSE(h.w.get<ExamineRotation>("Player/View/Camera").active());
+    EXPECT_TRUE(h.w->service<Screen>().cursorLocked());
+}
+
+// ---------------------------------------------------------------- named operations
+
+TEST(InteractionButtons, AButtonPickUpFreezesTheGameUntilTimee) {
+    Hands h("", aimed("2nd Key", "Key", R"({"type": "InventoryItem", "kind": "Key"})"));
+    h.w.obj("Ui/Buttons").setActive(true);
+    h.w.step();
+    h.w->callMethod(h.im(), "Key");
+    EXPECT_EQ(h.shown(), "YOU GOT<color=green> 2ND WING KEY</color>");
+    EXPECT_EQ(h.w->timeScale(), 0);
+    EXPECT_FALSE(h.on("Ui/Buttons"));
+    // The key is gone at once: a take press in the same frame finds nothing and faults nothing.
+    h.press("Submit2");
+    const double t = h.w->time();
+    h.w.step(30);
+    EXPECT_EQ(h.w->time(), t);
+    EXPECT_EQ(h.w->timeScale(), 0);
+    EXPECT_EQ(h.inventory().freeSlotCount(), h.inventory().slotCount - 1);
+    EXPECT_FALSE(h.w.logged("fault:"));
+    h.w->callMethod(h.im(), "timee");
+    EXPECT_EQ(h.w->timeScale(), 1);
+}
+
+TEST(InteractionButtons, LevelSevenStartsWithTheCharge) {
+    Hands h(R"(, "Level07": true, "c4": "Charge")", aimed("Charge", "C4", R"({"type": "InventoryItem", "kind": "C4"})", 40));
+    EXPECT_EQ(h.inventory().findKind(ItemKind::C4), 0);
+    h.w.step();
+    EXPECT_FALSE(h.w->findByPath("Charge"));
+    // level6: the charge is taken, the level clears 3 s later.
+    h.w->callMethod(h.im(), "level6");
+    h.w.run(2.9);
+    EXPECT_FALSE(h.cleared());
+    h.w.run(0.2);
+    EXPECT_TRUE(h.cleared());
+}
+
+TEST(InteractionButtons, TheSecondKeyRevealsTheThirdAndTheThirdClearsTheLevel) {
+    Hands h(R"(, "SecondKey": "2nd Key", "ThirdKey": "3rd Key", "HUDTrigger02": "Hud2")",
+            aimed("2nd Key", "Key", R"({"type": "InventoryItem", "kind": "Key"})") +
+                R"(, {"name": "3rd Key", "tag": "Key", "active": false, "position": [0, 1.6, 21.5], "components": [
+                      {"type": "BoxCollider", "size": [0.4, 0.4, 0.4]}, {"type": "InventoryItem", "kind": "Key"}]},
+                   {"name": "Hud2", "active": false})");
+    h.w->callMethod(h.im(), "Key");
+    h.w->callMethod(h.im(), "timee");
+    h.w.step(2);
+    EXPECT_TRUE(h.on("Hud2"));
+    EXPECT_TRUE(h.on("3rd Key"));
+    EXPECT_FALSE(h.im().secondKeyPending());
+    h.w->callMethod(h.im(), "leve2");  // the third key still lies there: nothing
+    h.w.run(3.5);
+    EXPECT_FALSE(h.cleared());
+    h.w->callMethod(h.im(), "Key");
+    EXPECT_EQ(h.shown(), "YOU GOT<color=green> CELL 003 KEY</color>");
+    h.w->callMethod(h.im(), "timee");
+    h.w->callMethod(h.im(), "leve2");
+    h.w.run(2.9);
+    EXPECT_FALSE(h.cleared());
+    h.w.run(0.2);
+    EXPECT_TRUE(h.cleared());
+}
+
+TEST(InteractionButtons, TheSecondKeyOnlyCountsAsTakenWhenTheLevelSetIt) {
+    // leve2 with no ThirdKey in the level: nothing to wait for, no clear and no fault.
+    Hands h;
+    h.w->callMethod(h.im(), "leve2");
+    h.w.run(4);
+    EXPECT_FALSE(h.cleared());
+    EXPECT_FALSE(h.w.logged("fault:"));
+}
+
+}  // namespace
+}  // namespace nl::test
