@@ -1,36 +1,52 @@
 #include "platform/behaviour_tree.h"
 
-#include "engine/lint.h"
-
 #include "platform/animation.h"
+#include "platform/asset_file.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cmath>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace nl {
 
 namespace {
 
-using json = nlohmann::json;
+using jdom::Value;
+using Type = jdom::Value::Type;
 
 const std::set<std::string, std::less<>> kConditions = {"CanSeePlayer", "PlayerWithin", "HasWalkPoints"};
 const std::set<std::string, std::less<>> kActions = {"Patrol", "Chase", "Attack", "Idle"};
 
-std::string treePath(World& w, const std::string& name) {
-    return w.options().contentDir + "/ai/" + name + ".json";
-}
-
+// Tree files are asset files of content/ai/, read through the asset-name guard.
 [[maybe_unused]] const bool kRegistered = [] {
     registerAssetKind("behaviourtree", [](World& w, const std::string& name) {
-        return std::filesystem::exists(treePath(w, name));
+        std::string error;
+        jdom::Document doc;
+        return readAssetDocument(w, "ai", name, doc, error);
+    });
+    // `nightlatch lint` on a tree file (content/ai/) parses it as the runner would.
+    registerAssetChecker("tree", [](World&, std::string_view text, const std::string& file) {
+        std::vector<AssetProblem> out;
+        try {
+            BehaviourTree::parse(text, file);
+        } catch (const std::exception& e) {
+            std::string why = e.what();  // names the file, and the place when it has one
+            if (why.rfind(file + ":", 0) == 0) why = why.substr(file.size() + 1);
+            AssetProblem p;
+            if (int l = 0, c = 0, n = 0; std::sscanf(why.c_str(), "%d:%d: %n", &l, &c, &n) == 2 && n > 0) {
+                p.line = l;
+                p.column = c;
+                why = why.substr(static_cast<size_t>(n));
+            } else if (why.rfind(" ", 0) == 0) {
+                why = why.substr(1);
+            }
+            p.message = why;
+            out.push_back(std::move(p));
+        }
+        return out;
     });
     return true;
 }();
@@ -40,60 +56,64 @@ struct TreeCache {
     std::set<std::string> failed;
 };
 
-void lineColumn(std::string_view text, size_t byte, int& line, int& col) {
-    line = 1;
-    col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-}
+struct TreeParser {
+    const jdom::Document& doc;
+    int counter = 0;
 
-BtNode parseNode(const json& j, const std::string& path, const std::string& file, int& counter) {
-    auto fail = [&](const std::string& what) { throw std::runtime_error(file + ": " + path + ": " + what); };
-    if (!j.is_object()) fail("a node is an object");
-    BtNode n;
-    n.path = path;
-    n.id = counter++;
-    const char* kinds[] = {"sequence", "selector", "invert", "condition", "action"};
-    int found = 0;
-    for (const char* k : kinds)
-        if (j.contains(k)) ++found;
-    if (found != 1) fail("a node has exactly one of sequence, selector, invert, condition, action");
-    if (j.contains("sequence") || j.contains("selector")) {
-        bool seq = j.contains("sequence");
-        const json& list = seq ? j["sequence"] : j["selector"];
-        n.kind = seq ? BtNode::Kind::Sequence : BtNode::Kind::Selector;
-        if (!list.is_array() || list.empty()) fail(std::string(seq ? "sequence" : "selector") + " needs a non-empty list");
-        for (size_t i = 0; i < list.size(); ++i)
-            n.children.push_back(parseNode(list[i], path + "/" + (seq ? "sequence" : "selector") + "[" +
-                                                        std::to_string(i) + "]", file, counter));
+    [[noreturn]] void fail(const Value& at, const std::string& path, const std::string& what) const {
+        throw std::runtime_error(doc.place(at.offset) + ": " + path + ": " + what);
+    }
+    BtNode node(const Value& j, const std::string& path, int depth) {
+        if (depth > BehaviourTree::kMaxDepth)
+            fail(j, path, "the tree nests more than " + std::to_string(BehaviourTree::kMaxDepth) + " nodes deep");
+        if (j.type != Type::Object) fail(j, path, "a node is an object");
+        BtNode n;
+        n.path = path;
+        n.id = counter++;
+        const char* kinds[] = {"sequence", "selector", "invert", "condition", "action"};
+        int found = 0;
+        for (const char* k : kinds)
+            if (j.get(k)) ++found;
+        if (found != 1) fail(j, path, "a node has exactly one of sequence, selector, invert, condition, action");
+        if (j.get("sequence") || j.get("selector")) {
+            const bool seq = j.get("sequence") != nullptr;
+            const char* key = seq ? "sequence" : "selector";
+            const Value& list = *j.get(key);
+            n.kind = seq ? BtNode::Kind::Sequence : BtNode::Kind::Selector;
+            if (list.type != Type::Array || list.items.empty()) fail(list, path, std::string(key) + " needs a non-empty list");
+            for (size_t i = 0; i < list.items.size(); ++i)
+                n.children.push_back(node(list.items[i], path + "/" + key + "[" + std::to_string(i) + "]", depth + 1));
+            return n;
+        }
+        if (const Value* inv = j.get("invert")) {
+            n.kind = BtNode::Kind::Invert;
+            n.children.push_back(node(*inv, path + "/invert", depth + 1));
+            return n;
+        }
+        const bool cond = j.get("condition") != nullptr;
+        n.kind = cond ? BtNode::Kind::Condition : BtNode::Kind::Action;
+        const Value& name = *j.get(cond ? "condition" : "action");
+        if (name.type != Type::String) fail(name, path, std::string(cond ? "condition" : "action") + " names a string");
+        n.name = name.s;
+        if (cond && !kConditions.count(n.name)) fail(name, path, "unknown condition '" + n.name + "'");
+        if (!cond && !kActions.count(n.name)) fail(name, path, "unknown action '" + n.name + "'");
+        for (const jdom::Member& m : j.members) {
+            if (m.key == "condition" || m.key == "action") continue;
+            if (m.value.isNumber()) {
+                Arg a;
+                std::string why;
+                if (!argFromNumber(m.value.number(), m.value.type == Type::Int, ArgKind::Float, a, why))
+                    fail(m.value, path, "parameter '" + m.key + "': " + why);
+                n.params[m.key] = std::get<float>(a);
+            } else if (m.value.type == Type::String) {
+                n.texts[m.key] = m.value.s;
+            } else {
+                fail(m.value, path, "parameter '" + m.key + "' is a number or a string");
+            }
+        }
         return n;
     }
-    if (j.contains("invert")) {
-        n.kind = BtNode::Kind::Invert;
-        n.children.push_back(parseNode(j["invert"], path + "/invert", file, counter));
-        return n;
-    }
-    bool cond = j.contains("condition");
-    n.kind = cond ? BtNode::Kind::Condition : BtNode::Kind::Action;
-    const json& name = cond ? j["condition"] : j["action"];
-    if (!name.is_string()) fail(std::string(cond ? "condition" : "action") + " names a string");
-    n.name = name.get<std::string>();
-    if (cond && !kConditions.count(n.name)) fail("unknown condition '" + n.name + "'");
-    if (!cond && !kActions.count(n.name)) fail("unknown action '" + n.name + "'");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() == "condition" || it.key() == "action") continue;
-        if (it.value().is_number()) n.params[it.key()] = it.value().get<float>();
-        else if (it.value().is_string()) n.texts[it.key()] = it.value().get<std::string>();
-        else fail("parameter '" + it.key() + "' is a number or a string");
-    }
-    return n;
-}
+};
 
 bool isTargetOrChild(const SceneObject* hit, const SceneObject* target) {
     for (const SceneObject* o = hit; o; o = o->parentObject())
@@ -114,21 +134,20 @@ std::string BtNode::text(std::string_view key, const std::string& fallback) cons
 }
 
 BehaviourTree BehaviourTree::parse(std::string_view text, const std::string& file) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        int line, col;
-        lineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, col);
-        throw std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(col) +
-                                 ": not valid JSON");
-    }
-    if (!j.is_object() || !j.contains("root")) throw std::runtime_error(file + ": a tree file has a \"root\" node");
+    jdom::Document doc;
+    doc.file = file;
+    doc.text = std::string(text);
+    jdom::ParseError pe;
+    if (!jdom::parse(doc.text, doc.root, pe)) throw std::runtime_error(doc.place(pe.offset) + ": " + pe.message);
+    const Value* root = doc.root.type == Type::Object ? doc.root.get("root") : nullptr;
+    if (!root) throw std::runtime_error(file + ": a tree file has a \"root\" node");
+    for (const jdom::Member& m : doc.root.members)
+        if (m.key != "root") throw std::runtime_error(doc.place(m.offset) + ": unknown key '" + m.key + "' (a tree file has \"root\")");
     BehaviourTree t;
     t.name = file;
-    int counter = 0;
-    t.root = parseNode(j["root"], "root", file, counter);
-    t.nodeCount = counter;
+    TreeParser p{doc};
+    t.root = p.node(*root, "root", 1);
+    t.nodeCount = p.counter;
     return t;
 }
 
@@ -149,16 +168,10 @@ const BehaviourTree* BehaviourTree::load(World& w, const std::string& name) {
 }
 
 std::unique_ptr<BehaviourTree> BehaviourTree::read(World& w, const std::string& name, std::string& error) {
-    std::string path = treePath(w, name);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "ai/" + name + ".json: no such file";
-        return nullptr;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    jdom::Document doc;
+    if (!readAssetDocument(w, "ai", name, doc, error)) return nullptr;
     try {
-        auto t = std::make_unique<BehaviourTree>(parse(ss.str(), "ai/" + name + ".json"));
+        auto t = std::make_unique<BehaviourTree>(parse(doc.text, doc.file));
         t->name = name;
         return t;
     } catch (const std::exception& e) {
@@ -415,23 +428,4 @@ BtStatus BehaviourTreeRunner::idle(const BtNode& n) {
     return BtStatus::Running;
 }
 
-}  // namespace nl
-
-// `nightlatch lint` on a tree file (an object with "root") parses it as the runner would.
-namespace nl {
-namespace {
-const bool lintRegistered = [] {
-    registerLintChecker("root", [](World&, std::string_view text, const std::string& file) -> std::vector<Problem> {
-        try {
-            BehaviourTree::parse(text, file);
-            return {};
-        } catch (const std::exception& e) {
-            std::string why = e.what();  // already names the file
-            if (why.rfind(file + ": ", 0) == 0) why = why.substr(file.size() + 2);
-            return {Problem{file, 0, 0, "", "", "", why, false}};
-        }
-    });
-    return true;
-}();
-}  // namespace
 }  // namespace nl

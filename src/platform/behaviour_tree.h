@@ -58,6 +58,8 @@ struct BehaviourTree {
     std::string name;
     BtNode root;
     int nodeCount = 0;
+    /// Nodes nested deeper than this are refused (the reader recurses).
+    static constexpr int kMaxDepth = 64;
     /// Parses a tree document; throws std::runtime_error naming `file`, the line and column
     /// or the node path, and the problem.
     static BehaviourTree parse(std::string_view json, const std::string& file);

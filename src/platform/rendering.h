@@ -122,7 +122,8 @@ class PostProcessing : public Component {
 public:
     std::string profileName = "Default";  ///< asset "postprofile", bound as "profile"
     PostProfile& profile();
-    bool setEffect(std::string_view effect, bool on) { return profile().setEffect(effect, on); }
+    /// Switches an effect by name; an unknown name is a fault line naming it (false).
+    bool setEffect(std::string_view effect, bool on);
     bool effect(std::string_view effect) { return profile().effect(effect); }
     /// Whether an effect is drawn now: the component enabled on an active object and the switch on.
     bool effectActive(std::string_view effect);

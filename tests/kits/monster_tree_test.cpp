@@ -137,20 +137,49 @@ TEST(MonsterTreeFile, LintChecksTreeFiles) {
     nl::test::TestWorld w;
     std::string shipped;
     ASSERT_TRUE(nl::readFile(std::string(NIGHTLATCH_CONTENT_DIR) + "/ai/mechanic.json", shipped));
-    EXPECT_TRUE(nl::lintText(w.world(), shipped, "mechanic.json").empty());
-    // the broken node is named by its path from the root
+    EXPECT_TRUE(nl::lintText(w.world(), shipped, "content/ai/mechanic.json").empty());
+    // the broken node is named by its place and its path from the root
     const struct {
         const char* tree;
+        const char* place;
         const char* path;
     } cases[] = {
-        {R"({"root": {"sequence": [{"kind": "odd"}]}})", "root/sequence[0]"},
-        {R"({"root": {"selector": [{"action": "Patrol"}, {"sequence": [{"action": "Chase"}, {}]}]}})",
+        {"{\"root\": {\"sequence\": [\n  {\"kind\": \"odd\"}]}}", "ai/bad.json:2:3: ", "root/sequence[0]"},
+        {R"({"root": {"selector": [{"action": "Patrol"}, {"sequence": [{"action": "Chase"}, {}]}]}})", "ai/bad.json:1:",
          "root/selector[1]/sequence[1]"},
     };
     for (const auto& c : cases) {
-        auto problems = nl::lintText(w.world(), c.tree, "bad.json");
+        auto problems = nl::lintText(w.world(), c.tree, "ai/bad.json");
         ASSERT_EQ(problems.size(), 1u) << c.path;
-        EXPECT_EQ(problems[0].file, "bad.json");
-        EXPECT_EQ(problems[0].text().rfind(std::string("bad.json: ") + c.path + ": ", 0), 0u) << problems[0].text();
+        EXPECT_EQ(problems[0].file, "ai/bad.json");
+        EXPECT_EQ(problems[0].text().rfind(c.place, 0), 0u) << problems[0].text();
+        EXPECT_NE(problems[0].text().find(std::string(": ") + c.path + ": a node has exactly one of"), std::string::npos)
+            << problems[0].text();
+    }
+    // Declared as a tree, a file outside content/ai/ is checked as one.
+    EXPECT_EQ(nl::lintText(w.world(), R"({"root": {"action": "Fly"}})", "x.json", nl::FileKind::Tree).size(), 1u);
+}
+
+// A tree nested past the limit is refused with its place, not read until the stack runs out;
+// a tree name is an asset name, so no path leads out of content/ai/.
+TEST(MonsterTreeFile, DeepTreesAndPathNamesAreRefused) {
+    nl::test::TestWorld w;
+    std::string deep = "{\"root\": ";
+    for (int i = 0; i < 150; ++i) deep += "{\"invert\": ";
+    deep += "{\"action\": \"Idle\"}";
+    for (int i = 0; i < 150; ++i) deep += "}";
+    deep += "}";
+    auto problems = nl::lintText(w.world(), deep, "ai/deep.json");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].message.find("nests more than 64 nodes deep"), std::string::npos) << problems[0].text();
+    EXPECT_GT(problems[0].line, 0);
+
+    for (const char* name : {"../scenes/house", "../../../../some/deep", "/etc/passwd", "ai/mechanic"}) {
+        const std::string scene = std::string(R"({"objects": [{"name": "M", "components": [{"type": "BehaviourTreeRunner", "tree": ")") +
+                                  name + "\"}]}]}";
+        EXPECT_THROW(w->loadSceneText(scene, "level.json"), nl::LoadError) << name;
+        auto p = nl::lintText(w.world(), scene, "level.json");
+        ASSERT_FALSE(p.empty()) << name;
+        EXPECT_NE(p[0].text().find("M: BehaviourTreeRunner.tree: unknown behaviourtree"), std::string::npos) << p[0].text();
     }
 }
