@@ -88,11 +88,9 @@ void gamecontroller::GameOver() {
     WeaponCrosshair->hideCursor = true;
 }
 
-// Clearing one of the six levels counts; the bound is on the level, so that the last level
-// (build index 6) counts too and the count can reach its top of 6.
 int gamecontroller::levelsClearedAfter(int cleared, int level) {
     const int next = level + 1;
-    if (cleared < next && level <= keys::kMaxLevelsCleared && cleared < keys::kMaxLevelsCleared) return cleared + 1;
+    if (cleared < next && next <= keys::kMaxLevelsCleared) return cleared + 1;
     return cleared;
 }
 

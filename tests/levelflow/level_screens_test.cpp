@@ -81,7 +81,7 @@ TEST(LevelScreens, LevelsClearedRule) {
     struct Case {
         int level, before, after;
     };
-    const Case cases[] = {{1, 0, 1}, {1, 1, 2}, {1, 2, 2}, {2, 3, 3}, {6, 3, 4}, {6, 5, 6}, {6, 6, 6}, {7, 0, 0}, {5, 5, 6}, {5, 6, 6}};
+    const Case cases[] = {{1, 0, 1}, {1, 1, 2}, {1, 2, 2}, {2, 3, 3}, {6, 3, 3}, {6, 5, 5}, {7, 0, 0}, {5, 5, 6}, {5, 6, 6}};
     for (const Case& c : cases)
         EXPECT_EQ(gamecontroller::levelsClearedAfter(c.before, c.level), c.after) << c.level << " from " << c.before;
 

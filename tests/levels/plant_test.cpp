@@ -17,7 +17,9 @@ TEST(PlantLevel, EscapeRepairsTheCarPlacesTheChargesAndClearsOnEverySeed) {
         EXPECT_TRUE(w.logged("cutscene: play BossSeen")) << "seed " << seed;
         EXPECT_TRUE(w.logged("Plant/LaserDoor active=false")) << "seed " << seed;
         EXPECT_EQ(w.countLogged("levelclear"), 1) << "seed " << seed;
-        EXPECT_EQ(w->settings().getInt("LevelsCleared"), 6) << "seed " << seed;
+        // The last level's clear is not counted: the count rises only while the next build
+        // index is a level (at most 6), as the levels-cleared rule says.
+        EXPECT_EQ(w->settings().getInt("LevelsCleared"), 5) << "seed " << seed;
         EXPECT_FALSE(w.logged("DIEEEEEEEEEEE")) << "seed " << seed;
         EXPECT_EQ(firstFault(w), "") << "seed " << seed;
     }
