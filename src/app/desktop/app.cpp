@@ -269,6 +269,7 @@ private:
 
         updateCursor();
         const auto t0 = Clock::now();
+        world_->service<Rendering>().setDrawing(true);  // what only shows on screen is posed
         world_->step(dt);
         const auto t1 = Clock::now();
         if (world_->quitRequested() || (script_ && script_->quitSeen())) running_ = false;
