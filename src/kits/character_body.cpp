@@ -193,8 +193,9 @@ void CharacterBody::make() {
         for (int s = 0; s < 2; ++s) {
             const std::string side = s == 0 ? "L" : "R";
             const float x = s == 0 ? -shoulderW_ : shoulderW_;
-            leg(torso_, side, Vec3(x, 0, half * 0.75f), armUpper_, armFore_, s, true);
-            leg(torso_, side, Vec3(x, 0, -half * 0.75f), thigh_, shin_, s, false);
+            // on the pelvis, not the trunk: the trunk's breathing and lunges move no planted paw
+            leg(pelvis_, side, Vec3(x, 0, half * 0.75f), armUpper_, armFore_, s, true);
+            leg(pelvis_, side, Vec3(x, 0, -half * 0.75f), thigh_, shin_, s, false);
         }
     } else {
         segment(torso_, "Chest", build == BodyBuild::Monster ? PrimitiveShape::Capsule : PrimitiveShape::Box,
@@ -351,8 +352,9 @@ CharacterBody::Joints CharacterBody::target(float dt) {
             j.shoulderOut[s] = sx * (4 + breathe * 0.8f);
         }
         j.torsoPitch = (running ? 12.0f : 3.0f) * gait + breathe * 1.2f;
-        j.pelvisYaw = (j.hip[1] - j.hip[0]) * 0.12f;
-        j.torsoYaw = -j.pelvisYaw * 1.5f;
+        // the shoulders turn against the stride; the pelvis does not, as it carries the
+        // planted foot
+        j.torsoYaw = (j.hip[0] - j.hip[1]) * 0.15f;
         j.headPitch = -j.torsoPitch * 0.6f;
         if (armed) {  // the rifle held across the chest
             j.shoulder[0] = 35, j.elbow[0] = 70, j.shoulderOut[0] = 20;

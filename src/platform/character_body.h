@@ -51,7 +51,7 @@ public:
     float phase() const { return phase_; }
     /// A part of the rig by name ("Rig/Pelvis/HipL/KneeL/FootL"...); null before it is made.
     SceneObject* part(std::string_view name);
-    /// World position of the sole of a foot (0 left, 1 right; a wolf's 2 and 3 the hind ones).
+    /// World position of the sole of a foot (0 left, 1 right; a wolf's hind ones, its front 2 and 3).
     Vec3 footPosition(int foot);
 
     /// Joint angles in degrees (swing forward positive) and two heights in metres.
@@ -90,7 +90,8 @@ private:
     float head_ = 0.24f, shoulderW_ = 0.2f, hipW_ = 0.1f, limbW_ = 0.13f, torsoW_ = 0.38f, torsoD_ = 0.22f;
     SceneObject* rig_ = nullptr;
     SceneObject *pelvis_ = nullptr, *torso_ = nullptr, *neck_ = nullptr, *tail_ = nullptr;
-    std::array<SceneObject*, 2> shoulders_{}, elbows_{}, hips_{}, knees_{}, feet_{};
+    std::array<SceneObject*, 2> shoulders_{}, elbows_{}, hips_{}, knees_{};
+    std::array<SceneObject*, 4> feet_{};  // the legs' (a wolf's hind), then a wolf's front paws
     Animator* animator_ = nullptr;
 };
 
