@@ -207,7 +207,7 @@ void CharacterBody::make() {
             segment(neck_, "Head", PrimitiveShape::Sphere, Vec3(0, head_ * 0.8f, 0.02f), Vec3(head_, head_ * 1.45f, head_ * 1.1f), true);
             // eyes that catch no light and still show: the only bright thing in the basement
             for (float x : {-0.045f, 0.045f}) {
-                SceneObject* e = limb(neck_, x < 0 ? "EyeL" : "EyeR", Vec3(x, head_ * 0.95f, head_ * 0.52f));
+                SceneObject* e = limb(neck_, x < 0 ? "EyeL" : "EyeR", Vec3(x, head_ * 0.95f, 0.02f + head_ * 0.55f));
                 e->transform().setLocalScale(Vec3(0.035f));
                 Renderer* r = e->addComponent<Renderer>();
                 r->shape = PrimitiveShape::Sphere;
@@ -386,16 +386,18 @@ CharacterBody::Joints CharacterBody::target(float dt) {
             j.torsoPitch = 10 * l;
             j.headPitch = 25 * l - 10;
             j.shoulder[0] = j.shoulder[1] = 25 * l;
-        } else if (monster) {  // both arms over the head, then down on him with the blow
-            const float up = smooth01(n / 0.5f), down = smooth01((n - 0.55f) / 0.12f);
-            const float arms = 165 * up - 110 * down;
-            j.shoulder[0] = j.shoulder[1] = arms;
-            j.elbow[0] = j.elbow[1] = 20 + 20 * down;
-            j.shoulderOut[0] = -10, j.shoulderOut[1] = 10;
-            j.torsoPitch = 10 - 18 * up + 45 * down;
-            j.headPitch = -30 * up + 20 * down;  // the roar, then the look down
-            j.headRoll = 10;
-            j.headYaw = 0;
+        } else if (monster) {  // it rears up over him looking down, arms high, then brings them down
+            const float rear = smooth01(n / 0.45f), down = smooth01((n - 0.5f) / 0.12f);
+            j.torsoPitch = 24 - 14 * rear + 26 * down;
+            j.headPitch = 30 * rear;  // the face down at him, at the top of his view
+            j.headRoll = 28 * (1 - rear) + 10;
+            j.headYaw = twitch(t, 0.25f, 7) * 6;
+            for (int s = 0; s < 2; ++s) {
+                const float sx = s == 0 ? -1.0f : 1.0f;
+                j.shoulder[s] = 150 * rear - 95 * down;
+                j.shoulderOut[s] = sx * (20 + 25 * rear * (1 - down));
+                j.elbow[s] = 25;
+            }
         } else if (armed) {  // aimed, with the kick of the shot
             const float kick = std::max(0.0f, 1 - std::abs(n - 0.2f) * 10);
             j.shoulder[0] = 80, j.elbow[0] = 25, j.shoulderOut[0] = 25;
