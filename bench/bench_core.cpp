@@ -1,10 +1,11 @@
 // The runtime's speed against the work done directly, measured in the same run:
 //   - a frame of 10,000 behaviours with a trivial Update, per call, against a plain loop of
 //     direct calls over the same objects (goal: at most 1.5 times);
+//   - the same with 200 behaviours, a level's worth (goal: at most 1.3 times);
 //   - 10,000 delayed calls scheduled and fired, per call;
 //   - loading a generated 10,000-object scene against parsing the same text with nlohmann-json
 //     alone (goal: at most 3 times).
-// Ends with one `goal <name> ratio=<measured> limit=<goal> <met|missed>` line per goal.
+// Ends with one goal line per goal (see goal_report.h for how a goal is measured).
 #include "platform/world.h"
 
 #include "goal_report.h"
@@ -61,11 +62,13 @@ WorldOptions quietOptions() {
     return o;
 }
 
+constexpr int kSmall = 200;
+
 struct TickerWorld {
     World world{quietOptions()};
     std::vector<Ticker*> tickers;
-    TickerWorld() {
-        for (int i = 0; i < kCount; ++i)
+    explicit TickerWorld(int count = kCount) {
+        for (int i = 0; i < count; ++i)
             tickers.push_back(world.createObject("T" + std::to_string(i))->addComponent<Ticker>());
         world.step(1.0f / 60);  // Start for all
     }
@@ -93,6 +96,29 @@ void BM_DirectCalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_DirectCalls);
+
+// The same with 200 behaviours, a level's worth: the frame's fixed costs show here.
+TickerWorld& smallWorld() {
+    static TickerWorld w(kSmall);
+    return w;
+}
+
+void BM_FrameOfBehaviours_Small(benchmark::State& state) {
+    World& w = smallWorld().world;
+    for (auto _ : state) w.step(1.0f / 60);
+    state.SetItemsProcessed(state.iterations() * kSmall);
+}
+BENCHMARK(BM_FrameOfBehaviours_Small);
+
+void BM_DirectCalls_Small(benchmark::State& state) {
+    std::vector<Component*> list(smallWorld().tickers.begin(), smallWorld().tickers.end());
+    for (auto _ : state) {
+        for (Component* c : list) c->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSmall);
+}
+BENCHMARK(BM_DirectCalls_Small);
 
 void BM_DelayedCalls(benchmark::State& state) {
     TickerWorld& tw = tickerWorld();
@@ -152,21 +178,19 @@ BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     using nl::bench::kCount;
-    benchmark::Initialize(&argc, argv);
-    nl::bench::GoalReport rec;
-    benchmark::RunSpecifiedBenchmarks(&rec);
-    auto& s = rec.seconds;
+    nl::bench::GoalRunner run(argc, argv);
+    const double delayed = run.info("BM_DelayedCalls");
+    run.pair("per_frame_call", "BM_FrameOfBehaviours", "BM_DirectCalls", 1.5);
+    run.pair("per_frame_call_small", "BM_FrameOfBehaviours_Small", "BM_DirectCalls_Small", 1.3);
+    run.pair("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0);
     std::printf("\n");
-    if (rec.has("BM_FrameOfBehaviours", "BM_DirectCalls"))
+    auto& t = run.pairTimes;
+    if (t.count("per_frame_call"))
         std::printf("info per-frame call: %.2f ns through the frame loop, %.2f ns direct\n",
-                    s["BM_FrameOfBehaviours"] / kCount * 1e9, s["BM_DirectCalls"] / kCount * 1e9);
-    if (s.count("BM_DelayedCalls"))
-        std::printf("info delayed call: %.1f ns per call, scheduled and fired\n", s["BM_DelayedCalls"] / kCount * 1e9);
-    if (rec.has("BM_LoadScene", "BM_ParseSceneWithNlohmann"))
+                    t["per_frame_call"].first / kCount * 1e9, t["per_frame_call"].second / kCount * 1e9);
+    if (delayed > 0) std::printf("info delayed call: %.1f ns per call, scheduled and fired\n", delayed / kCount * 1e9);
+    if (t.count("scene_load"))
         std::printf("info scene of %d objects (%zu bytes): load %.2f ms, nlohmann parse %.2f ms\n", kCount,
-                    nl::bench::sceneText().size(), s["BM_LoadScene"] * 1e3, s["BM_ParseSceneWithNlohmann"] * 1e3);
-    rec.goal("per_frame_call", "BM_FrameOfBehaviours", "BM_DirectCalls", 1.5);
-    rec.goal("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0);
-    benchmark::Shutdown();
-    return 0;
+                    nl::bench::sceneText().size(), t["scene_load"].first * 1e3, t["scene_load"].second * 1e3);
+    return run.finish();
 }

@@ -179,14 +179,11 @@ BENCHMARK(BM_Enemies_Direct)->Unit(benchmark::kMicrosecond);
 }  // namespace nl::bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    nl::bench::GoalReport rec;
-    benchmark::RunSpecifiedBenchmarks(&rec);
-    rec.goal("enemies_100", "BM_Enemies_Ours", "BM_Enemies_Direct", 1.3);
-    if (rec.seconds.count("BM_Enemies_Ours")) {
-        const double ms = rec.at("BM_Enemies_Ours") * 1000.0;
-        std::printf("goal enemies_100_frame_2ms ratio=%.2f limit=1.0 %s\n", ms / 2.0, ms <= 2.0 ? "met" : "missed");
-    }
-    benchmark::Shutdown();
-    return 0;
+    nl::bench::GoalRunner run(argc, argv);
+    run.pair("enemies_100", "BM_Enemies_Ours", "BM_Enemies_Direct", 1.3);
+    // The frame time over 2 ms, from the same repetitions.
+    std::vector<double> overBudget;
+    for (double s : run.measuredSeconds["enemies_100"]) overBudget.push_back(s * 1000.0 / 2.0);
+    run.figures("enemies_100_frame_2ms", overBudget, 1.0, 0.0);
+    return run.finish();
 }

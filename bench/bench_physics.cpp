@@ -1,12 +1,14 @@
 // Physics and navigation against the libraries underneath, measured in the same run:
 //   - 2,000 capsule casts a frame in a level of 200 boxes: our cast API against the same
-//     casts made straight on the same Bullet world (goal: at most 1.3 times);
+//     casts made straight on the same Bullet world, ignoring hits that start inside as ours
+//     does (goal: at most 1.3 times);
 //   - 200 agents chasing moving targets: our per-frame agent work (a destination per agent,
 //     then the service's update with its transform writes) against dtCrowd driven directly,
-//     on its own crowd over the same mesh (goal: at most 1.3 times);
+//     on its own crowd over the same mesh, sliding each moving target as ours does (goal: at
+//     most 1.3 times);
 //   - building the navmesh of a 50 x 50 m level of 300 boxes (a figure, and against Recast
 //     alone on the same triangles).
-// Ends with one `goal <name> ratio=<measured> limit=<goal> <met|missed>` line per goal.
+// Ends with one goal line per goal (see goal_report.h for how a goal is measured).
 #include "engine/navigation/navigation_impl.h"
 #include "engine/physics/physics_impl.h"
 #include "platform/navigation.h"
@@ -55,6 +57,7 @@ std::string levelText(int boxes, int agents, uint32_t seed) {
 // ---------------------------------------------------------------- capsule casts
 
 constexpr int kCasts = 2000;
+constexpr float kBenchStartFraction = 1e-5f;  // as physics_world.cpp's kStartFraction
 
 struct CastLevel {
     World world{quietOptions()};
@@ -97,6 +100,17 @@ void BM_CapsuleCasts_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_CapsuleCasts_Ours)->Unit(benchmark::kMicrosecond);
 
+// Bullet's closest-hit callback with the rule ours keeps: a hit at the very start of the sweep
+// (the capsule starts inside or touching) does not count. Without it the baseline would stop
+// at hits ours goes on past, and do less work.
+struct IgnoreStartInside : btCollisionWorld::ClosestConvexResultCallback {
+    using ClosestConvexResultCallback::ClosestConvexResultCallback;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        if (r.m_hitFraction < kBenchStartFraction) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
 void BM_CapsuleCasts_Bullet(benchmark::State& state) {
     CastLevel& l = castLevel();
     btDiscreteDynamicsWorld& dyn = *Physics::of(l.world).impl().dyn;
@@ -112,7 +126,7 @@ void BM_CapsuleCasts_Bullet(benchmark::State& state) {
             from.setRotation(shortestArcQuat(btVector3(0, 1, 0), toBt(axis / len)));
             btTransform to = from;
             to.setOrigin(from.getOrigin() + toBt(c.dir) * 10.0f);
-            btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+            IgnoreStartInside cb(from.getOrigin(), to.getOrigin());
             dyn.convexSweepTest(&shape, from, to, cb);
             hits += cb.hasHit();
             benchmark::DoNotOptimize(cb.m_closestHitFraction);
@@ -167,10 +181,17 @@ void BM_Agents_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_Agents_Ours)->Unit(benchmark::kMicrosecond);
 
+// dtCrowd driven directly as a competent user would chase: a crowd sized to its agents, with
+// the avoidance settings ours uses; a target that moved a little since it was last asked for
+// slides the end of the agent's corridor (dtPathCorridor::moveTargetPosition), as ours does,
+// and only a new or far-moved target is requested again (requestMoveTarget throws the corridor
+// away and plans anew).
 struct DirectCrowd {
     dtCrowd* crowd = nullptr;
     dtNavMeshQuery* query = nullptr;
     std::vector<int> ids;
+    std::vector<Vec3> asked;
+    std::vector<bool> hasTarget;
     double t = 0;
     DirectCrowd() {
         AgentLevel& l = agentLevel();
@@ -178,12 +199,15 @@ struct DirectCrowd {
         query = dtAllocNavMeshQuery();
         query->init(m.nav, 2048);
         crowd = dtAllocCrowd();
-        crowd->init(1024, 2.0f, m.nav);
+        crowd->init(int(l.agents.size()), 2.0f, m.nav);
+        crowd->setObstacleAvoidanceParams(3, m.crowd->getObstacleAvoidanceParams(3));
         for (NavMeshAgent* a : l.agents) {
             const Vec3 p = a->transform().position();
             dtCrowdAgentParams prm = m.paramsOf(*a);
             ids.push_back(crowd->addAgent(&p.x, &prm));
         }
+        asked.assign(ids.size(), Vec3(0.0f));
+        hasTarget.assign(ids.size(), false);
     }
     ~DirectCrowd() {
         dtFreeCrowd(crowd);
@@ -201,7 +225,22 @@ void BM_Agents_DetourCrowd(benchmark::State& state) {
             dtPolyRef ref = 0;
             float pt[3];
             d.query->findNearestPoly(&target.x, ext, d.crowd->getFilter(0), &ref, pt);
-            if (ref) d.crowd->requestMoveTarget(d.ids[i], ref, pt);
+            if (!ref) continue;
+            dtCrowdAgent* ag = d.crowd->getEditableAgent(d.ids[i]);
+            const Vec3 goal(pt[0], pt[1], pt[2]);
+            const bool near = d.hasTarget[i] && glm::distance(goal, d.asked[i]) < 1.5f;
+            if (near && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+                if (ag->corridor.moveTargetPosition(pt, d.query, d.crowd->getFilter(0))) {
+                    ag->targetRef = ag->corridor.getLastPoly();
+                    dtVcopy(ag->targetPos, ag->corridor.getTarget());
+                    d.asked[i] = goal;
+                }
+                continue;
+            }
+            if (near && ag->targetState != DT_CROWDAGENT_TARGET_FAILED) continue;  // its path is on the way
+            d.crowd->requestMoveTarget(d.ids[i], ref, pt);
+            d.asked[i] = goal;
+            d.hasTarget[i] = true;
         }
         d.crowd->update(kFrame, nullptr);
     }
@@ -256,25 +295,23 @@ BENCHMARK(BM_NavmeshBuild_Recast)->Unit(benchmark::kMillisecond);
 }  // namespace nl::bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    nl::bench::GoalReport rec;
-    benchmark::RunSpecifiedBenchmarks(&rec);
-    auto& s = rec.seconds;
+    nl::bench::GoalRunner run(argc, argv);
+    run.pair("capsule_casts", "BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet", 1.3);
+    run.pair("crowd_agents", "BM_Agents_Ours", "BM_Agents_DetourCrowd", 1.3);
+    const double crowdOnly = run.info("BM_Agents_CrowdUpdateOnly");
+    const double buildOurs = run.info("BM_NavmeshBuild_Ours");
+    const double buildRecast = run.info("BM_NavmeshBuild_Recast");
     std::printf("\n");
-    if (rec.has("BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet"))
+    auto& t = run.pairTimes;
+    if (t.count("capsule_casts"))
         std::printf("info capsule casts: %.0f us a frame of %d through our API, %.0f us straight on Bullet\n",
-                    s["BM_CapsuleCasts_Ours"] * 1e6, nl::bench::kCasts, s["BM_CapsuleCasts_Bullet"] * 1e6);
-    if (rec.has("BM_Agents_Ours", "BM_Agents_DetourCrowd"))
+                    t["capsule_casts"].first * 1e6, nl::bench::kCasts, t["capsule_casts"].second * 1e6);
+    if (t.count("crowd_agents"))
         std::printf("info agents: %.0f us a frame for %d through our API, %.0f us with dtCrowd directly\n",
-                    s["BM_Agents_Ours"] * 1e6, nl::bench::kAgents, s["BM_Agents_DetourCrowd"] * 1e6);
-    if (s.count("BM_Agents_CrowdUpdateOnly"))
-        std::printf("info agents: dtCrowd::update alone on our crowd takes %.0f us a frame\n",
-                    s["BM_Agents_CrowdUpdateOnly"] * 1e6);
-    if (rec.has("BM_NavmeshBuild_Ours", "BM_NavmeshBuild_Recast"))
+                    t["crowd_agents"].first * 1e6, nl::bench::kAgents, t["crowd_agents"].second * 1e6);
+    if (crowdOnly > 0) std::printf("info agents: dtCrowd::update alone on our crowd takes %.0f us a frame\n", crowdOnly * 1e6);
+    if (buildOurs > 0 && buildRecast > 0)
         std::printf("info navmesh build, 50 x 50 m, 300 boxes: %.1f ms (%.1f ms of it Recast and Detour alone)\n",
-                    s["BM_NavmeshBuild_Ours"] * 1e3, s["BM_NavmeshBuild_Recast"] * 1e3);
-    rec.goal("capsule_casts", "BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet", 1.3);
-    rec.goal("crowd_agents", "BM_Agents_Ours", "BM_Agents_DetourCrowd", 1.3);
-    benchmark::Shutdown();
-    return 0;
+                    buildOurs * 1e3, buildRecast * 1e3);
+    return run.finish();
 }

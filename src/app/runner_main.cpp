@@ -1,11 +1,13 @@
 // nl-run: the headless runner (`run`) and the level checker (`lint`).
 #include "engine/input_script.h"
 #include "engine/lint.h"
+#include "engine/navigation/navmesh_bake.h"
 #include "engine/scene_loader.h"
 #include "platform/world.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +116,24 @@ int run(const RunOptions& o) {
     return 0;
 }
 
+// Bakes the navmesh of each scene given, or of every scene under <content>/scenes/.
+int bake(std::vector<std::string> files, const std::string& content, bool keepGoing) {
+    if (files.empty()) {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(content) / "scenes", ec))
+            if (e.path().extension() == ".json") files.push_back(e.path().string());
+        std::sort(files.begin(), files.end());
+    }
+    int failed = 0;
+    for (const std::string& f : files) {
+        std::string message;
+        const bool ok = nl::bakeSceneNavMesh(content, f, message);
+        std::printf("%s: %s\n", f.c_str(), message.c_str());
+        failed += !ok;
+    }
+    return failed && !keepGoing ? 1 : 0;
+}
+
 int lint(const std::vector<std::string>& files, const std::string& content) {
     WorldOptions wo;
     wo.contentDir = content;
@@ -156,11 +176,21 @@ int main(int argc, char** argv) {
     lintCmd->add_option("files", files, "Level files")->required();
     lintCmd->add_option("--content", lintContent, "The content folder");
 
+    std::vector<std::string> bakeFiles;
+    std::string bakeContent = NIGHTLATCH_CONTENT_DIR;
+    auto* bakeCmd = app.add_subcommand("bake", "Bake the navigation mesh of each scene next to it");
+    bakeCmd->add_option("files", bakeFiles, "Scene files (default: every scene of the content folder)");
+    bakeCmd->add_option("--content", bakeContent, "The content folder");
+    bool bakeKeepGoing = false;
+    bakeCmd->add_flag("--keep-going", bakeKeepGoing,
+                      "Exit 0 even when a scene cannot be baked (the build's bake: its load will say why)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (*runCmd) return run(ro);
+    if (*bakeCmd) return bake(bakeFiles, bakeContent, bakeKeepGoing);
     return lint(files, lintContent);
 }

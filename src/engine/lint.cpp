@@ -14,6 +14,12 @@ std::map<std::string, Checker>& checkers() {
 }
 
 // In the order they stand in the file (the loader finds structure before field values).
+using SceneCheck = std::function<void(World&, std::string_view, const std::string&, std::vector<Problem>&)>;
+std::vector<SceneCheck>& sceneChecks() {
+    static std::vector<SceneCheck> c;
+    return c;
+}
+
 std::vector<Problem> sorted(std::vector<Problem> p) {
     std::stable_sort(p.begin(), p.end(), [](const Problem& a, const Problem& b) {
         if (a.file != b.file) return a.file < b.file;
@@ -48,6 +54,7 @@ std::vector<Problem> lintBuildList(World& world, const jdom::Value& root, std::s
 }  // namespace
 
 void registerLintChecker(const std::string& key, Checker check) { checkers()[key] = std::move(check); }
+void registerSceneLintCheck(SceneCheck check) { sceneChecks().push_back(std::move(check)); }
 
 std::vector<Problem> lintText(World& world, std::string_view text, const std::string& file) {
     jdom::Value root;
@@ -71,7 +78,9 @@ std::vector<Problem> lintText(World& world, std::string_view text, const std::st
     }
     StagedScene s = loader.load(text, file);
     world.discardStaged(s.objects);
-    return sorted(loader.problems());
+    std::vector<Problem> out = loader.problems();
+    for (const SceneCheck& check : sceneChecks()) check(world, text, file, out);
+    return sorted(std::move(out));
 }
 
 std::vector<Problem> lintFile(World& world, const std::string& file) {

@@ -16,4 +16,9 @@ std::vector<Problem> lintText(World& world, std::string_view text, const std::st
 void registerLintChecker(const std::string& key,
                          std::function<std::vector<Problem>(World&, std::string_view, const std::string&)> check);
 
+/// An extra check run on every scene file lint reads (the baked navmesh's age); it appends
+/// its problems to `out`.
+void registerSceneLintCheck(
+    std::function<void(World&, std::string_view text, const std::string& file, std::vector<Problem>& out)> check);
+
 }  // namespace nl

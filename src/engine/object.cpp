@@ -144,6 +144,15 @@ uint64_t Transform::version() const {
 
 SceneObject::~SceneObject() = default;
 
+ObjectLabel& ObjectLabel::assign(std::string s) {
+    if (s == str()) return *this;
+    std::string old = std::move(static_cast<std::string&>(*this));
+    static_cast<std::string&>(*this) = std::move(s);
+    if (owner_ && owner_->inScene_ && !owner_->destroyed_ && owner_->hasWorld())
+        owner_->world().relabel(*owner_, isTag_, old);
+    return *this;
+}
+
 void SceneObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;

@@ -140,6 +140,7 @@ void World::adopt(std::vector<std::unique_ptr<SceneObject>>& objects, const std:
     objects.clear();
     std::function<void(SceneObject&)> enter = [&](SceneObject& so) {
         so.inScene_ = true;
+        indexAdd(so);
         SceneObject* p = so.parentObject();
         so.activeInHierarchy_ = so.activeSelf_ && (!p || p->activeInHierarchy_);
         for (auto& c : so.components_) addToLists(*c);
@@ -304,6 +305,7 @@ void World::reallyDestroy(SceneObject& o) {
     };
     collect(o);
     for (SceneObject* so : tree) {
+        if (!so->destroyed_) indexRemove(*so);
         so->destroyed_ = true;
         stopRoutinesOf(*so);
         for (auto& c : so->components_)
@@ -340,34 +342,108 @@ SceneObject* World::findByPath(std::string_view path) const {
     return nullptr;
 }
 
+// The index holds every object of the scene that is not destroyed, active or not, under its
+// name and its tag; a look-up filters the bucket for active objects and, when more than one
+// is left, takes the first in scene order. Its cost follows the number of objects sharing the
+// name or tag, not the size of the scene.
+
+// Buckets are unordered (look-ups put their finds in scene order); each object knows its place
+// in its two buckets, so leaving one costs the same whatever its size.
+void World::indexInsert(LabelIndex& index, const std::string& key, SceneObject& o, bool tag) {
+    auto& v = index[key];
+    (tag ? o.tagIndexAt_ : o.nameIndexAt_) = v.size();
+    v.push_back(&o);
+}
+
+void World::indexErase(LabelIndex& index, std::string_view key, SceneObject& o, bool tag) {
+    auto it = index.find(key);
+    if (it == index.end()) return;
+    auto& v = it->second;
+    const size_t at = tag ? o.tagIndexAt_ : o.nameIndexAt_;
+    if (at >= v.size() || v[at] != &o) return;
+    v[at] = v.back();
+    (tag ? v[at]->tagIndexAt_ : v[at]->nameIndexAt_) = at;
+    v.pop_back();
+    if (v.empty()) index.erase(it);
+}
+
+void World::indexAdd(SceneObject& o) {
+    indexInsert(byName_, o.name.str(), o, false);
+    indexInsert(byTag_, o.tag.str(), o, true);
+}
+
+void World::indexRemove(SceneObject& o) {
+    indexErase(byName_, o.name.str(), o, false);
+    indexErase(byTag_, o.tag.str(), o, true);
+}
+
+void World::relabel(SceneObject& o, bool tag, const std::string& old) {
+    LabelIndex& index = tag ? byTag_ : byName_;
+    indexErase(index, old, o, tag);
+    indexInsert(index, tag ? o.tag.str() : o.name.str(), o, tag);
+}
+
+bool World::sceneBefore(const SceneObject& a, const SceneObject& b) const {
+    // Pre-order of the scene tree: an ancestor comes before its descendants; otherwise the
+    // order of the two branches under their nearest common parent (or among the roots).
+    auto depth = [](const SceneObject* o) {
+        int d = 0;
+        for (const Transform* t = o->transform_.parent_; t; t = t->parent_) ++d;
+        return d;
+    };
+    const SceneObject* x = &a;
+    const SceneObject* y = &b;
+    int dx = depth(x), dy = depth(y);
+    while (dx > dy) x = x->parentObject(), --dx;
+    while (dy > dx) y = y->parentObject(), --dy;
+    if (x == y) return depth(&a) < depth(&b);
+    while (x->parentObject() != y->parentObject()) x = x->parentObject(), y = y->parentObject();
+    const Transform* parent = x->transform_.parent_;
+    if (parent) {
+        for (const Transform* c : parent->children_) {
+            if (c == &x->transform_) return true;
+            if (c == &y->transform_) return false;
+        }
+        return false;
+    }
+    for (const SceneObject* r : roots_) {
+        if (r == x) return true;
+        if (r == y) return false;
+    }
+    return false;
+}
+
+SceneObject* World::activeInOrder(const LabelIndex& index, std::string_view key, bool tag,
+                                  std::vector<SceneObject*>* all) const {
+    auto it = index.find(key);
+    if (it == index.end()) return nullptr;
+    SceneObject* first = nullptr;
+    for (SceneObject* o : it->second) {
+        if (!o->activeInHierarchy_ || o->destroyed_) continue;
+        if ((tag ? o->tag.str() : o->name.str()) != key) continue;  // edited in place: not this key any more
+        if (all) all->push_back(o);
+        else if (!first || sceneBefore(*o, *first)) first = o;
+    }
+    if (all && all->size() > 1)
+        std::sort(all->begin(), all->end(), [this](SceneObject* p, SceneObject* q) { return sceneBefore(*p, *q); });
+    return first;
+}
+
 SceneObject* World::find(std::string_view nameOrPath) const {
     if (nameOrPath.find('/') != std::string_view::npos) {
         SceneObject* o = findByPath(nameOrPath);
         return o && o->activeInHierarchy_ ? o : nullptr;
     }
-    SceneObject* out = nullptr;
-    visit([&](SceneObject& o) {
-        if (o.activeInHierarchy_ && o.name == nameOrPath) out = &o;
-        return out == nullptr;
-    });
-    return out;
+    return activeInOrder(byName_, nameOrPath, false, nullptr);
 }
 
 SceneObject* World::findWithTag(std::string_view tag) const {
-    SceneObject* out = nullptr;
-    visit([&](SceneObject& o) {
-        if (o.activeInHierarchy_ && o.tag == tag) out = &o;
-        return out == nullptr;
-    });
-    return out;
+    return activeInOrder(byTag_, tag, true, nullptr);
 }
 
 std::vector<SceneObject*> World::findAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
-    visit([&](SceneObject& o) {
-        if (o.activeInHierarchy_ && o.tag == tag) out.push_back(&o);
-        return true;
-    });
+    activeInOrder(byTag_, tag, true, &out);
     return out;
 }
 

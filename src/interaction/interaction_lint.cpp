@@ -118,8 +118,8 @@ void InteractionManager::lint(InteractionManager& m, const std::vector<SceneObje
     if (m.PoliceGun && m.PoliceGunOnce) refNeed(m.prisoner, "prisoner", "the police gun (PoliceGun)");
     if (m.Level07) refNeed(m.c4, "c4", "Level07");
     if (highestPrompt >= 0 && static_cast<int>(m.objective.size()) <= highestPrompt)
-        out.emplace_back("objective", std::to_string(m.objective.size()) + " prompts, but " + promptWhy +
-                                          " shows prompt " + std::to_string(highestPrompt));
+        out.emplace_back("objective", std::to_string(m.objective.size()) + " prompts, but prompt " +
+                                          std::to_string(highestPrompt) + " is shown for " + promptWhy);
 }
 
 }  // namespace nl

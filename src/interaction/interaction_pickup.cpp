@@ -169,11 +169,7 @@ void InteractionManager::takeStep() {
         return;
     }
     const std::string name = o->name;
-    InventoryItem* item = o->getComponent<InventoryItem>();
-    auto add = [&] {
-        if (!item) throw MissingReference(o->path() + " has no InventoryItem");
-        item->addTo(inventory);
-    };
+    auto add = [&] { nl::require<InventoryItem>(*o).addTo(inventory); };
     const AimFlags a = aim_;
     // Every case takes the object out of the level with the pick-up sound; the item's data
     // is read before its object goes.

@@ -210,7 +210,30 @@ void BehaviourTreeRunner::OnDisable() {
     if (auto* agent = getComponent<NavMeshAgent>(); agent && agent->enabled()) agent->isStopped = true;
 }
 
-SceneObject* BehaviourTreeRunner::target() const { return world().findWithTag(targetTag); }
+namespace {
+// One look-up of the target a frame, shared by every runner of the world: a level of 200
+// monsters asks the index once, not 200 times per node that needs the player.
+struct SharedTarget {
+    int64_t frame = -1;
+    std::string tag;
+    Ref<SceneObject> object;
+};
+}  // namespace
+
+SceneObject* BehaviourTreeRunner::target() const {
+    World& w = world();
+    SharedTarget& s = w.classState<SharedTarget>();
+    SceneObject* o = s.object.get();
+    // Looked up again on a new frame, for another tag, or when what was found has gone or
+    // been switched off or retagged meanwhile (a null result is not kept: the player may appear later).
+    if (s.frame != w.frameCount() || s.tag != targetTag || !o || !o->activeInHierarchy() || o->tag != targetTag) {
+        o = w.findWithTag(targetTag);
+        s.frame = w.frameCount();
+        s.tag = targetTag;
+        s.object = Ref<SceneObject>(o);
+    }
+    return o;
+}
 
 bool BehaviourTreeRunner::canSeeTarget() {
     SceneObject* t = target();
@@ -258,7 +281,13 @@ BtStatus BehaviourTreeRunner::tick(const BtNode& n) {
 BtStatus BehaviourTreeRunner::condition(const BtNode& n) {
     auto ok = [](bool b) { return b ? BtStatus::Success : BtStatus::Failure; };
     if (n.name == "CanSeePlayer") {
-        if (canSeeTarget()) {
+        // One sight ray a frame: a tree asks in more than one branch, and nothing moves
+        // between the asks of one tick.
+        if (sightFrame_ != world().frameCount()) {
+            sightFrame_ = world().frameCount();
+            sightResult_ = canSeeTarget();
+        }
+        if (sightResult_) {
             lastSeen_ = world().time();
             return BtStatus::Success;
         }

@@ -11,16 +11,14 @@ namespace {
 
 const std::vector<std::string> kLockNames = {"Open", "Locked", "Jammed"};
 
-// A side object's occupancy, read through the bound field of its "TriggerDoorScript".
-// Missing object, component or field: no answer.
-bool readSide(const Ref<SceneObject>& side, const char* fieldName, bool& out) {
+// A side object's occupancy, as its DoorSide volume tells it. No object or no side volume on
+// it: no answer.
+bool readSide(const Ref<SceneObject>& side, bool first, bool& out) {
     SceneObject* o = side.get();
     if (!o) return false;
-    Component* c = o->getComponent("TriggerDoorScript");
-    if (!c) return false;
-    const FieldInfo* f = c->binding().field(fieldName);
-    if (!f || f->kind != FieldKind::Bool) return false;
-    out = *static_cast<bool*>(f->addr(c));
+    const DoorSide* s = o->getComponent<DoorSide>();
+    if (!s) return false;
+    out = first ? s->occupiedAsFirstSide() : s->occupiedAsSecondSide();
     return true;
 }
 
@@ -104,8 +102,8 @@ void Door::bind(Binder<Door>& b) {
 // is the sender's business: the interaction manager only sends this to an open door.
 void Door::PerformAction() {
     bool side1 = false, side2 = false;
-    if (!readSide(Trigger1, "IsTrigger1", side1)) return;
-    if (!readSide(Trigger2, "IsTrigger2", side2)) return;
+    if (!readSide(Trigger1, true, side1)) return;
+    if (!readSide(Trigger2, false, side2)) return;
     if (side1 == side2) return;
     int side = side1 ? 1 : 2;
     const Vec3& angles = isOpen ? (side == 1 ? closedAngles1 : closedAngles2)

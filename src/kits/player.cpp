@@ -316,6 +316,8 @@ void TextDisplay::bind(Binder<TextDisplay>& b) {
 }
 
 void TextDisplay::ShowTextInfo(std::string text) {
+    // Logged too, so the headless runner and scenario checks see what the player is told.
+    world().log("text: " + text);
     current_ = std::move(text);
     left_ = showSeconds;
     visible_ = true;

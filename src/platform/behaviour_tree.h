@@ -113,6 +113,8 @@ private:
 
     const BehaviourTree* tree_ = nullptr;
     std::string action_, actionThisFrame_;
+    int64_t sightFrame_ = -1;  // the frame of sightResult_, the tree's one sight test a frame
+    bool sightResult_ = false;
     int nextPoint_ = 0;
     bool hasPatrolTarget_ = false;
     float waitLeft_ = -1;

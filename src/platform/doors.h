@@ -11,15 +11,24 @@
 //   DraggableDoor  a door the player pushes round its hinge by hand while holding "Interact".
 //   Barricade      planks on a jammed door: health, "Damage"; falling lowers the door's count.
 //
-// The door reads its sides through the bound fields `IsTrigger1` / `IsTrigger2` of the
-// component bound as "TriggerDoorScript" on each side object, so the game's side volumes
-// plug in by name without the kit knowing their class.
+// The door reads its sides through `DoorSide`, the small interface the game's side volumes
+// implement, so the kit does not know their class.
 #include "platform/world.h"
 
 #include <functional>
 #include <string>
 
 namespace nl {
+
+/// A volume on one side of a door, as the door asks it: is someone standing in it, as the
+/// door's first side (`IsTrigger1`) or its second (`IsTrigger2`)?
+class DoorSide {
+public:
+    virtual ~DoorSide() = default;
+    virtual bool occupiedAsFirstSide() const = 0;
+    virtual bool occupiedAsSecondSide() const = 0;
+};
+
 
 /// How the player grabs doors and props by hand (the interaction manager keeps one).
 struct DoorGrabSettings {

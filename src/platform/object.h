@@ -106,13 +106,36 @@ private:
     uint64_t version_ = 1;
 };
 
+/// A scene object's name or tag: reads as a std::string; assigning it tells the world, which
+/// keeps an index by name and by tag so that `World::find` and `findWithTag` cost the same in a
+/// scene of ten objects and of ten thousand. Change it by assignment (`o.tag = "Player"`), not
+/// through std::string's in-place editing (`+=`, `append`), which the index does not hear.
+class ObjectLabel : public std::string {
+public:
+    ObjectLabel(SceneObject& owner, bool isTag, std::string text)
+        : std::string(std::move(text)), owner_(&owner), isTag_(isTag) {}
+    /// A copy is a plain string that belongs to no object.
+    ObjectLabel(const ObjectLabel& o) : std::string(o) {}
+    ObjectLabel& operator=(const ObjectLabel& o) { return assign(std::string(o)); }
+    ObjectLabel& operator=(const std::string& s) { return assign(std::string(s)); }
+    ObjectLabel& operator=(std::string&& s) { return assign(std::move(s)); }
+    ObjectLabel& operator=(const char* s) { return assign(std::string(s)); }
+    ObjectLabel& operator=(std::string_view s) { return assign(std::string(s)); }
+    const std::string& str() const { return *this; }
+
+private:
+    ObjectLabel& assign(std::string s);
+    SceneObject* owner_ = nullptr;
+    bool isTag_ = false;
+};
+
 class SceneObject final : public Object {
 public:
-    explicit SceneObject(std::string name) : name(std::move(name)) {}
+    explicit SceneObject(std::string name) : name(*this, false, std::move(name)) {}
     ~SceneObject() override;
 
-    std::string name;
-    std::string tag = "Untagged";
+    ObjectLabel name;
+    ObjectLabel tag{*this, true, "Untagged"};
     int layer = 0;  ///< 0..31; layer 2 is ignored by rays and casts with the default mask.
 
     Transform& transform() { return transform_; }
@@ -169,6 +192,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class ObjectLabel;
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
@@ -176,6 +200,7 @@ private:
     bool created_ = false;            // Awake has run
     bool inScene_ = false;
     bool destroyed_ = false;
+    size_t nameIndexAt_ = 0, tagIndexAt_ = 0;  // places in the world's name and tag index buckets
 };
 
 /// Base of engine components and behaviours. `enabled` is the level's flag; per-frame

@@ -309,6 +309,8 @@ public:
     void discardStaged(std::vector<std::unique_ptr<SceneObject>>& staged);
     void detachRoot(SceneObject& o);
     void attachRoot(SceneObject& o);
+    /// A scene object's name or tag changed from `old` (ObjectLabel calls it).
+    void relabel(SceneObject& o, bool tag, const std::string& old);
     void setSceneSettings(std::map<std::string, double, std::less<>> s) { sceneSettings_ = std::move(s); }
 
 private:
@@ -388,6 +390,21 @@ private:
     bool routineRunning_ = false;
     std::vector<SceneObject*> roots_;
     uint64_t seq_ = 0;
+    // Every object of the scene (active or not, not destroyed) by name and by tag.
+    struct LabelHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using LabelIndex = std::unordered_map<std::string, std::vector<SceneObject*>, LabelHash, std::equal_to<>>;
+    LabelIndex byName_, byTag_;
+    void indexAdd(SceneObject& o);
+    void indexRemove(SceneObject& o);
+    static void indexInsert(LabelIndex& index, const std::string& key, SceneObject& o, bool tag);
+    static void indexErase(LabelIndex& index, std::string_view key, SceneObject& o, bool tag);
+    /// The first active object of a bucket in scene order; with `all`, every one, in order.
+    SceneObject* activeInOrder(const LabelIndex& index, std::string_view key, bool tag,
+                               std::vector<SceneObject*>* all) const;
+    bool sceneBefore(const SceneObject& a, const SceneObject& b) const;
 
     std::vector<Entry> update_, fixed_, late_, gui_;
     bool listsDirty_ = false;

@@ -82,7 +82,9 @@ TEST(MeleeChaser, BandsOfNormalAndHitMode) {
         playerAt(w, "C", c.d);
         EXPECT_EQ(stateOf(w, "C"), c.expectState);
         // Normal mode neither chasing nor attacking hands the next frame back to the patrol.
-        if (!c.hitMode && (c.d == 1.7f || c.d == 10.0f)) EXPECT_TRUE(chaser.startwalk);
+        if (!c.hitMode && (c.d == 1.7f || c.d == 10.0f)) {
+            EXPECT_TRUE(chaser.startwalk);
+        }
     }
 }
 
@@ -214,7 +216,9 @@ TEST(ShootingAI, AttackWithinTwoChaseBeyondForgetBeyondThirty) {
             playerAt(w, "S", c.d);
         EXPECT_EQ(stateOf(w, "S"), c.state);
         EXPECT_EQ(s.detected, c.detectedAfter);
-        if (!c.detectedAfter) EXPECT_TRUE(s.startwalk);
+        if (!c.detectedAfter) {
+            EXPECT_TRUE(s.startwalk);
+        }
     }
 }
 

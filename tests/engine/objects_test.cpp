@@ -140,6 +140,52 @@ TEST(Find, ReturnsActiveObjectsOnlyFirstInSceneOrder) {
     EXPECT_EQ(w->findWithTag("Enemy"), nullptr);
 }
 
+TEST(Find, FollowsRenamesRetagsMovesAndCopies) {
+    TestWorld w;
+    w.load(R"({"objects": [
+        {"name": "A", "tag": "Enemy"},
+        {"name": "Room", "children": [{"name": "B"}, {"name": "C", "tag": "Enemy"}]}]})");
+    SceneObject& a = w.obj("A");
+    SceneObject& b = w.obj("Room/B");
+    SceneObject& c = w.obj("Room/C");
+    EXPECT_EQ(w->findWithTag("Enemy"), &a);
+
+    a.tag = "Untagged";
+    EXPECT_EQ(w->findWithTag("Enemy"), &c) << "a retag leaves the old tag's index";
+    b.tag = std::string("Enemy");
+    EXPECT_EQ(w->findWithTag("Enemy"), &b) << "a retag joins the new one, in scene order";
+    EXPECT_EQ(w->findAllWithTag("Enemy"), (std::vector<SceneObject*>{&b, &c}));
+
+    c.name = "Boss";
+    EXPECT_EQ(w->find("C"), nullptr);
+    EXPECT_EQ(w->find("Boss"), &c);
+    EXPECT_EQ(w->find("Room/Boss"), &c);
+
+    // Moves change the scene order the look-ups follow.
+    c.transform().setParent(nullptr);
+    EXPECT_EQ(w->findAllWithTag("Enemy").size(), 2u);
+    a.transform().setParent(&c.transform());
+    a.tag = "Enemy";
+    EXPECT_EQ(w->findAllWithTag("Enemy"), (std::vector<SceneObject*>{&b, &c, &a}))
+        << "roots in order (Room, then C), a parent before its child";
+
+    // Copies and new objects are found; destroyed ones stop being found at the end of the frame.
+    SceneObject* copy = w->instantiate(c);
+    EXPECT_EQ(w->findAllWithTag("Enemy").size(), 5u) << "C's copy and its child A's copy";
+    SceneObject* made = w->createObject("Made");
+    made->tag = "Loot";
+    EXPECT_EQ(w->findWithTag("Loot"), made);
+    w->destroy(*copy);
+    w->destroy(*made);
+    w.step(1);
+    EXPECT_EQ(w->findAllWithTag("Enemy").size(), 3u);
+    EXPECT_EQ(w->findWithTag("Loot"), nullptr);
+
+    auto label = c.name;  // a copy of a label belongs to no object
+    label = "Other";
+    EXPECT_EQ(w->find("Boss"), &c);
+}
+
 TEST(Messages, ReachEveryBehaviourThatBindsTheName) {
     TestWorld w;
     w.load(R"({"objects": [

@@ -49,6 +49,33 @@ TEST(Runner, PlaysTheDemoSceneAndPrintsItsLog) {
     EXPECT_NE(run.out.find("demo: done after 6 ticks"), std::string::npos);
 }
 
+// The world-trigger demo: a locked door opened by its key in its zone (refused outside it),
+// then three charges placed and set off.
+TEST(Runner, PlaysTheTriggersDemoThroughItsScenario) {
+    const std::string content = std::string(NIGHTLATCH_CONTENT_DIR);
+    const Result lint = nlRun("lint " + content + "/scenes/triggers_demo.json");
+    EXPECT_EQ(lint.code, 0) << lint.out;
+    EXPECT_NE(lint.out.find("0 errors, 0 warnings"), std::string::npos) << lint.out;
+    const Result r = nlRun("run " + content + "/scenes/triggers_demo.json --input " + content +
+                           "/scenarios/triggers-demo.txt");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> inOrder = {
+        "] UpperRoomDoor Door.lockState=Locked",  "] Hud/Message Text.text=YOU CAN'T USE IT HERE",
+        "] UpperRoomDoor Door.lockState=Locked",  "] UpperRoomDoor Door.lockState=Open",
+        "] UpperRoomDoor Door.isOpen=true",       "] Charges/Placed1 active=true",
+        "] Hud/Detonate active=false",            "] Player Inventory.count=0",
+        "] Hud/Detonate active=true",             "] ui: click Hud/Detonate",
+        "] LaserDoor active=false",               "] Explosion active=true",
+        "] Generator Renderer.material=generator_wrecked", "] Blast active=false"};
+    size_t at = 0;
+    for (const std::string& line : inOrder) {
+        at = r.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << r.out;
+        ++at;
+    }
+    EXPECT_EQ(r.out.find("fault:"), std::string::npos) << r.out;
+}
+
 TEST(Runner, SameSeedAndInputGiveTheSameLog) {
     TempDir dir;
     const std::string script = dir.path + "/input.txt";

@@ -301,6 +301,31 @@ TEST(InteractionButtons, LevelSevenStartsWithTheCharge) {
     EXPECT_TRUE(h.cleared());
 }
 
+TEST(InteractionButtons, TheSecondKeyRevealsTheThirdAndTheThirdClearsTheLevel) {
+    Hands h(R"(, "SecondKey": "2nd Key", "ThirdKey": "3rd Key", "HUDTrigger02": "Hud2")",
+            aimed("2nd Key", "Key", R"({"type": "InventoryItem", "kind": "Key"})") +
+                R"(, {"name": "3rd Key", "tag": "Key", "active": false, "position": [0, 1.6, 21.5], "components": [
+                      {"type": "BoxCollider", "size": [0.4, 0.4, 0.4]}, {"type": "InventoryItem", "kind": "Key"}]},
+                   {"name": "Hud2", "active": false})");
+    h.w->callMethod(h.im(), "Key");
+    h.w->callMethod(h.im(), "timee");
+    h.w.step(2);
+    EXPECT_TRUE(h.on("Hud2"));
+    EXPECT_TRUE(h.on("3rd Key"));
+    EXPECT_FALSE(h.im().secondKeyPending());
+    h.w->callMethod(h.im(), "leve2");  // the third key still lies there: nothing
+    h.w.run(3.5);
+    EXPECT_FALSE(h.cleared());
+    h.w->callMethod(h.im(), "Key");
+    EXPECT_EQ(h.shown(), "YOU GOT<color=green> CELL 003 KEY</color>");
+    h.w->callMethod(h.im(), "timee");
+    h.w->callMethod(h.im(), "leve2");
+    h.w.run(2.9);
+    EXPECT_FALSE(h.cleared());
+    h.w.run(0.2);
+    EXPECT_TRUE(h.cleared());
+}
+
 TEST(InteractionButtons, TheSecondKeyOnlyCountsAsTakenWhenTheLevelSetIt) {
     // leve2 with no ThirdKey in the level: nothing to wait for, no clear and no fault.
     Hands h;

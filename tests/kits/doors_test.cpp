@@ -7,21 +7,9 @@
 namespace nl::test {
 namespace {
 
-// Stands in for the game's side volume: the door reads these two fields by name from the
-// component bound as "TriggerDoorScript". (Where the game's own class is linked in, either
-// one serves: both bind the same two fields.)
-class SideVolumeStandIn : public Behaviour {
-    NL_BINDING(SideVolumeStandIn)
-public:
-    bool IsTrigger1 = false;
-    bool IsTrigger2 = false;
-};
-NL_REGISTER_AS(SideVolumeStandIn, Behaviour, "TriggerDoorScript", false)
-void SideVolumeStandIn::bind(Binder<SideVolumeStandIn>& b) {
-    b.field("IsTrigger1", &SideVolumeStandIn::IsTrigger1);
-    b.field("IsTrigger2", &SideVolumeStandIn::IsTrigger2);
-}
-
+// The side objects carry the game's own side volume, "TriggerDoorScript" (the door reads its
+// two bound fields by name); the flags are set straight from the level here, with no one
+// walking in.
 std::string doorScene(const std::string& side1, const std::string& side2, bool link1, bool link2) {
     return R"({"objects": [
       {"name": "Side1", "tag": "Trigger1", "components": [)" + side1 + R"(]},

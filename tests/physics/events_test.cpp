@@ -134,6 +134,34 @@ TEST(Contacts, BodyRestingOnGroundAndKnockedOffRaisesContactEnd) {
     EXPECT_LT(w.obj("Vase").transform().position().y, -1.0f);
 }
 
+TEST(Bodies, ABulletWorldHandedOnToTheNextSceneGivesTheSameRun) {
+    // Bullet's world is made once per process and emptied between worlds: a second world with
+    // the same scene must run exactly as the first, and a static box moved by hand is met at
+    // its new place (statics are left out of the per-step bounding-box update).
+    const char* scene = R"({"objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [6, 1, 6]}]},
+        {"name": "Post", "position": [0, 1, 3], "components": [{"type": "BoxCollider", "size": [1, 2, 1]}]},
+        {"name": "Crate", "position": [0.3, 2, 0], "rotation": [10, 20, 30],
+         "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}, {"type": "Rigidbody"}]}]})";
+    auto runOnce = [&](Vec3& crate, float& postHit) {
+        test::TestWorld w;
+        w.load(scene);
+        w.run(1.5);
+        crate = w.obj("Crate").transform().position();
+        w.obj("Post").transform().setPosition({0, 1, -3});
+        w.step();
+        RaycastHit hit;
+        postHit = Physics::of(w.world()).raycast({0, 1, -6}, {0, 0, 1}, hit, 10) ? hit.distance : -1;
+    };
+    Vec3 a, b;
+    float hitA, hitB;
+    runOnce(a, hitA);
+    runOnce(b, hitB);
+    EXPECT_EQ(a, b);
+    EXPECT_NEAR(hitA, 2.5f, 1e-3f);
+    EXPECT_EQ(hitA, hitB);
+}
+
 TEST(Bodies, ForcesInWorldAndOwnAxes) {
     test::TestWorld w;
     w.load(R"({"objects": [

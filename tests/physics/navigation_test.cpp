@@ -1,10 +1,15 @@
 // Navigation mesh and agents.
+#include "engine/lint.h"
+#include "engine/navigation/navigation_impl.h"
+#include "engine/navigation/navmesh_bake.h"
 #include "platform/navigation.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace nl {
 namespace {
@@ -162,6 +167,37 @@ TEST(Agents, TimeScaleZeroHoldsThem) {
     }
 }
 
+TEST(Agents, TheCrowdGrowsWhenMoreAgentsArriveThanItHasRoomFor) {
+    test::TestWorld w;
+    w.load(wallScene());
+    w.step();
+    auto& first = w.get<NavMeshAgent>("Walker");
+    ASSERT_TRUE(first.setDestination({0, 0, 5}));
+    w.run(0.5);
+    const float left = first.remainingDistance();
+    Navigation::Impl& nav = Navigation::of(w.world()).impl();
+    EXPECT_LT(nav.crowdCapacity, 20) << "sized to the level's agents, not to a thousand";
+
+    // Twenty more, made while the first walks: the crowd grows and the first keeps going.
+    std::vector<NavMeshAgent*> more;
+    for (int i = 0; i < 20; ++i) {
+        SceneObject* o = w->createObject("Extra" + std::to_string(i));
+        o->transform().setPosition({-8.0f + 1.6f * float(i % 10), 0, i < 10 ? -8.5f : -7.0f});
+        more.push_back(o->addComponent<NavMeshAgent>());
+    }
+    w.step();
+    EXPECT_GE(nav.crowdCapacity, 21);
+    for (NavMeshAgent* a : more) {
+        ASSERT_TRUE(a->isOnNavMesh()) << a->object().name;
+        EXPECT_TRUE(a->setDestination(a->transform().position() + Vec3(0, 0, 3)));
+    }
+    EXPECT_TRUE(first.hasPath());
+    EXPECT_LT(first.remainingDistance(), left + 0.1f) << "still heading to its destination";
+    w.run(8);
+    EXPECT_LT(glm::distance(w.obj("Walker").transform().position(), Vec3(0, 0, 5)), 0.3f);
+    for (NavMeshAgent* a : more) EXPECT_LT(a->remainingDistance(), 0.5f) << a->object().name;
+}
+
 TEST(Navmesh, AFailedBuildIsReportedOnceAndAgentsStand) {
     test::TestWorld w;
     w.load(R"({"name": "Void", "objects": [
@@ -210,6 +246,102 @@ TEST(Navmesh, SettingsAndQueries) {
     EXPECT_TRUE(nav.samplePosition({6, 0, 6}, on, 0.2f));
     // The wall's top is too narrow for agents of radius 0.4: nothing to stand on there.
     EXPECT_FALSE(nav.samplePosition({0, 2, 0}, on, 0.3f));
+}
+
+}  // namespace
+}  // namespace nl
+
+// ---------------------------------------------------------------- baked meshes
+
+namespace nl {
+namespace {
+
+void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+struct Yard {
+    test::TempDir dir;
+    std::string scene = dir.path + "/scenes/yard.json";
+    std::string mesh = dir.path + "/scenes/yard.navmesh";
+    Yard() {
+        std::filesystem::create_directories(dir.path + "/scenes");
+        write(scene, wallScene());
+    }
+    // Loads the yard from its file; returns the path round the wall and whether the mesh was baked.
+    std::vector<Vec3> load(test::TestWorld& w, bool& fromBake) {
+        w->loadSceneFile("scenes/yard.json");
+        Navigation& nav = Navigation::of(w.world());
+        std::vector<Vec3> corners;
+        EXPECT_TRUE(nav.calculatePath({0, 0, -5}, {0, 0, 5}, corners));
+        fromBake = nav.impl().fromBake;
+        return corners;
+    }
+};
+
+WorldOptions in(const std::string& content) {
+    WorldOptions o;
+    o.contentDir = content;
+    return o;
+}
+
+TEST(BakedNavMesh, IsReadAtLoadAndGivesTheMeshTheBuildGives) {
+    Yard y;
+    bool fromBake = true;
+    test::TestWorld built(1, "", in(y.dir.path));
+    const std::vector<Vec3> runtime = y.load(built, fromBake);
+    EXPECT_FALSE(fromBake) << "no baked file: built at load";
+
+    std::string message;
+    ASSERT_TRUE(bakeSceneNavMesh(y.dir.path, y.scene, message)) << message;
+    std::string first, second;
+    ASSERT_TRUE(readFile(y.mesh, first));
+    ASSERT_TRUE(bakeSceneNavMesh(y.dir.path, y.scene, message));
+    EXPECT_NE(message.find("up to date"), std::string::npos) << "the same scene bakes the same bytes: " << message;
+    ASSERT_TRUE(readFile(y.mesh, second));
+    EXPECT_EQ(first, second);
+
+    test::TestWorld w(1, "", in(y.dir.path));
+    const std::vector<Vec3> read = y.load(w, fromBake);
+    EXPECT_TRUE(fromBake);
+    EXPECT_EQ(read, runtime);
+    EXPECT_FALSE(w.logged("warning")) << w.logText();
+}
+
+TEST(BakedNavMesh, StaleOrDamagedFilesAreRebuiltAtLoadAndReportedByLint) {
+    Yard y;
+    std::string message;
+    ASSERT_TRUE(bakeSceneNavMesh(y.dir.path, y.scene, message)) << message;
+    {
+        test::TestWorld w(1, "", in(y.dir.path));
+        EXPECT_TRUE(lintFile(w.world(), y.scene).empty());
+    }
+
+    // The wall moved since the bake: lint says so, and the load builds the mesh of the scene as it is.
+    std::string moved = wallScene();
+    moved.replace(moved.find("\"position\": [0, 1, 0]"), 21, "\"position\": [2, 1, 0]");
+    write(y.scene, moved);
+    {
+        test::TestWorld w(1, "", in(y.dir.path));
+        const auto problems = lintFile(w.world(), y.scene);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_TRUE(problems[0].warning);
+        EXPECT_NE(problems[0].message.find("older version of the scene"), std::string::npos) << problems[0].text();
+        bool fromBake = true;
+        const std::vector<Vec3> path = y.load(w, fromBake);
+        EXPECT_FALSE(fromBake);
+        EXPECT_TRUE(w.logged("baked from another version of the scene; building it now")) << w.logText();
+        ASSERT_GE(path.size(), 3u);
+        EXPECT_NEAR(path[1].x, -2.4f, 0.5f) << "round the moved wall's left end (x = -2), not the old one (x = -4)";
+    }
+
+    // A damaged file: one warning, the mesh is built.
+    std::string bytes;
+    ASSERT_TRUE(readFile(y.mesh, bytes));
+    write(y.mesh, bytes.substr(0, bytes.size() / 2));
+    test::TestWorld w(1, "", in(y.dir.path));
+    bool fromBake = true;
+    y.load(w, fromBake);
+    EXPECT_FALSE(fromBake);
+    EXPECT_TRUE(w.logged("not a baked navmesh of this version")) << w.logText();
 }
 
 }  // namespace

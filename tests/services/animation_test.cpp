@@ -253,7 +253,7 @@ TEST(AnimationSetFile, DamagedSetsNameTheProblem) {
 TEST(AnimationContent, ShippedSetsAndClipsLoad) {
     TestWorld w;
     auto& s = w->service<AnimationService>();
-    for (const char* name : {"chaser", "soldier", "sleeping_guard", "prisoner", "props", "hud"})
+    for (const char* name : {"chaser", "soldier", "sleeping_guard", "prisoner", "props", "hud", "painting", "table", "trunk", "lamp"})
         EXPECT_NE(s.set(name), nullptr) << name << "\n" << w.logText();
     for (const char* clip : {"Menu_FirstFade", "Menu_FinalFade", "HoodAnimation"}) EXPECT_NE(s.clip(clip), nullptr) << clip;
     EXPECT_NE(s.set("sleeping_guard")->state("SitToStand"), nullptr);

@@ -6,6 +6,9 @@
 // once: the corridor is handed to the crowd, which then follows it.
 #include "engine/navigation/navigation_impl.h"
 
+#include "engine/navigation/navmesh_bake.h"
+#include "engine/scene_loader.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,7 +19,7 @@ using detail::AgentProxy;
 
 namespace {
 
-constexpr int kMaxAgents = 1024;
+constexpr int kMinCrowd = 8;  // agents a crowd has room for at first; it doubles when full
 constexpr int kMaxPath = 256;
 constexpr float kArrive = 0.05f;  // metres: closer than this to the destination is there
 
@@ -44,6 +47,7 @@ void Navigation::Impl::clear() {
     }
     if (crowd) dtFreeCrowd(crowd);
     crowd = nullptr;
+    crowdCapacity = 0;
     if (nav) dtFreeNavMesh(nav);
     nav = nullptr;
     built = false;
@@ -61,7 +65,19 @@ bool Navigation::Impl::build() {
     const auto t0 = std::chrono::steady_clock::now();
     std::string error;
     NavGeometry geo = gatherStaticGeometry(world);
-    nav = buildNavMesh(geo, settings, error);
+    // The baked tile when there is one for exactly this geometry and these settings; Recast
+    // otherwise.
+    fromBake = false;
+    if (!world.sceneFile().empty()) {
+        const std::string baked =
+            bakedNavMeshPath(resolveContentPath(world.options().contentDir, world.sceneFile()));
+        std::string why;
+        nav = readBakedNavMesh(baked, navInputHash(geo, settings), why);
+        fromBake = nav != nullptr;
+        if (!nav && !why.empty() && !reported)
+            world.log("warning: navmesh: " + baked + ": " + why + "; building it now (run ./nightlatch bake)");
+    }
+    if (!nav) nav = buildNavMesh(geo, settings, error);
     buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (nav && dtStatusFailed(query->init(nav, 2048))) {
         dtFreeNavMesh(nav);
@@ -69,10 +85,8 @@ bool Navigation::Impl::build() {
         error = "the navmesh query could not be set up";
     }
     if (nav) {
-        crowd = dtAllocCrowd();
-        if (!crowd || !crowd->init(kMaxAgents, std::max(settings.agentRadius * 2, 2.0f), nav)) {
-            dtFreeCrowd(crowd);
-            crowd = nullptr;
+        // Sized to the agents the level has: dtCrowd walks every slot each update.
+        if (!makeCrowd(std::max(kMinCrowd, int(agents.size())))) {
             dtFreeNavMesh(nav);
             nav = nullptr;
             error = "the crowd could not be set up";
@@ -89,6 +103,56 @@ bool Navigation::Impl::build() {
     built = true;
     for (auto& a : agents) place(*a);
     return true;
+}
+
+bool Navigation::Impl::makeCrowd(int capacity) {
+    if (crowd) dtFreeCrowd(crowd);
+    crowd = dtAllocCrowd();
+    if (!crowd || !crowd->init(capacity, std::max(settings.agentRadius * 2, 2.0f), nav)) {
+        dtFreeCrowd(crowd);
+        crowd = nullptr;
+        crowdCapacity = 0;
+        return false;
+    }
+    crowdCapacity = capacity;
+    // Obstacle avoidance of good quality at a third of the library's default sampling depth:
+    // 45 velocity samples an agent a frame instead of 75 (the avoidance is most of a crowded
+    // frame's cost), with no visible change in how agents pass each other and walls.
+    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(3);
+    avoid.adaptiveDivs = 7;
+    avoid.adaptiveRings = 2;
+    avoid.adaptiveDepth = 3;
+    crowd->setObstacleAvoidanceParams(3, &avoid);
+    return true;
+}
+
+int Navigation::Impl::addToCrowd(const Vec3& at, AgentProxy& a) {
+    int idx = crowd->addAgent(v3(at), &a.params);
+    if (idx >= 0) return idx;
+    // Full: a crowd twice the size, with every agent moved over where it stands, still
+    // heading where it was going.
+    struct Moved {
+        AgentProxy* a;
+        Vec3 pos, vel;
+        bool going;
+    };
+    std::vector<Moved> moved;
+    for (auto& up : agents)
+        if (up->idx >= 0) {
+            const dtCrowdAgent* ag = crowd->getAgent(up->idx);
+            moved.push_back({up.get(), toVec(ag->npos), toVec(ag->vel), up->hasPath && !up->arrived});
+        }
+    if (!makeCrowd(crowdCapacity * 2)) {
+        for (auto& up : agents) up->idx = -1, up->hasPath = false;
+        return -1;
+    }
+    for (Moved& m : moved) {
+        m.a->idx = crowd->addAgent(v3(m.pos), &m.a->params);
+        if (m.a->idx < 0) continue;
+        dtVcopy(crowd->getEditableAgent(m.a->idx)->vel, v3(m.vel));
+        if (m.going && !setDestination(*m.a, m.a->destination)) m.a->hasPath = false;
+    }
+    return crowd->addAgent(v3(at), &a.params);
 }
 
 dtCrowdAgentParams Navigation::Impl::paramsOf(const NavMeshAgent& ag) const {
@@ -123,7 +187,7 @@ void Navigation::Impl::place(AgentProxy& a) {
     const Vec3 pos = a.agent->transform().position() - Vec3(0, a.agent->baseOffset, 0);
     if (!nearest(pos, 2.0f, ref, at)) return;  // off the mesh: it stands
     a.params = paramsOf(*a.agent);
-    a.idx = crowd->addAgent(v3(at), &a.params);
+    a.idx = addToCrowd(at, a);
     a.seenVersion = a.agent->transform().version();
     a.written = a.agent->transform().position();
     a.remaining = 0;
@@ -244,7 +308,7 @@ void Navigation::Impl::warp(AgentProxy& a, const Vec3& p, bool keepPath) {
     Vec3 at;
     if (!built || !nearest(p - Vec3(0, a.agent->baseOffset, 0), 2.0f, ref, at)) return;
     a.params = paramsOf(*a.agent);
-    a.idx = crowd->addAgent(v3(at), &a.params);
+    a.idx = addToCrowd(at, a);
     a.written = p;
     if (keepPath && had && a.idx >= 0) setDestination(a, dest);
 }

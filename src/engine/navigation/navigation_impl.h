@@ -37,10 +37,12 @@ struct Navigation::Impl {
     dtNavMesh* nav = nullptr;
     dtNavMeshQuery* query = nullptr;
     dtCrowd* crowd = nullptr;
+    int crowdCapacity = 0;   // agents the crowd has room for
     dtQueryFilter filter;
     NavBuildSettings settings;
     bool attempted = false;  // a build was tried for this scene
     bool built = false;
+    bool fromBake = false;   // the mesh was read from the scene's baked file
     bool reported = false;   // the failure of this scene's build was logged
     double buildSeconds = 0;
     std::vector<std::unique_ptr<detail::AgentProxy>> agents;
@@ -48,6 +50,9 @@ struct Navigation::Impl {
     void clear();
     void ensureBuilt();
     bool build();
+    bool makeCrowd(int capacity);
+    /// Adds the agent to the crowd, growing the crowd when it is full; its index or -1.
+    int addToCrowd(const Vec3& at, detail::AgentProxy& a);
     dtCrowdAgentParams paramsOf(const NavMeshAgent& a) const;
     bool nearest(const Vec3& p, float extent, dtPolyRef& ref, Vec3& out) const;
     void place(detail::AgentProxy& a);

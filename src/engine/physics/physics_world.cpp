@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 namespace nl {
 
@@ -39,13 +41,47 @@ bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 
 // ---------------------------------------------------------------- the world
 
+// The Bullet world is made once per process: a world handed back empty (every object removed)
+// waits here for the next Physics, so a level start does not pay for Bullet's pools again.
+namespace {
+struct BulletSet {
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dyn;
+};
+std::mutex spareMutex;
+std::vector<BulletSet>& spares() {
+    static std::vector<BulletSet> s;  // process lifetime
+    return s;
+}
+}  // namespace
+
 Physics::Impl::Impl(World& w) : world(w) {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    broadphase = std::make_unique<btDbvtBroadphase>();
-    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dyn = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    {
+        std::lock_guard<std::mutex> lock(spareMutex);
+        if (!spares().empty()) {
+            BulletSet b = std::move(spares().back());
+            spares().pop_back();
+            config = std::move(b.config);
+            dispatcher = std::move(b.dispatcher);
+            broadphase = std::move(b.broadphase);
+            solver = std::move(b.solver);
+            dyn = std::move(b.dyn);
+        }
+    }
+    if (!dyn) {
+        config = std::make_unique<btDefaultCollisionConfiguration>();
+        dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        dyn = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    }
     dyn->setGravity(btVector3(0, -9.81f, 0));
+    // Only objects that can move have their bounding boxes refreshed each step: still colliders
+    // sleep (see placeCollider) and are refreshed by hand when they change.
+    dyn->setForceUpdateAllAabbs(false);
 }
 
 Physics::Impl::~Impl() {
@@ -60,6 +96,16 @@ Physics::Impl::~Impl() {
         if (b->rb) b->rb->proxy_ = nullptr;
     bodies.clear();
     colliders.clear();
+    if (dyn->getNumCollisionObjects() == 0 && dyn->getNumConstraints() == 0) {
+        // Emptied: back to the spares, reset as a new one would start (same results run to run).
+        broadphase->resetPool(dispatcher.get());
+        solver->reset();
+        dyn->clearForces();
+        std::lock_guard<std::mutex> lock(spareMutex);
+        if (spares().size() < 4)
+            spares().push_back(BulletSet{std::move(config), std::move(dispatcher), std::move(broadphase),
+                                         std::move(solver), std::move(dyn)});
+    }
     dyn.reset();
     solver.reset();
     broadphase.reset();
@@ -175,6 +221,7 @@ void Physics::Impl::placeCollider(ColliderProxy& p) {
     const bool still = !p.character && !p.moved && c.attachedRigidbody() == nullptr;
     if (still) {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
+        o.setActivationState(ISLAND_SLEEPING);  // left out of the per-step bounding-box update
     } else {
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         o.setActivationState(DISABLE_DEACTIVATION);
@@ -836,15 +883,15 @@ bool Physics::raycast(const Vec3& origin, const Vec3& direction, float maxDistan
 namespace {
 
 // The capsule with cap centres p1, p2 as a shape (Y along p1 -> p2) and its pose.
+// Only the shape the cast uses is made.
 struct CastCapsule {
-    btCapsuleShape capsule;
-    btSphereShape sphere;
+    std::optional<btCapsuleShape> capsule;
+    std::optional<btSphereShape> sphere;
     bool isSphere;
     btTransform pose;
-    CastCapsule(const Vec3& p1, const Vec3& p2, float radius)
-        : capsule(std::max(radius, 1e-4f), std::max(glm::length(p2 - p1), 1e-6f)),
-          sphere(std::max(radius, 1e-4f)),
-          isSphere(glm::length(p2 - p1) < 1e-6f) {
+    CastCapsule(const Vec3& p1, const Vec3& p2, float radius) : isSphere(glm::length(p2 - p1) < 1e-6f) {
+        if (isSphere) sphere.emplace(std::max(radius, 1e-4f));
+        else capsule.emplace(std::max(radius, 1e-4f), glm::length(p2 - p1));
         pose.setIdentity();
         pose.setOrigin(toBt((p1 + p2) * 0.5f));
         if (!isSphere) {
@@ -853,7 +900,7 @@ struct CastCapsule {
         }
     }
     const btConvexShape& shape() const {
-        return isSphere ? static_cast<const btConvexShape&>(sphere) : static_cast<const btConvexShape&>(capsule);
+        return isSphere ? static_cast<const btConvexShape&>(*sphere) : static_cast<const btConvexShape&>(*capsule);
     }
 };
 

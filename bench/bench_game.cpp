@@ -1,0 +1,215 @@
+// The game's own costs, level-sized:
+//   - stress_200: the House's monster (agent, animator, behaviour tree, audio, body) 200 times on
+//     an arena with walls and patrol points, the player running round it: the logic frame
+//     (World::step) in milliseconds (goal: at most 1.5 ms);
+//   - stress_scaling: the same with 400 monsters on an arena twice the area (the same crowding)
+//     against 200, timed back to back (goal: at most 2.2 times: linear, not quadratic);
+//   - level_start: loading the House from its file and running its first frame, against reading
+//     and parsing the same file with nlohmann-json alone (goal: at most 3 times);
+//   - house_frame: the House played through its caught scenario (content/scenarios/
+//     house-caught.txt), the 95th percentile of its logic frames in milliseconds (goal: at most
+//     0.1 ms).
+// Ends with one goal line per goal (see goal_report.h for how a goal is measured).
+#include "engine/input_script.h"
+#include "engine/scene_loader.h"
+#include "platform/world.h"
+
+#include "goal_report.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nl::bench {
+
+// The House's monster calls these from its animation events (its ScriptforEvents needs the
+// House's canvas and player rig, which the arena has not): counted, so the events cost what a
+// bound call costs.
+class ArenaEvents : public Behaviour {
+    NL_BINDING(ArenaEvents)
+public:
+    int sounds = 0, attacks = 0;
+    void PlaySound() { ++sounds; }
+    void StartAttack() { ++attacks; }
+    void EndAttack() {}
+};
+NL_REGISTER(ArenaEvents, Behaviour)
+void ArenaEvents::bind(Binder<ArenaEvents>& b) {
+    b.method("PlaySound", &ArenaEvents::PlaySound);
+    b.method("StartAttack", &ArenaEvents::StartAttack);
+    b.method("EndAttack", &ArenaEvents::EndAttack);
+}
+
+// The player runs round the arena's centre faster than the monsters can.
+class ArenaRunner : public Behaviour {
+    NL_BINDING(ArenaRunner)
+public:
+    float radius = 10;
+    void Update() override {
+        const float a = float(world().time()) * 0.45f;
+        transform().setPosition({radius * std::cos(a), 0, radius * std::sin(a)});
+    }
+};
+NL_REGISTER(ArenaRunner, Behaviour)
+void ArenaRunner::bind(Binder<ArenaRunner>& b) { b.field("radius", &ArenaRunner::radius); }
+
+WorldOptions quietOptions(uint64_t seed = 1) {
+    WorldOptions o;
+    o.seed = seed;
+    o.logSink = [](const World&, std::string_view) {};
+    return o;
+}
+
+std::string num(float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v);
+    return b;
+}
+
+// `monsters` copies of the House's monster on a floor whose area grows with their number, with
+// a grid of wall pieces and a ring of patrol points.
+std::string arenaText(int monsters) {
+    const float side = 60.0f * std::sqrt(float(monsters) / 200.0f);
+    const float half = side / 2;
+    std::string s = R"({"name": "Arena", "settings": {"navmesh": {"agentRadius": 0.4}}, "objects": [
+  {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [)" +
+                    num(side) + ", 1, " + num(side) + R"(]}]},
+  {"name": "Player", "tag": "Player", "components": [{"type": "CharacterController", "radius": 0.4, "height": 1.8},
+                                                      {"type": "ArenaRunner", "radius": 10}]})";
+    int walls = 0;
+    for (float x = -half + 8; x < half - 4; x += 8)
+        for (float z = -half + 8; z < half - 4; z += 8) {
+            if (std::abs(x) < 13 && std::abs(z) < 13) continue;  // the player's ring stays open
+            const bool along = (walls++ % 2) == 0;
+            s += ",\n  {\"name\": \"Wall" + std::to_string(walls) + "\", \"position\": [" + num(x) + ", 1, " + num(z) +
+                 "], \"components\": [{\"type\": \"BoxCollider\", \"size\": [" + (along ? "4, 2, 0.4" : "0.4, 2, 4") +
+                 "]}]}";
+        }
+    const int points = 12;
+    s += ",\n  {\"name\": \"WalkPoints\", \"children\": [";
+    for (int i = 0; i < points; ++i) {
+        const float a = float(i) / points * 2 * 3.14159265f;
+        const float r = half * 0.7f;
+        s += std::string(i ? "," : "") + "\n    {\"name\": \"P" + std::to_string(i) + "\", \"position\": [" +
+             num(r * std::cos(a)) + ", 0, " + num(r * std::sin(a)) + "]}";
+    }
+    s += "]}";
+    const int perRow = int(std::ceil(std::sqrt(float(monsters))));
+    const float spacing = (side - 6) / float(perRow);
+    for (int i = 0; i < monsters; ++i) {
+        const float x = -half + 3 + spacing * (float(i % perRow) + 0.5f);
+        const float z = -half + 3 + spacing * (float(i / perRow) + 0.5f);
+        const int p = i % points;
+        s += ",\n  {\"name\": \"Mechanic" + std::to_string(i) + "\", \"tag\": \"Enemy\", \"position\": [" + num(x) +
+             ", 0, " + num(z) + R"(], "components": [
+    {"type": "NavMeshAgent", "speed": 1.2, "radius": 0.4, "height": 2},
+    {"type": "Animator", "animationSet": "mechanic"},
+    {"type": "BehaviourTreeRunner", "tree": "mechanic", "WalkPoints": ["WalkPoints/P)" +
+             std::to_string(p) + "\", \"WalkPoints/P" + std::to_string((p + 4) % points) + "\", \"WalkPoints/P" +
+             std::to_string((p + 8) % points) + R"("],
+     "walkSpeed": 1.2, "runSpeed": 3.5, "viewRange": 15, "viewAngle": 120, "attackRange": 1.8},
+    {"type": "AudioSource", "clip": "roar", "spatialBlend": 1},
+    {"type": "ArenaEvents"}],
+   "children": [{"name": "Body", "position": [0, 1, 0], "scale": [0.8, 1, 0.8],
+                 "components": [{"type": "Renderer", "shape": "Capsule", "color": [0.5, 0.1, 0.08, 1]}]}]})";
+    }
+    s += "\n]}\n";
+    return s;
+}
+
+constexpr float kFrame = 1.0f / 60;
+
+struct Arena {
+    World world{quietOptions()};
+    explicit Arena(int monsters) {
+        world.loadSceneText(arenaText(monsters), "arena.json");
+        for (int i = 0; i < 600; ++i) world.step(kFrame);  // ten seconds: patrols and chases under way
+    }
+    /// Mean milliseconds of a logic frame over `frames` frames.
+    double frameMs(int frames) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) world.step(kFrame);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+    }
+};
+
+Arena& arena(int monsters) {
+    static Arena a200(200);
+    if (monsters == 200) return a200;
+    static Arena a400(400);
+    return a400;
+}
+
+// ---------------------------------------------------------------- the House
+
+std::string houseFile() { return std::string(NIGHTLATCH_CONTENT_DIR) + "/scenes/house.json"; }
+
+void BM_HouseStart(benchmark::State& state) {
+    World w(quietOptions(3));
+    for (auto _ : state) {
+        w.loadSceneFile("scenes/house.json", 1);  // replaces the last one
+        w.step(kFrame);
+    }
+}
+BENCHMARK(BM_HouseStart)->Unit(benchmark::kMillisecond);
+
+void BM_HouseParseWithNlohmann(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string text;
+        readFile(houseFile(), text);
+        nlohmann::json j = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(j);
+    }
+}
+BENCHMARK(BM_HouseParseWithNlohmann)->Unit(benchmark::kMillisecond);
+
+// The House through its caught scenario: each logic frame timed; the 95th percentile, in ms.
+double houseCaughtP95() {
+    InputScript script = InputScript::load(std::string(NIGHTLATCH_CONTENT_DIR) + "/scenarios/house-caught.txt");
+    World w(quietOptions(3));
+    w.loadSceneFile("scenes/house.json", 1);
+    w.inputSource = [&script](World& world) { script.apply(world); };
+    std::vector<double> ms;
+    while (!w.quitRequested() && w.unscaledTime() < 60) {
+        const auto t0 = std::chrono::steady_clock::now();
+        w.step(kFrame);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    w.inputSource = nullptr;
+    std::sort(ms.begin(), ms.end());
+    return ms.empty() ? 0 : ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+}
+
+}  // namespace nl::bench
+
+int main(int argc, char** argv) {
+    using namespace nl::bench;
+    GoalRunner run(argc, argv);
+    const int frames = run.quick ? 30 : 60;
+    double ms200 = 0, ms400 = 0;
+    run.samples("stress_200", [&] { return ms200 = arena(200).frameMs(frames); }, 1.5, 0.0);
+    run.samples("stress_scaling", [&] {
+        // back to back, so both meet the same moment of the machine
+        const double a = arena(200).frameMs(frames);
+        const double b = arena(400).frameMs(frames);
+        ms400 = b;
+        return b / a;
+    }, 2.2, 2.0);
+    run.pair("level_start", "BM_HouseStart", "BM_HouseParseWithNlohmann", 3.0);
+    double p95 = 0;
+    run.samples("house_frame", [&] { return p95 = houseCaughtP95(); }, 0.1, 0.0);
+    std::printf("\n");
+    if (ms200 > 0) std::printf("info arena: %.2f ms a logic frame with 200 monsters, %.2f ms with 400\n", ms200, ms400);
+    if (run.pairTimes.count("level_start"))
+        std::printf("info House start: %.2f ms to load and run the first frame, %.2f ms to parse with nlohmann\n",
+                    run.pairTimes["level_start"].first * 1e3, run.pairTimes["level_start"].second * 1e3);
+    if (p95 > 0) std::printf("info House caught scenario: p95 logic frame %.3f ms (last run)\n", p95);
+    return run.finish();
+}

@@ -1,0 +1,132 @@
+#include "triggers/item_use.h"
+
+#include "interaction/interaction_manager.h"
+#include "levelflow/gamecontroller.h"
+#include "platform/doors.h"
+#include "triggers/traps.h"
+
+#include <array>
+
+namespace nl {
+
+namespace {
+
+constexpr float kHammerDamage = 30;
+const std::array<const char*, 3> kBarricades = {"DoorBarricade", "DoorBarricade1", "DoorBarricade2"};
+
+void unlockTarget(const ItemData& item) { item.target.need("target").sendMessage("UnlockDoor"); }
+
+// The main door key ends the level. Through the level controller, so the clear is recorded
+// (levels cleared, and with it the next level's lock); only a scene with no level controller
+// shows the inventory's own panel and stops time.
+void clearLevel(Inventory& inv) {
+    if (gamecontroller* gc = inv.world().findObjectOfType<gamecontroller>()) {
+        gc->LevelClear();
+        return;
+    }
+    inv.LevelClearPanel.need("LevelClearPanel").setActive(true);
+    inv.world().setTimeScale(0);
+}
+
+ItemUse useDoorKey(Inventory& inv, int slot, bool inZone, bool mainDoor) {
+    if (!inZone) {
+        if (mainDoor) inv.world().log("msg display");
+        return ItemUse::NotHere;
+    }
+    unlockTarget(inv.slot(slot));
+    inv.emptySlot(slot);
+    inv.CloseInventory();
+    if (mainDoor) clearLevel(inv);
+    return ItemUse::Used;
+}
+
+ItemUse useHammer(Inventory& inv, int slot) {
+    inv.emptySlot(slot);
+    // A level with fewer barricades simply has fewer of these names.
+    for (const char* name : kBarricades)
+        if (SceneObject* o = inv.world().find(name)) nl::require<Barricade>(*o).TakeDamage(kHammerDamage);
+    inv.CloseInventory();
+    return ItemUse::Used;
+}
+
+ItemUse useLighter(Inventory& inv, int slot) {
+    World& w = inv.world();
+    inv.world().log(std::string(BoolCheckTrigger::flags(w).LighterrUnlock ? "true" : "false") + "inventory");
+    if (!BoolCheckTrigger::flags(w).LighterrUnlock) return ItemUse::NotHere;
+    w.log("i have lighter in my hand");
+    inv.CloseInventory();
+    Inventory::lighterInHand(w) = true;
+    inv.emptySlot(slot);
+    inv.addFreeSlot();
+    return ItemUse::Used;
+}
+
+// Each of the four places takes one charge; the last charge empties the slot and offers the
+// explosion control.
+ItemUse useCharge(Inventory& inv, int slot) {
+    const ZoneFlags& f = BoolCheckTrigger::flags(inv.world());
+    struct Place {
+        bool unlock;
+        bool* doOnce;
+        Ref<SceneObject>* bomb;
+        Ref<SceneObject>* marker;
+    };
+    const std::array<Place, 4> places = {{
+        {f.Bomb1Unlock, &inv.DoOnce1, &inv.bomb1, &inv.bomb11},
+        {f.Bomb2Unlock, &inv.DoOnce2, &inv.bomb2, &inv.bomb22},
+        {f.Bomb3Unlock, &inv.DoOnce3, &inv.bomb3, &inv.bomb33},
+        {f.Bomb4Unlock, &inv.DoOnce4, &inv.bomb4, &inv.bomb44},
+    }};
+    for (const Place& p : places) {
+        if (!p.unlock) continue;
+        if (!*p.doOnce) return ItemUse::Used;  // this place has its charge already
+        p.bomb->need("bomb").setActive(true);
+        p.marker->need("bomb marker").setActive(false);
+        inv.Aud.need("Aud").play();
+        --inv.count;
+        inv.text.need("text").setText(std::to_string(inv.count));
+        if (inv.count == 0) {
+            inv.emptySlot(slot);
+            inv.addFreeSlot();
+            inv.ExplosionButton.need("ExplosionButton").setActive(true);
+        }
+        *p.doOnce = false;
+        return ItemUse::Used;
+    }
+    return ItemUse::NotHere;
+}
+
+// The car's tools: each sets its flag on the level's interaction manager (the car's final
+// scene needs all three) and frees its slot.
+ItemUse useCarTool(Inventory& inv, int slot, bool inZone, const char* name, bool InteractionManager::*flag) {
+    if (!inZone) return ItemUse::NotHere;
+    InteractionManager* manager = inv.world().findObjectOfType<InteractionManager>();
+    if (!manager) throw MissingReference("the level has no InteractionManager");
+    inv.world().log(std::string("i have ") + name + " in my hand");
+    manager->*flag = true;
+    inv.emptySlot(slot);
+    inv.addFreeSlot();
+    return ItemUse::Used;
+}
+
+}  // namespace
+
+ItemUse useItemInZone(Inventory& inv, int slot) {
+    const ZoneFlags& f = BoolCheckTrigger::flags(inv.world());
+    switch (inv.slot(slot).kind) {
+    case ItemKind::MainDoorKey: return useDoorKey(inv, slot, f.mainDorKeyUnlock, true);
+    case ItemKind::UpperRoomKey: return useDoorKey(inv, slot, f.UpperDorKeyUnlock, false);
+    case ItemKind::GarageKey: return useDoorKey(inv, slot, f.GarageDorKeyUnlock, false);
+    case ItemKind::BackDoorKey: return useDoorKey(inv, slot, f.BackDorKeyUnlock, false);
+    case ItemKind::BloodyHammer: return f.BarricadeObjectUnlock ? useHammer(inv, slot) : ItemUse::NotHere;
+    case ItemKind::lighter: return useLighter(inv, slot);
+    case ItemKind::Jack: return useCarTool(inv, slot, f.JackUnlock, "Jack", &InteractionManager::UseJack);
+    case ItemKind::Tyre: return useCarTool(inv, slot, f.TyreUnlock, "Tyre", &InteractionManager::UseTyre);
+    case ItemKind::WaterBottle:
+        return useCarTool(inv, slot, f.waterBottleUnlock, "WaterBottle", &InteractionManager::UseWaterBottle);
+    case ItemKind::C4: return useCharge(inv, slot);
+    default: return ItemUse::NotUsable;
+    }
+}
+
+}  // namespace nl
