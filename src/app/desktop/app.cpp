@@ -1,5 +1,6 @@
 #include "app/desktop/app.h"
 
+#include "app/desktop/al_mixer.h"
 #include "app/desktop/gl.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/scene_view.h"
@@ -250,12 +251,19 @@ private:
     }
 
     void openSound() {
-        std::string why;
-        if (mixer_.open(&why)) {
+        // Sound in space on OpenAL Soft; the SDL mixer (panned by hand) when no OpenAL device
+        // opens; silence when neither does.
+        std::string why, whySdl;
+        if (alMixer_.open(&why)) {
+            alMixer_.prepare(world_->service<Audio>().clips());
+            world_->service<Audio>().setMixer(&alMixer_);
+            std::fprintf(stderr, "nightlatch: sound on OpenAL (%s)\n", alMixer_.output().c_str());
+        } else if (mixer_.open(&whySdl)) {
             mixer_.prepare(world_->service<Audio>().clips());
             world_->service<Audio>().setMixer(&mixer_);
+            std::fprintf(stderr, "nightlatch: %s; sound on the SDL mixer\n", why.c_str());
         } else {
-            std::fprintf(stderr, "nightlatch: no sound device (%s); playing silent\n", why.c_str());
+            std::fprintf(stderr, "nightlatch: no sound device (%s; %s); playing silent\n", why.c_str(), whySdl.c_str());
         }
     }
 
@@ -519,7 +527,8 @@ private:
     PlayResult result_ = PlayResult::Done;
     SceneRenderer renderer_;
     Screens screens_;
-    SynthMixer mixer_;  // before the world: the world's audio points at it until tear-down
+    AlMixer alMixer_;   // the mixers before the world: its audio points at one until tear-down
+    SynthMixer mixer_;
     std::unique_ptr<World> world_;
     std::optional<InputScript> script_;
     ViewOptions viewOptions_;
