@@ -143,6 +143,9 @@ public:
     /// Escape presses the first shown button calling this controller's pause, else the pause
     /// screen's resume (PauseMenuButton 0).
     bool pressEscape() override;
+    /// Moving while the touch pad shows; the action buttons ("Interact", "Submit2", the gun's)
+    /// while the gameplay buttons do; keys the level has no control for, always.
+    bool controlShown(std::string_view input) const override;
 
     // ---- pieces the operations share (public for tests) ----
     /// Switches the monster on at the spawn point of `draw` (0..5) and sets CheckerValue.

@@ -57,6 +57,9 @@ void gamecontroller::continueRestore() {
     Watchadtext->setActive(false);
     giveControlsBack(*Player, *Mouselook, *Camera1);
     world().log("The camera rotation is" + logText(Camera1->transform().rotation()));
+    // The offer hid the goal marker; without this the player would go without it for the
+    // rest of the level.
+    showGoalMarker();
 }
 
 }  // namespace nl

@@ -183,7 +183,9 @@ void gamecontroller::LevelClearButton(int button) {
         const bool hasNext = next >= 0 && next < static_cast<int>(build.size()) &&
                              !build[static_cast<size_t>(next)].file.empty();
         // At once, without the progress routine; the time scale stays 0 until the new
-        // level's controller sets it.
+        // level's controller sets it. The menu has no level controller: going back to it,
+        // the time scale is set here, or the menu's game time would stand still.
+        if (!hasNext) world().setTimeScale(1);
         world().loadScene(hasNext ? next : 0);
         break;
     }
@@ -235,11 +237,25 @@ Routine gamecontroller::LoadlevelWithProgress(int SceneIndex) {
 bool gamecontroller::hudMarkersShown() const { return !Hudsystem || Hudsystem->activeInHierarchy(); }
 
 bool gamecontroller::pressEscape() {
+    // only a button the pointer could reach: nothing under the continue offer, the game-over
+    // or level-clear screen (Screen::shownButtonCalling skips covered buttons)
     Screen& screen = world().service<Screen>();
     Button* b = screen.shownButtonCalling(*this, "pause");
     if (!b) b = screen.shownButtonCalling(*this, "PauseMenuButton", 0);
     if (!b) return false;
     world().guarded(b, "click", [&] { b->click(); });
+    return true;
+}
+
+}  // namespace nl
+
+namespace nl {
+
+bool gamecontroller::controlShown(std::string_view input) const {
+    if (input == "Move") return !TouchPad || TouchPad->activeInHierarchy();
+    static constexpr std::string_view kActions[] = {"Interact", "Submit2", "Fire", "Reload"};
+    for (std::string_view a : kActions)
+        if (input == a) return !GameplayBtns || GameplayBtns->activeInHierarchy();
     return true;
 }
 

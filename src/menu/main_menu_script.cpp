@@ -4,6 +4,7 @@
 #include "platform/animation.h"
 #include "platform/application.h"
 #include "platform/audio.h"
+#include "menu/menu_notice.h"
 
 #include <algorithm>
 #include <string>
@@ -38,6 +39,8 @@ void MainMenuScript::bind(Binder<MainMenuScript>& b) {
     b.field("high", &MainMenuScript::high);
     b.field("MainPanel", &MainMenuScript::MainPanel);
     b.field("TipsAnim", &MainMenuScript::TipsAnim);
+    b.field("Notice", &MainMenuScript::Notice);
+    b.method("HideNotice", &MainMenuScript::HideNotice);
 
     b.method("TapToContinue", &MainMenuScript::TapToContinue);
     b.method("PlayButton", &MainMenuScript::PlayButton);
@@ -128,6 +131,7 @@ Routine MainMenuScript::LoadlevelWithProgress(int SceneIndex) {
             // for good.
             world().log("menu: scene " + std::to_string(SceneIndex) + " could not be loaded, staying in the menu");
             LoadingScreen->setActive(false);
+            tell(missingLevelNotice(SceneIndex));
             co_return;
         }
         ProgressBar->setValue(std::clamp(load->progress / kLoadedProgress, 0.0f, 1.0f));
@@ -141,12 +145,24 @@ void MainMenuScript::Exit() { world().service<Application>().quit(); }
 
 void MainMenuScript::MoreGamesButton() {
     Application& app = world().service<Application>();
-    app.openURL(app.config().makerStoreUrl);
+    const std::string url = app.config().makerStoreUrl;
+    tell(browserNotice(url, app.openURL(url)));
 }
 
 void MainMenuScript::LikeButton() {
     Application& app = world().service<Application>();
-    app.openURL(app.config().gameStoreUrl);
+    const std::string url = app.config().gameStoreUrl;
+    tell(browserNotice(url, app.openURL(url)));
+}
+
+void MainMenuScript::tell(std::string text) {
+    if (!Notice) return;
+    showNotice(*Notice, std::move(text));
+    world().invoke(*this, &MainMenuScript::HideNotice, kNoticeSeconds);
+}
+
+void MainMenuScript::HideNotice() {
+    if (Notice) Notice->object().setActive(false);
 }
 
 void MainMenuScript::PlayAnim() {

@@ -46,6 +46,7 @@ public:
     Ref<SceneObject> high;
     Ref<SceneObject> MainPanel;
     Ref<SceneObject> TipsAnim;  ///< carries the tips animation's controller
+    Ref<Text> Notice;           ///< optional: tells the player what could not be opened
 
     /// First frame: ad service, progress log line, motion blur, vignette and sound restored.
     void Start() override;
@@ -64,6 +65,7 @@ public:
     void SoundOnOff();
     void PlayAnim();
     void updateLevels();
+    void HideNotice();
 
     // ---- quality presets and effect toggles ----
     void SettingsButton(int button);
@@ -86,6 +88,7 @@ public:
     const std::shared_ptr<AsyncLoad>& runningLoad() const { return load_; }
 
 private:
+    void tell(std::string text);  ///< shows the notice for a while (when the menu has one)
     void showSoundControls(int stored);
     void setMarks(int button);
     void toggle(bool& flag, const keys::IntKey& key, const char* effect, Ref<SceneObject>& mark);

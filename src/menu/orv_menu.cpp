@@ -4,7 +4,9 @@
 #include "platform/application.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
+#include "menu/menu_notice.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -61,6 +63,8 @@ void Orv_MenuManager::bind(Binder<Orv_MenuManager>& b) {
     b.field("audioSource", &Orv_MenuManager::audioSource);
     b.field("GameScene", &Orv_MenuManager::GameScene).require();
     b.field("FadePlay", &Orv_MenuManager::FadePlay);
+    b.field("Notice", &Orv_MenuManager::Notice);
+    b.method("HideNotice", &Orv_MenuManager::HideNotice);
     b.method("InitialStartGame", &Orv_MenuManager::InitialStartGame);
     b.method("StartingGame", &Orv_MenuManager::StartingGame);
     b.method("OpenWebPage", &Orv_MenuManager::OpenWebPage);
@@ -121,7 +125,17 @@ Routine Orv_MenuManager::StartingGame() {
     world().loadScene(std::string_view(GameScene));
 }
 
-void Orv_MenuManager::OpenWebPage(std::string url) { world().service<Application>().openURL(url); }
+void Orv_MenuManager::OpenWebPage(std::string url) {
+    const bool opened = world().service<Application>().openURL(url);
+    if (Notice) {
+        showNotice(*Notice, browserNotice(url, opened));
+        world().invoke(*this, &Orv_MenuManager::HideNotice, kNoticeSeconds);
+    }
+}
+
+void Orv_MenuManager::HideNotice() {
+    if (Notice) Notice->object().setActive(false);
+}
 
 void Orv_MenuManager::QuitGame() { world().service<Application>().quit(); }
 
@@ -213,5 +227,55 @@ AudioSource& ownSource(Component& c) {
 
 void Orv_MouseSounds::PlayHover() { ownSource(*this).playOneShot(hover, kVolumeScale); }
 void Orv_MouseSounds::PlayClick() { ownSource(*this).playOneShot(click, kVolumeScale); }
+
+// ---------------------------------------------------------------- MenuFade
+
+NL_REGISTER(MenuFade, Behaviour)
+
+void MenuFade::bind(Binder<MenuFade>& b) {
+    b.field("Cover", &MenuFade::Cover).require();
+    b.field("Buttons", &MenuFade::Buttons).require();
+    b.field("LoadingLine", &MenuFade::LoadingLine).require();
+    b.field("LoadingBar", &MenuFade::LoadingBar);
+    b.field("fadeInSeconds", &MenuFade::fadeInSeconds).unit("s").range(0, 60);
+    b.field("fadeOutSeconds", &MenuFade::fadeOutSeconds).unit("s").range(0, 60);
+    b.field("loadSeconds", &MenuFade::loadSeconds).unit("s").range(0.01f, 600);
+    b.method("FadeIn", &MenuFade::FadeIn);
+    b.method("FadeOut", &MenuFade::FadeOut);
+}
+
+void MenuFade::Awake() {
+    // the first frame is black, before the clip has run
+    if (Cover) Cover->alpha = 1;
+    if (LoadingLine) LoadingLine->object().setActive(false);
+    if (LoadingBar) LoadingBar->object().setActive(false);
+}
+
+void MenuFade::FadeIn() {
+    Cover->alpha = 1;
+    Cover->fadeTo(0, fadeInSeconds);
+}
+
+void MenuFade::FadeOut() {
+    startedAt_ = world().time();
+    Buttons->interactable = false;  // nothing more to press once the game starts
+    Buttons->fadeTo(0, std::min(fadeOutSeconds, 1.0f));
+    Cover->fadeTo(1, fadeOutSeconds);
+    LoadingLine->object().setActive(true);
+    if (LoadingBar) LoadingBar->object().setActive(true);
+    Update();
+}
+
+float MenuFade::progress() const {
+    if (startedAt_ < 0) return 0;
+    return std::clamp(static_cast<float>((world().time() - startedAt_) / loadSeconds), 0.0f, 1.0f);
+}
+
+void MenuFade::Update() {
+    if (startedAt_ < 0) return;
+    const float p = progress();
+    LoadingLine->setText("Loading... " + std::to_string(static_cast<int>(p * 100 + 0.5f)) + "%");
+    if (LoadingBar) LoadingBar->setValueWithoutNotify(p);
+}
 
 }  // namespace nl::menu

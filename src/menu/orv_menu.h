@@ -4,6 +4,7 @@
 // settings through an options panel; a camera rig that drifts with the pointer; and the hover
 // and click sounds of its buttons. Nothing here is stored: changes last until the game ends.
 #include "platform/audio.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 
 #include <string>
@@ -19,6 +20,7 @@ public:
     Ref<AudioSource> audioSource;   ///< the manager's own source, found on the first frame
     std::string GameScene;          ///< the scene the start button loads, by name
     bool FadePlay = false;          ///< the closing fade runs
+    Ref<Text> Notice;               ///< optional: says when a page could not be opened
 
     void Start() override;
     void Update() override;
@@ -26,6 +28,7 @@ public:
     void InitialStartGame();
     Routine StartingGame();
     void OpenWebPage(std::string url);
+    void HideNotice();
     void QuitGame();
     void UpdateVolume(float v);
     // The drop-downs' and the toggle's handlers: each reads its control, the argument is unused.
@@ -71,6 +74,34 @@ public:
     void PlayClick();
 
     static constexpr float kVolumeScale = 0.65f;
+};
+
+/// The alternate menu's fades, on the object named "Canvas" whose clips call them: the menu
+/// comes out of black (`Cover` fades from opaque to clear), and the start goes into black (the
+/// buttons fade and stop answering, `Cover` fades to opaque) with a "Loading" line and bar that
+/// follow the start's wait until the game scene loads.
+class MenuFade : public Behaviour {
+    NL_BINDING(MenuFade)
+public:
+    Ref<FadeGroup> Cover;       ///< an opaque black layer drawn over the menu
+    Ref<FadeGroup> Buttons;     ///< the menu's buttons
+    Ref<Text> LoadingLine;      ///< "Loading... N%", shown from the start
+    Ref<Slider> LoadingBar;     ///< optional: the same progress as a bar
+    float fadeInSeconds = 2;    ///< from black at the menu's start
+    float fadeOutSeconds = 3;   ///< into black at the start
+    float loadSeconds = 9;      ///< the start's wait before the game scene loads
+
+    void Awake() override;
+    void Update() override;
+    /// Called by "Menu_FirstFade": from black.
+    void FadeIn();
+    /// Called by "Menu_FinalFade": into black, with the loading line.
+    void FadeOut();
+    /// The loading line's fraction, 0..1 (0 before the start).
+    float progress() const;
+
+private:
+    double startedAt_ = -1;
 };
 
 }  // namespace nl::menu

@@ -4,6 +4,8 @@
 // it (the level controller does); the front end finds the first one with `frontEndHooks`.
 #include "platform/world.h"
 
+#include <string_view>
+
 namespace nl {
 
 class FrontEndHooks {
@@ -14,6 +16,10 @@ public:
     /// Escape: presses the level's own pause button (or, on the pause screen, its resume).
     /// False when there is none to press now.
     virtual bool pressEscape() { return false; }
+    /// Whether the on-screen control a key stands for is shown now, so that the key may reach
+    /// the game: "Move" (the touch pad) or a virtual button's name ("Interact", "Submit2",
+    /// "Fire", ...). A phone player has no way to move or act before the controls appear.
+    virtual bool controlShown(std::string_view /*input*/) const { return true; }
 };
 
 /// The first component of an active object of w that implements the hooks, or null.

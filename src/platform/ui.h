@@ -9,6 +9,12 @@
 // left, 1,1 bottom right); with both anchors equal the rectangle has `size` and its pivot sits
 // `position` pixels from the anchor; with anchors apart it spans them, grown by `size`.
 //
+// Screens are authored at one reference resolution: a CanvasScaler on a screen's root object
+// turns its reference pixels into window pixels (`position` and `size` of every RectTransform
+// under it, and the front end scales text and drawing with it). Anchors stay fractions, so an
+// object anchored to a corner or an edge keeps to it at any window shape. A SafeArea object
+// keeps its children inside the screen's safe rectangle, by a margin of reference pixels.
+//
 // Time: FadeGroup fades run on unscaled time, so a pause screen fades in while the game stands
 // still. Nothing else here depends on time.
 #include "platform/binding.h"
@@ -41,8 +47,39 @@ public:
 };
 
 /// The rectangle a UI component covers: its RectTransform's, else its parent's, else the
-/// screen's.
+/// screen's; a SafeArea on the object insets it.
 Rect screenRectOf(const SceneObject& o);
+
+/// Draws a screen authored at `referenceResolution` scaled to the window.
+/// {"type": "CanvasScaler", "referenceResolution": [1280, 720, 0], "screenMatchMode": "Expand"}
+/// - MatchWidthOrHeight: the scale follows the window's width (`matchWidthOrHeight` 0), its
+///   height (1), or between them (a blend in log space);
+/// - Expand: the smaller of the two, so the whole reference rectangle always fits (the
+///   shipped screens: landscape windows and tall phones alike);
+/// - Shrink: the larger of the two.
+class CanvasScaler : public Component {
+    NL_BINDING(CanvasScaler)
+public:
+    enum class Mode { MatchWidthOrHeight, Expand, Shrink };
+    Vec3 referenceResolution{1280, 720, 0};
+    Mode screenMatchMode = Mode::MatchWidthOrHeight;
+    float matchWidthOrHeight = 0;  ///< 0 width .. 1 height
+    /// Window pixels per reference pixel for a window of w x h.
+    float scaleFactor(int w, int h) const;
+};
+
+/// Window pixels per reference pixel for o: the scale of the nearest CanvasScaler on it or
+/// its parents, 1 when there is none.
+float uiScaleOf(const SceneObject& o);
+
+/// Its object's rectangle is its parent's, cut to the screen's safe rectangle
+/// (Screen::safeInsets) and inset by `margin` reference pixels: the place for corner and edge
+/// controls. {"type": "SafeArea", "margin": 16}
+class SafeArea : public Component {
+    NL_BINDING(SafeArea)
+public:
+    float margin = 0;  ///< reference pixels
+};
 
 /// Everything drawn: a colour and whether it catches the pointer.
 class Graphic : public Component {
@@ -98,12 +135,14 @@ class Button : public Selectable, public Clickable {
 public:
     Event onClick;
     Event onPointerEnter;  ///< the front end fires it when the pointer comes over the button
+    Event onPointerExit;   ///< and this when the pointer leaves it
     std::string label;     ///< drawn on the button when it has no Text child
     /// Fires onClick when the button can be pressed; logs "ui: click <path>" either way, and
     /// "(not interactable)" when it could not.
     void click() override;
     void clickByName() { click(); }  ///< bound as "Click"
     void pointerEnter();
+    void pointerExit();
 };
 
 class Slider : public Selectable {
@@ -182,6 +221,12 @@ public:
     int height() const { return height_; }
     /// The front end reports the window's size.
     void setSize(int w, int h);
+    /// Pixels at each edge the system keeps (a phone's notch, rounded corners); 0 on desktops.
+    struct Insets {
+        float left = 0, top = 0, right = 0, bottom = 0;
+    };
+    Insets safeInsets() const { return insets_; }
+    void setSafeInsets(Insets i) { insets_ = i; }
 
     bool cursorVisible() const { return cursorVisible_; }
     bool cursorLocked() const { return cursorLocked_; }
@@ -195,6 +240,14 @@ public:
 
     /// The topmost interactable Button or Toggle under a screen point, for pointers.
     Clickable* hit(Vec2 point) const;
+    /// What a press at p reaches, as a finger's does: the topmost graphic under it that catches
+    /// the pointer (no FadeGroup above it letting rays through), then the first button, toggle,
+    /// slider or drop-down on it or its parents. A screen's panel thus keeps the buttons under
+    /// it from being pressed. Null when that graphic belongs to no control, or nothing is there.
+    Component* controlAt(Vec2 p) const;
+    /// Whether the pointer could press c now: c is shown and interactable and a press at the
+    /// middle of its rectangle reaches it. Keys that press on-screen buttons ask this.
+    bool reachable(const Component& c) const;
     /// The first shown (active, interactable) Button, in scene order, whose click calls
     /// `method` on `receiver` (with the int `arg` when one is given), or null.
     Button* shownButtonCalling(const Component& receiver, std::string_view method,
@@ -210,6 +263,7 @@ public:
 private:
     World& world_;
     int width_ = 1280, height_ = 720;
+    Insets insets_;
     bool cursorVisible_ = true, cursorLocked_ = false;
     std::vector<GuiDraw> draws_;
     std::vector<FadeGroup*> fades_;

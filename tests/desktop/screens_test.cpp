@@ -23,6 +23,8 @@ class ScreenProbe : public Behaviour, public FrontEndHooks {
 public:
     void pause() { world().log("probe: pause"); }
     void PauseMenuButton(int b) { world().log("probe: menu " + std::to_string(b)); }
+    void Enter() { world().log("probe: enter"); }
+    void Leave() { world().log("probe: leave"); }
     bool pressEscape() override {
         Screen& screen = world().service<Screen>();
         Button* b = screen.shownButtonCalling(*this, "pause");
@@ -35,6 +37,8 @@ NL_REGISTER(ScreenProbe, Behaviour)
 void ScreenProbe::bind(Binder<ScreenProbe>& b) {
     b.method("pause", &ScreenProbe::pause);
     b.method("PauseMenuButton", &ScreenProbe::PauseMenuButton);
+    b.method("Enter", &ScreenProbe::Enter);
+    b.method("Leave", &ScreenProbe::Leave);
 }
 
 const char* kScene = R"({"objects": [
@@ -180,9 +184,12 @@ TEST_F(ScreensTest, SlidersFollowThePointerAndDropDownsOpenThenPick) {
     EXPECT_EQ(d.value, 2);
 }
 
-TEST_F(ScreensTest, EscapePressesThePauseButtonElseThePauseScreensResume) {
-    // Escape is the level's own button: it reaches the pause button even under the black
-    // screen, and finds none while the controls are off
+TEST_F(ScreensTest, EscapePressesOnlyAButtonThePointerCouldReach) {
+    // under the black start screen the pause button cannot be pressed, by pointer or by key
+    EXPECT_FALSE(screens.pressPause(w_.world())) << "covered by the black screen";
+    EXPECT_EQ(w_.countLogged("probe: pause"), 0);
+    w_.obj("Canvas/BlackScreen").setActive(false);
+
     w_.obj("Canvas/Controls").setActive(false);
     EXPECT_FALSE(screens.pressPause(w_.world())) << "no pause button shown";
     w_.obj("Canvas/Controls").setActive(true);
@@ -194,6 +201,33 @@ TEST_F(ScreensTest, EscapePressesThePauseButtonElseThePauseScreensResume) {
     w_.obj("Canvas/PausePanel").setActive(true);
     EXPECT_TRUE(screens.pressPause(w_.world()));
     EXPECT_EQ(w_.countLogged("probe: menu 0"), 1);
+
+    // a screen that covers the pause button without hiding it (the continue offer): nothing
+    w_.obj("Canvas/PausePanel").setActive(false);
+    w_.obj("Canvas/Controls").setActive(true);
+    w_.get<Panel>("Canvas/BlackScreen").color = {0, 0, 0, 0.75f};
+    w_.obj("Canvas/BlackScreen").setActive(true);
+    EXPECT_FALSE(screens.pressPause(w_.world()));
+    EXPECT_EQ(w_.countLogged("probe: pause"), 1) << w_.logText();
+}
+
+TEST_F(ScreensTest, ThePointerFiresEnterAndExitOnTheButtonItReaches) {
+    w_.obj("Canvas/BlackScreen").setActive(false);
+    Button& pause = w_.get<Button>("Canvas/Controls/PauseButton");
+    Ref<SceneObject> level(&w_.obj("Level"));
+    pause.onPointerEnter.calls.push_back(EventCall{level, "ScreenProbe", "Enter", {}});
+    pause.onPointerExit.calls.push_back(EventCall{level, "ScreenProbe", "Leave", {}});
+    screens.pointerMove(w_.world(), {1230, 40});
+    screens.pointerMove(w_.world(), {1231, 41});  // still over it: one enter
+    EXPECT_EQ(w_.countLogged("probe: enter"), 1);
+    EXPECT_EQ(w_.countLogged("probe: leave"), 0);
+    screens.pointerMove(w_.world(), {640, 360});
+    EXPECT_EQ(w_.countLogged("probe: leave"), 1);
+
+    // a screen over the button: the pointer does not reach it, so no enter
+    w_.obj("Canvas/PausePanel").setActive(true);
+    screens.pointerMove(w_.world(), {1230, 40});
+    EXPECT_EQ(w_.countLogged("probe: enter"), 1) << w_.logText();
 }
 
 }  // namespace

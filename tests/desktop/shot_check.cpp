@@ -1,14 +1,71 @@
 // Checks a screenshot of nl-play: the picture is what it should be (dark, or lit with detail)
 // and the texts the front end reports drawing (PNG + ".txt") hold or lack given words.
-//   shot_check FILE.png [--dark] [--lit] [--has TEXT]... [--lacks TEXT]...
+//   shot_check FILE.png [--dark] [--lit] [--has TEXT]... [--lacks TEXT]... [--layout]
+// --layout reads FILE.png.layout (the texts' extents and the controls' rectangles left visible)
+// and checks that all of them lie on the window and that no two overlap, unless one holds the
+// other (a label on its button, a lock on its level button).
 #include <stb_image.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+namespace {
+
+struct Box {
+    std::string kind, name;
+    double x0, y0, x1, y1;
+};
+
+int checkLayout(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) {
+        std::fprintf(stderr, "%s: missing\n", file.c_str());
+        return 1;
+    }
+    double w = 0, h = 0;
+    std::vector<Box> boxes;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        Box b;
+        ls >> b.kind;
+        if (b.kind == "window") {
+            ls >> w >> h;
+            continue;
+        }
+        ls >> b.x0 >> b.y0 >> b.x1 >> b.y1;
+        std::getline(ls >> std::ws, b.name);
+        boxes.push_back(b);
+    }
+    int failures = 0;
+    const double e = 1.0;  // a pixel of rounding either way
+    for (const Box& b : boxes)
+        if (b.x0 < -e || b.y0 < -e || b.x1 > w + e || b.y1 > h + e) {
+            std::fprintf(stderr, "off the %gx%g window: %s \"%s\" at %.0f,%.0f..%.0f,%.0f\n", w, h, b.kind.c_str(),
+                         b.name.c_str(), b.x0, b.y0, b.x1, b.y1);
+            ++failures;
+        }
+    auto holds = [&](const Box& a, const Box& b) {
+        return a.x0 <= b.x0 + e && a.y0 <= b.y0 + e && a.x1 >= b.x1 - e && a.y1 >= b.y1 - e;
+    };
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box &a = boxes[i], &b = boxes[j];
+            const double ox = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), oy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            if (ox <= e || oy <= e || holds(a, b) || holds(b, a)) continue;
+            std::fprintf(stderr, "overlapping: %s \"%s\" and %s \"%s\"\n", a.kind.c_str(), a.name.c_str(), b.kind.c_str(),
+                         b.name.c_str());
+            ++failures;
+        }
+    std::printf("%s: %zu boxes checked\n", file.c_str(), boxes.size());
+    return failures;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -71,6 +128,8 @@ int main(int argc, char** argv) {
                 for (const std::string& t : texts) std::fprintf(stderr, "  %s\n", t.c_str());
                 ++failures;
             }
+        } else if (a == "--layout") {
+            failures += checkLayout(file + ".layout");
         } else {
             std::fprintf(stderr, "unknown check '%s'\n", a.c_str());
             return 2;

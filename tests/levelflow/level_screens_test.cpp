@@ -100,9 +100,10 @@ TEST(LevelScreens, LevelsClearedRule) {
 }
 
 TEST(LevelScreens, NextLevelOnTheLastLevelLoadsTheMainMenu) {
-    // build index 1 has no scene at index 2 in the build list
+    // a level at the last index of the build list has no scene after it
     Level l;
-    l.w.load(levelScene(), 1);
+    const int last = static_cast<int>(l.w->buildList().size()) - 1;
+    l.w.load(levelScene(), last);
     l.w.step(1);
     l.gc().LevelClear();
     l.gc().LevelClearButton(0);
@@ -111,7 +112,7 @@ TEST(LevelScreens, NextLevelOnTheLastLevelLoadsTheMainMenu) {
     EXPECT_TRUE(l.on("Ui/TouchPad"));
     EXPECT_TRUE(l.w->hasPendingLoad());
     EXPECT_FALSE(l.w.logged("is not in the build list"));
-    EXPECT_EQ(l.w->timeScale(), 0.0f);
+    EXPECT_EQ(l.w->timeScale(), 1.0f) << "the menu has no controller to set it";
 }
 
 TEST(LevelScreens, LoadingBarShowsProgressOverNinetyPercent) {

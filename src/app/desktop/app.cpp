@@ -10,6 +10,7 @@
 #include "engine/scene_loader.h"
 #include "platform/ads.h"
 #include "platform/audio.h"
+#include "platform/front_end.h"
 #include "platform/physics.h"
 #include "platform/player.h"
 #include "platform/rendering.h"
@@ -280,7 +281,14 @@ private:
         world_->service<Rendering>().setDrawing(true);  // what only shows on screen is posed
         world_->step(dt);
         const auto t1 = Clock::now();
-        if (world_->quitRequested() || (script_ && script_->quitSeen())) running_ = false;
+        if (world_->quitRequested() || (script_ && script_->quitSeen())) {
+            running_ = false;
+            // the window goes at once; the tear-down (settings, sound, the world) runs unseen
+            if (world_->quitRequested() && !shooting_) {
+                SDL_HideWindow(window_);
+                return;
+            }
+        }
 
         int dw = winW_, dh = winH_;
         const RenderStats rs = draw(dw, dh);
@@ -356,13 +364,16 @@ private:
             default: break;
             }
         }
-        // WASD and the arrows move; an input script's move is left alone while no key moves
+        // WASD and the arrows move, while the level shows the touch pad they stand for; an input
+        // script's move is left alone while no key moves
         const Uint8* ks = SDL_GetKeyboardState(nullptr);
+        const FrontEndHooks* hooks = frontEndHooks(w);
         Vec2 m{0};
         if (ks[SDL_SCANCODE_W] || ks[SDL_SCANCODE_UP]) m.y += 1;
         if (ks[SDL_SCANCODE_S] || ks[SDL_SCANCODE_DOWN]) m.y -= 1;
         if (ks[SDL_SCANCODE_D] || ks[SDL_SCANCODE_RIGHT]) m.x += 1;
         if (ks[SDL_SCANCODE_A] || ks[SDL_SCANCODE_LEFT]) m.x -= 1;
+        if (hooks && !hooks->controlShown("Move")) m = Vec2(0);
         if (m != lastMove_ || m != Vec2(0)) in.setMove(m);
         lastMove_ = m;
         if (script_) script_->apply(w);
@@ -375,8 +386,12 @@ private:
         const bool down = e.type == SDL_KEYDOWN;
         const SDL_Keycode k = e.key.keysym.sym;
         if (down && e.key.repeat) return;
-        // the on-screen buttons' names, held while their key is
-        if (const char* b = virtualButton(k)) in.setButtonHeld(b, down);
+        // the on-screen buttons' names, held while their key is, and pressed only while the
+        // level shows the control (let go always)
+        if (const char* b = virtualButton(k)) {
+            const FrontEndHooks* hooks = frontEndHooks(w);
+            if (!down || !hooks || hooks->controlShown(b)) in.setButtonHeld(b, down);
+        }
         if (const std::string n = keyName(k); !n.empty()) in.setKeyHeld(n, down);
         if (!down) return;
         if (k == SDLK_F12) snapshotWanted_ = true;
@@ -502,6 +517,15 @@ private:
         if (!texts) {
             std::fprintf(stderr, "nightlatch: cannot write %s.txt\n", o_.screenshot.c_str());
             result_ = PlayResult::Failed;
+        }
+        // the layout: what is where, in window pixels (kind x0 y0 x1 y1 name)
+        std::ofstream layout(o_.screenshot + ".layout");
+        layout << "window " << winW_ << " " << winH_ << "\n";
+        for (const Screens::Box& b : screens_.drawnBoxes()) {
+            std::string name = b.name;
+            std::replace(name.begin(), name.end(), '\n', ' ');
+            layout << (b.control ? "control " : "text ") << b.rect.x << " " << b.rect.y << " " << b.rect.x + b.rect.width
+                   << " " << b.rect.y + b.rect.height << " " << name << "\n";
         }
     }
 

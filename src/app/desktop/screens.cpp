@@ -45,33 +45,54 @@ std::string virtualButtonOf(const Button& b) {
     return "";
 }
 
-/// Whether a graphic on this object catches the pointer: no fade group above it lets rays
-/// through.
-bool blocksRays(const SceneObject& o) {
-    for (const Transform* t = &o.transform(); t; t = t->parent())
-        for (FadeGroup* f : t->object().getComponents<FadeGroup>())
-            if (f->enabled() && !f->blocksRaycasts) return false;
-    return true;
+Component* controlAt(World& world, Vec2 p) { return world.service<Screen>().controlAt(p); }
+
+/// The window's own scale against the 1280 x 720 the screens are authored at, for what the
+/// front end draws by itself (the ad stand-in, the markers).
+float windowScale(int width, int height) {
+    return std::min(static_cast<float>(width) / 1280.0f, static_cast<float>(height) / 720.0f);
 }
 
-/// What a press at p reaches, as a touch does: the topmost graphic under it that catches the
-/// pointer (later in scene order is on top), then the first button, toggle, slider or drop-down
-/// on it or its parents. A panel over a button thus keeps the button from being pressed.
-/// Null when the topmost graphic belongs to no control, or nothing is there.
-Component* controlAt(World& world, Vec2 p) {
-    const SceneObject* top = nullptr;
-    world.visit([&](SceneObject& o) {
-        if (!o.activeInHierarchy()) return true;
-        for (Graphic* g : o.getComponents<Graphic>())
-            if (g->enabled() && g->raycastTarget && screenRectOf(o).contains(p) && blocksRays(o)) top = &o;
-        return true;
-    });
-    for (const Transform* t = top ? &top->transform() : nullptr; t; t = t->parent())
-        for (auto& c : t->object().components())
-            if (dynamic_cast<Clickable*>(c.get()) || dynamic_cast<Slider*>(c.get()) || dynamic_cast<Dropdown*>(c.get()))
-                return c.get();
-    return nullptr;
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
+
+}  // namespace
+
+Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vector<Rect>& avoid, int width, int height) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    auto box = [&](Vec2 c) { return Rect{c.x - std::max(half, labelW), c.y - half, 2 * std::max(half, labelW), 2 * half + labelH}; };
+    auto clampIn = [&](Vec2 c) {
+        // a marker off the screen waits at its edge, as a waypoint does
+        const float mx = std::max(half, labelW) + 2, top = half + 2, bottom = half + labelH + 2;
+        return Vec2(std::clamp(c.x, mx, std::max(mx, w - mx)), std::clamp(c.y, top, std::max(top, h - bottom)));
+    };
+    p = clampIn(p);
+    for (int pass = 0; pass < 4; ++pass) {
+        const Rect m = box(p);
+        const Rect* hit = nullptr;
+        for (const Rect& r : avoid)
+            if (overlaps(m, r)) hit = &r;
+        if (!hit) break;
+        // the nearest way out of the button that stays on the screen
+        const Rect& r = *hit;
+        const Vec2 outs[4] = {{p.x, r.y + r.height + (p.y - m.y) + 1}, {p.x, r.y - (m.y + m.height - p.y) - 1},
+                              {r.x - (m.x + m.width - p.x) - 1, p.y}, {r.x + r.width + (p.x - m.x) + 1, p.y}};
+        Vec2 best = p;
+        float bestD = FLT_MAX;
+        for (const Vec2& o : outs) {
+            const Vec2 c = clampIn(o);
+            if (overlaps(box(c), r)) continue;
+            const float d = std::fabs(c.x - p.x) + std::fabs(c.y - p.y);
+            if (d < bestD) bestD = d, best = c;
+        }
+        if (bestD == FLT_MAX) break;
+        p = best;
+    }
+    return p;
+}
+
+namespace {
 
 bool interactable(Component* c) {
     auto* s = dynamic_cast<Selectable*>(c);
@@ -106,7 +127,7 @@ void Screens::cover(float x0, float y0, float x1, float y1) {
 }
 
 void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float y0, float x1, float y1, float size,
-                       int alignment, const Color& color, float alpha, bool wrap) {
+                       int alignment, const Color& color, float alpha, bool wrap, float k) {
     if (alpha <= 0.01f || text.empty()) return;
     struct Piece {
         std::string s;
@@ -119,7 +140,7 @@ void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float 
     std::vector<Piece> pieces;
     for (const TextRun& r : parseRichText(text)) {
         const Color c = r.color ? Color{r.color->r, r.color->g, r.color->b, r.color->a * color.a} : color;
-        const float sz = r.size > 0 ? r.size : size;
+        const float sz = r.size > 0 ? static_cast<float>(r.size) * k : size;
         std::string word;
         auto push = [&](bool nl) {
             if (!word.empty()) {
@@ -234,13 +255,22 @@ void Screens::drawSprite(ImDrawList* dl, const std::string& sprite, float x0, fl
         if (contains(s, "crosshair")) dl->AddCircle(mid, r * 0.8f, c, 24, std::max(1.5f, r * 0.12f));
         dl->AddCircleFilled(mid, contains(s, "crosshair") ? r * 0.2f : r, c, 24);
     } else if (contains(s, "lock")) {
-        // the picture's own colour covers what it locks; the padlock stands out of it
-        dl->AddRectFilled(a, b, c, std::min(6.0f, r * 0.3f));
-        const ImU32 lc = col({0.75f, 0.75f, 0.78f, color.a}, alpha);
-        const float bw = r * 0.9f, bh = r * 0.7f;
-        dl->PathArcTo(ImVec2(mid.x, mid.y - bh * 0.3f), bw * 0.45f, math::kPi, 2 * math::kPi, 16);
-        dl->PathStroke(lc, 0, std::max(2.0f, r * 0.12f));
-        dl->AddRectFilled(ImVec2(mid.x - bw * 0.6f, mid.y - bh * 0.3f), ImVec2(mid.x + bw * 0.6f, mid.y + bh * 0.6f), lc, 3);
+        // a veil in the picture's colour dims what it locks, leaving its label readable; a
+        // small padlock sits in the top right corner, clear of the label
+        dl->AddRectFilled(a, b, col({color.r, color.g, color.b, std::min(color.a, 0.6f)}, alpha), std::min(6.0f, r * 0.3f));
+        const ImU32 lc = col({0.8f, 0.8f, 0.84f, 1}, alpha);
+        const float h = (y1 - y0) * 0.3f;
+        const ImVec2 c0(x1 - h * 1.25f, y0 + h * 0.35f);  // the padlock's top left
+        dl->PathArcTo(ImVec2(c0.x + h * 0.5f, c0.y + h * 0.45f), h * 0.3f, math::kPi, 2 * math::kPi, 16);
+        dl->PathStroke(lc, 0, std::max(1.5f, h * 0.12f));
+        dl->AddRectFilled(ImVec2(c0.x + h * 0.1f, c0.y + h * 0.45f), ImVec2(c0.x + h * 0.9f, c0.y + h * 1.05f), lc, 2);
+    } else if (contains(s, "check") || contains(s, "tick")) {
+        // an "on" mark: a filled box in the mark's colour with a dark tick across it
+        dl->AddRectFilled(a, b, c, std::min(4.0f, r * 0.25f));
+        const float w = x1 - x0, h = y1 - y0;
+        const ImVec2 pts[3] = {ImVec2(x0 + w * 0.2f, y0 + h * 0.52f), ImVec2(x0 + w * 0.42f, y0 + h * 0.74f),
+                               ImVec2(x0 + w * 0.8f, y0 + h * 0.28f)};
+        dl->AddPolyline(pts, 3, col({0.05f, 0.07f, 0.05f, 1}, alpha), 0, std::max(2.0f, r * 0.28f));
     } else if (contains(s, "marker") || contains(s, "arrow") || contains(s, "hud") || contains(s, "icon") ||
                contains(s, "door") || contains(s, "exit")) {
         dl->AddQuadFilled(ImVec2(mid.x, y0), ImVec2(x1, mid.y), ImVec2(mid.x, y1), ImVec2(x0, mid.y), c);
@@ -263,6 +293,7 @@ void Screens::drawSprite(ImDrawList* dl, const std::string& sprite, float x0, fl
 void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     texts_.clear();
     drawn_.clear();
+    boxes_.clear();
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     Screen& screen = world.service<Screen>();
 
@@ -272,14 +303,16 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         if (!o.activeInHierarchy()) return true;
         const Rect rc = screenRectOf(o);
         const float x0 = rc.x, y0 = rc.y, x1 = rc.x + rc.width, y1 = rc.y + rc.height;
+        const float k = uiScaleOf(o);  // window pixels per authored pixel
         for (const auto& comp : o.components()) {
             auto* g = dynamic_cast<Graphic*>(comp.get());
             if (!g || !g->enabled()) continue;
             const float alpha = g->groupAlpha();
             if (alpha <= 0.005f) continue;
+            if (dynamic_cast<Selectable*>(g)) drawn_.push_back({o.path(), x0, y0, x1, y1, false, true});
             if (auto* b = dynamic_cast<Button*>(g)) {
                 const bool live = b->isInteractable();
-                const bool hover = live && rc.contains(pointer_);
+                const bool hover = live && hovered_.get() == b;
                 const bool down = pressedRef_.get() == b;
                 Color c = b->color;
                 if (down) c = {c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, c.a};
@@ -291,8 +324,8 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                     if (down) dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col({0, 0, 0, 0.2f}, a));
                     else if (hover) dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.05f}, a));
                 } else {
-                    dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(c, a), 6);
-                    dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.25f}, a), 6);
+                    dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(c, a), 6 * k);
+                    dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.25f}, a), 6 * k);
                 }
                 if (!b->label.empty() && !hasTextChild(o)) {
                     // dark letters on a light face, light ones on a dark face
@@ -301,14 +334,14 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                     else if (auto* pn = o.getComponent<Panel>()) face = pn->color;
                     const float lum = 0.2126f * face.r + 0.7152f * face.g + 0.0722f * face.b;
                     const Color ink = lum > 0.5f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{0.92f, 0.92f, 0.92f, 1};
-                    // a label over a padlock sits below it
+                    // a lock's own label goes small along the bottom, under the locked button's
                     const bool locked = o.getComponent<Image>() && lower(o.getComponent<Image>()->sprite).find("lock") != std::string::npos;
-                    drawText(dl, b->label, x0, locked ? y0 + rc.height * 0.55f : y0, x1, y1,
-                             std::clamp(rc.height * (locked ? 0.22f : 0.45f), 12.0f, 28.0f), 4, ink, a, true);
+                    drawText(dl, b->label, x0, locked ? y0 + rc.height * 0.7f : y0, x1, locked ? y1 - rc.height * 0.04f : y1,
+                             std::clamp(rc.height * (locked ? 0.2f : 0.45f), 11.0f * k, 28.0f * k), 4, ink, a, true);
                 }
             } else if (auto* t = dynamic_cast<Toggle*>(g)) {
                 const float a = t->isInteractable() ? alpha : alpha * 0.5f;
-                const float s = std::min(rc.height, 28.0f);
+                const float s = std::min(rc.height, 28.0f * k);
                 const ImVec2 b0(x0, (y0 + y1 - s) * 0.5f), b1(x0 + s, (y0 + y1 + s) * 0.5f);
                 dl->AddRectFilled(b0, b1, col({0.15f, 0.15f, 0.15f, 0.9f}, a), 4);
                 dl->AddRect(b0, b1, col(t->color, a), 4, 0, 2);
@@ -317,7 +350,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                                       col(t->color, a), 2);
             } else if (auto* sl = dynamic_cast<Slider*>(g)) {
                 const float a = alpha;
-                const float cy = (y0 + y1) * 0.5f, th = std::max(4.0f, std::min(rc.height * 0.5f, 14.0f));
+                const float cy = (y0 + y1) * 0.5f, th = std::max(4.0f * k, std::min(rc.height * 0.5f, 14.0f * k));
                 dl->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(x1, cy + th * 0.5f), col({0.1f, 0.1f, 0.12f, 0.85f}, a), 3);
                 const float fx = x0 + (x1 - x0) * std::clamp(sl->normalizedValue(), 0.0f, 1.0f);
                 dl->AddRectFilled(ImVec2(x0, cy - th * 0.5f), ImVec2(fx, cy + th * 0.5f), col(sl->color, a), 3);
@@ -325,13 +358,14 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
             } else if (auto* d = dynamic_cast<Dropdown*>(g)) {
                 const float a = d->isInteractable() ? alpha : alpha * 0.5f;
                 dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(d->color, a), 4);
-                const float fs = std::clamp(rc.height * 0.5f, 12.0f, 24.0f);
-                drawText(dl, d->selectedText(), x0 + 8, y0, x1 - 24, y1, fs, 3, {0.1f, 0.1f, 0.1f, 1}, a, false);
-                dl->AddTriangleFilled(ImVec2(x1 - 20, (y0 + y1) * 0.5f - 4), ImVec2(x1 - 8, (y0 + y1) * 0.5f - 4),
-                                      ImVec2(x1 - 14, (y0 + y1) * 0.5f + 4), col({0.1f, 0.1f, 0.1f, 1}, a));
+                const float fs = std::clamp(rc.height * 0.5f, 12.0f * k, 24.0f * k);
+                drawText(dl, d->selectedText(), x0 + 8 * k, y0, x1 - 24 * k, y1, fs, 3, {0.1f, 0.1f, 0.1f, 1}, a, false);
+                const float cy = (y0 + y1) * 0.5f;
+                dl->AddTriangleFilled(ImVec2(x1 - 20 * k, cy - 4 * k), ImVec2(x1 - 8 * k, cy - 4 * k), ImVec2(x1 - 14 * k, cy + 4 * k),
+                                      col({0.1f, 0.1f, 0.1f, 1}, a));
             } else if (auto* t = dynamic_cast<Text*>(g)) {
-                drawText(dl, t->text, x0, y0, x1, y1, static_cast<float>(std::max(t->fontSize, 1)),
-                         static_cast<int>(t->alignment), t->color, alpha, true);
+                drawText(dl, t->text, x0, y0, x1, y1, static_cast<float>(std::max(t->fontSize, 1)) * k,
+                         static_cast<int>(t->alignment), t->color, alpha, true, k);
             } else if (auto* im = dynamic_cast<Image*>(g)) {
                 drawSprite(dl, im->sprite, x0, y0, x1, y1, im->color, alpha, im->fillAmount);
                 if (im->sprite.empty() && im->fillAmount >= 1 && im->color.a * alpha >= 0.99f) cover(x0, y0, x1, y1);
@@ -355,8 +389,9 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
             const bool hover = Rect{rc.x, y, rc.width, rc.height}.contains(pointer_);
             top->AddRectFilled(ImVec2(rc.x, y), ImVec2(rc.x + rc.width, y + rc.height),
                                col(hover ? Color{0.8f, 0.8f, 0.9f, 1} : sel ? Color{0.7f, 0.7f, 0.75f, 1} : Color{0.92f, 0.92f, 0.92f, 1}));
-            drawText(top, openDropdown->options[i], rc.x + 8, y, rc.x + rc.width - 8, y + rc.height,
-                     std::clamp(rc.height * 0.5f, 12.0f, 24.0f), 3, {0.1f, 0.1f, 0.1f, 1}, 1, false);
+            const float k = uiScaleOf(openDropdown->object());
+            drawText(top, openDropdown->options[i], rc.x + 8 * k, y, rc.x + rc.width - 8 * k, y + rc.height,
+                     std::clamp(rc.height * 0.5f, 12.0f * k, 24.0f * k), 3, {0.1f, 0.1f, 0.1f, 1}, 1, false);
             y += rc.height;
         }
     } else {
@@ -364,25 +399,34 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     }
 
     // ---- HUD markers over their objects, with the distance ----
-    // They show while the level says its marker layer does (FrontEndHooks), or always.
+    // They show while the level says its marker layer does (FrontEndHooks), or always; they
+    // keep clear of the shown buttons (the pause button in its corner), as the player must
+    // be able to read both.
     const FrontEndHooks* hooks = frontEndHooks(world);
     const bool layerShown = !hooks || hooks->hudMarkersShown();
+    const float ws = windowScale(width, height);
+    std::vector<Rect> buttons;
+    if (layerShown)
+        world.visit([&](SceneObject& o) {
+            if (!o.activeInHierarchy()) return true;
+            for (Button* b : o.getComponents<Button>())
+                if (b->enabled() && b->groupAlpha() > 0.05f) buttons.push_back(screenRectOf(o));
+            return true;
+        });
     for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
         if (!layerShown) break;
         if (!h->visible()) continue;
         auto p = h->project(view.eye, view.rotation, view.fov, width, height);
         if (!p) continue;
-        // a marker off the screen waits at its edge, as a waypoint does
-        p->screen.x = std::clamp(p->screen.x, 24.0f, std::max(24.0f, static_cast<float>(width) - 24.0f));
-        p->screen.y = std::clamp(p->screen.y, 24.0f, std::max(24.0f, static_cast<float>(height) - 44.0f));
         const std::string icon = lower(h->icon);
         if (icon.empty() || contains(icon, "empty") || icon == "none") continue;
-        const float s = 14;
+        const float s = 14 * ws, labelH = 22 * ws, labelW = 60 * ws;
+        Vec2 at = placeMarker(p->screen, s, p->label.empty() ? 0 : labelH, labelW, buttons, width, height);
         drawSprite(dl, contains(icon, "marker") || contains(icon, "hud") || contains(icon, "icon") ? icon : "marker:" + icon,
-                   p->screen.x - s, p->screen.y - s, p->screen.x + s, p->screen.y + s, h->color, 0.9f, 1);
+                   at.x - s, at.y - s, at.x + s, at.y + s, h->color, 0.9f, 1);
         if (!p->label.empty())
-            drawText(dl, p->label, p->screen.x - 60, p->screen.y + s + 2, p->screen.x + 60, p->screen.y + s + 22, 16, 1,
-                     h->color, 0.9f, false);
+            drawText(dl, p->label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
+                     0.9f, false);
     }
 
     // ---- the immediate-mode pass, over everything else ----
@@ -390,8 +434,11 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         drawSprite(top, g.texture, g.rect.x, g.rect.y, g.rect.x + g.rect.width, g.rect.y + g.rect.height, g.tint, 1, 1);
 
     drawAd(world, width, height);
-    for (const Drawn& d : drawn_)
-        if (!d.hidden) texts_.push_back(d.text);
+    for (const Drawn& d : drawn_) {
+        if (d.hidden) continue;
+        if (!d.control) texts_.push_back(d.text);
+        boxes_.push_back({d.control, Rect{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0}, d.text});
+    }
 }
 
 void Screens::drawAd(World& world, int width, int height) {
@@ -403,31 +450,37 @@ void Screens::drawAd(World& world, int width, int height) {
     }
     if (adShownAt_ < 0) adShownAt_ = world.unscaledTime();
     ImDrawList* top = ImGui::GetForegroundDrawList();
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float w = static_cast<float>(width), h = static_cast<float>(height), k = windowScale(width, height);
     top->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(12, 12, 18, 255));
     cover(-1e9f, -1e9f, 1e9f, 1e9f);
     top->AddRectFilledMultiColor(ImVec2(w * 0.15f, h * 0.2f), ImVec2(w * 0.85f, h * 0.7f), IM_COL32(60, 20, 90, 255),
                                  IM_COL32(20, 60, 110, 255), IM_COL32(10, 90, 70, 255), IM_COL32(90, 40, 20, 255));
     const bool rewarded = ads->showingPlacement() == "rewardedVideo";
-    drawText(top, "ADVERTISEMENT", 0, h * 0.08f, w, h * 0.18f, 34, 4, {1, 1, 1, 1}, 1, false);
+    drawText(top, "ADVERTISEMENT", 0, h * 0.08f, w, h * 0.18f, 34 * k, 4, {1, 1, 1, 1}, 1, false);
     drawText(top, rewarded ? "Watch to the end to continue" : "A word from our sponsor", w * 0.15f, h * 0.2f, w * 0.85f,
-             h * 0.7f, 28, 4, {1, 1, 1, 1}, 1, true);
+             h * 0.7f, 28 * k, 4, {1, 1, 1, 1}, 1, true);
     // The ad closes itself after adSeconds; a player gets a countdown of five seconds at most
-    // before it may be closed with its reward.
+    // before it may be closed with its reward. Once it has run, the line says so.
     const float left =
         std::max(0.0f, std::min(ads->adSeconds, 5.0f) - static_cast<float>(world.unscaledTime() - adShownAt_));
-    char buf[64];
-    std::snprintf(buf, sizeof buf, left > 0 ? "%.0f" : "", std::ceil(left));
-    if (left > 0) drawText(top, std::string(rewarded ? "Reward in " : "Closes in ") + buf + " s", 0, h * 0.72f, w, h * 0.8f, 24, 4,
-                           {0.9f, 0.9f, 0.9f, 1}, 1, false);
+    std::string line;
+    if (left > 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.0f", std::ceil(left));
+        line = std::string(rewarded ? "Reward in " : "Closes in ") + buf + " s";
+    } else {
+        line = rewarded ? "Reward ready: press Close" : "You may close the ad";
+    }
+    drawText(top, line, 0, h * 0.72f, w, h * 0.8f, 24 * k, 4, {0.9f, 0.9f, 0.9f, 1}, 1, false);
     auto button = [&](const char* label, float x0, float y0, float x1, float y1, int result) {
         const bool hover = Rect{x0, y0, x1 - x0, y1 - y0}.contains(pointer_);
-        top->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), hover ? IM_COL32(230, 230, 230, 255) : IM_COL32(200, 200, 200, 255), 6);
-        drawText(top, label, x0, y0, x1, y1, 22, 4, {0.1f, 0.1f, 0.1f, 1}, 1, false);
+        top->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), hover ? IM_COL32(230, 230, 230, 255) : IM_COL32(200, 200, 200, 255), 6 * k);
+        drawText(top, label, x0, y0, x1, y1, 22 * k, 4, {0.1f, 0.1f, 0.1f, 1}, 1, false);
         adButtons_.push_back({x0, y0, x1, y1, result});
     };
-    if (rewarded) button("Skip", w * 0.5f - 220, h * 0.82f, w * 0.5f - 20, h * 0.82f + 48, 1);
-    button("Close  X", w - 150, 20, w - 20, 64, left > 0 && rewarded ? 1 : 0);
+    const float bw = 200 * k, bh = 48 * k;
+    if (rewarded) button("Skip", (w - bw) * 0.5f, h * 0.82f, (w + bw) * 0.5f, h * 0.82f + bh, 1);
+    button("Close  X", w - 150 * k, 20 * k, w - 20 * k, 64 * k, left > 0 && rewarded ? 1 : 0);
 }
 
 void Screens::pointerDown(World& world, Vec2 p) {
@@ -467,6 +520,15 @@ void Screens::pointerDown(World& world, Vec2 p) {
 
 void Screens::pointerMove(World& world, Vec2 p) {
     pointer_ = p;
+    // the pointer-enter and pointer-exit events of the button the pointer reaches
+    Ads* ads = world.findService<Ads>();
+    Button* now = ads && ads->showing() ? nullptr : dynamic_cast<Button*>(controlAt(world, p));
+    if (now && !now->isInteractable()) now = nullptr;
+    if (Component* was = hovered_.get(); was != now) {
+        hovered_ = Ref<Component>(now);
+        if (auto* b = dynamic_cast<Button*>(was)) world.guarded(b, "onPointerExit", [&] { b->pointerExit(); });
+        if (now) world.guarded(now, "onPointerEnter", [&] { now->pointerEnter(); });
+    }
     if (auto* s = dynamic_cast<Slider*>(dragging_.get())) {
         const Rect rc = screenRectOf(s->object());
         const float t = std::clamp((p.x - rc.x) / std::max(rc.width, 1.0f), 0.0f, 1.0f);
@@ -490,6 +552,8 @@ void Screens::pointerUp(World& world, Vec2 p) {
 }
 
 bool Screens::pressPause(World& world) {
+    // the ad stand-in covers every button
+    if (Ads* ads = world.findService<Ads>(); ads && ads->showing()) return false;
     FrontEndHooks* hooks = frontEndHooks(world);
     return hooks && hooks->pressEscape();
 }

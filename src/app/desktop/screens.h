@@ -9,6 +9,7 @@
 // drawn after it) is kept in `drawnTexts()`, which
 // --screenshot writes beside the picture.
 #include "app/desktop/scene_view.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 
 #include <string>
@@ -26,6 +27,11 @@ class Button;
 
 namespace nl::desktop {
 
+/// Where a marker projected at p (its icon `half` across each way, its label labelH high and
+/// labelW either side below it) is drawn: kept on the window, and moved the shortest way out
+/// of every rectangle of `avoid` (the shown buttons) that it would cover.
+Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vector<Rect>& avoid, int width, int height);
+
 class Screens {
 public:
     /// Loads the screen font (a system TrueType font when there is one, else ImGui's own).
@@ -38,13 +44,21 @@ public:
     void pointerMove(World& world, Vec2 p);
 
     const std::vector<std::string>& drawnTexts() const { return texts_; }
+    /// What the last frame left visible, for layout checks: each text's extent and each
+    /// control's rectangle, in window pixels.
+    struct Box {
+        bool control;  ///< a button, toggle, slider or drop-down; else a text
+        Rect rect;
+        std::string name;  ///< the text, or the control's object path
+    };
+    const std::vector<Box>& drawnBoxes() const { return boxes_; }
     /// Escape: the level's own pause (FrontEndHooks::pressEscape). False when the level has
     /// no hooks or nothing to press now.
     bool pressPause(World& world);
 
 private:
     void drawText(ImDrawList* dl, const std::string& text, float x0, float y0, float x1, float y1, float size,
-                  int alignment, const Color& color, float alpha, bool wrap);
+                  int alignment, const Color& color, float alpha, bool wrap, float k = 1);
     void drawSprite(ImDrawList* dl, const std::string& sprite, float x0, float y0, float x1, float y1,
                     const Color& color, float alpha, float fill);
     void drawAd(World& world, int width, int height);
@@ -55,7 +69,9 @@ private:
         std::string text;
         float x0, y0, x1, y1;
         bool hidden;
+        bool control = false;
     };
+    std::vector<Box> boxes_;
     std::vector<Drawn> drawn_;
 
     ImFont* font_ = nullptr;
@@ -64,6 +80,7 @@ private:
     Ref<Component> pressedRef_;
     Ref<Component> dragging_;   // a Slider
     Ref<Component> openList_;   // a Dropdown whose list is open
+    Ref<Component> hovered_;    // the Button the pointer is over (its enter event fired)
     std::string heldVirtual_;   // "Interact" / "Submit2" held through an on-screen button
     Vec2 pointer_{0};
     // the ad stand-in

@@ -2,6 +2,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nl {
 
@@ -25,22 +26,72 @@ static Rect parentRect(const SceneObject& o) {
 
 Rect RectTransform::screenRect() const {
     const Rect p = parentRect(object());
+    // reference pixels to window pixels; anchors are fractions and need no scale
+    const float k = uiScaleOf(object());
+    const Vec3 sz = size * k, pos = position * k;
     const float ax0 = p.x + anchorMin.x * p.width, ax1 = p.x + anchorMax.x * p.width;
     const float ay0 = p.y + anchorMin.y * p.height, ay1 = p.y + anchorMax.y * p.height;
     Rect r;
-    r.width = std::max(0.0f, ax1 - ax0 + size.x);
-    r.height = std::max(0.0f, ay1 - ay0 + size.y);
-    const float px = ax0 + (ax1 - ax0) * pivot.x + position.x;
-    const float py = ay0 + (ay1 - ay0) * pivot.y + position.y;
+    r.width = std::max(0.0f, ax1 - ax0 + sz.x);
+    r.height = std::max(0.0f, ay1 - ay0 + sz.y);
+    const float px = ax0 + (ax1 - ax0) * pivot.x + pos.x;
+    const float py = ay0 + (ay1 - ay0) * pivot.y + pos.y;
     r.x = px - r.width * pivot.x;
     r.y = py - r.height * pivot.y;
     return r;
 }
 
 Rect screenRectOf(const SceneObject& o) {
-    if (auto* rt = o.getComponent<RectTransform>()) return rt->screenRect();
-    return parentRect(o);
+    Rect r = o.getComponent<RectTransform>() ? o.getComponent<RectTransform>()->screenRect() : parentRect(o);
+    if (auto* safe = o.getComponent<SafeArea>()) {
+        const Screen& s = o.world().service<Screen>();
+        const Screen::Insets in = s.safeInsets();
+        const float m = safe->margin * uiScaleOf(o);
+        const float x0 = std::max(r.x, in.left) + m, y0 = std::max(r.y, in.top) + m;
+        const float x1 = std::min(r.x + r.width, static_cast<float>(s.width()) - in.right) - m;
+        const float y1 = std::min(r.y + r.height, static_cast<float>(s.height()) - in.bottom) - m;
+        r = Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    return r;
 }
+
+// ---------------------------------------------------------------- scaling
+
+NL_REGISTER(CanvasScaler, Component)
+
+void CanvasScaler::bind(Binder<CanvasScaler>& b) {
+    b.field("referenceResolution", &CanvasScaler::referenceResolution).unit("pixels");
+    b.enumField("screenMatchMode", &CanvasScaler::screenMatchMode, {"MatchWidthOrHeight", "Expand", "Shrink"});
+    b.field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight).range(0, 1);
+    b.validate([](CanvasScaler& c, World&, std::vector<std::pair<std::string, std::string>>& out) {
+        if (!(c.referenceResolution.x >= 1 && c.referenceResolution.y >= 1))
+            out.emplace_back("referenceResolution", "the reference resolution needs a width and a height of 1 or more");
+    });
+}
+
+float CanvasScaler::scaleFactor(int w, int h) const {
+    const float rw = std::max(1.0f, referenceResolution.x), rh = std::max(1.0f, referenceResolution.y);
+    const float sw = static_cast<float>(std::max(1, w)) / rw, sh = static_cast<float>(std::max(1, h)) / rh;
+    switch (screenMatchMode) {
+    case Mode::Expand: return std::min(sw, sh);
+    case Mode::Shrink: return std::max(sw, sh);
+    case Mode::MatchWidthOrHeight: break;
+    }
+    const float t = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    return std::exp2(std::log2(sw) * (1 - t) + std::log2(sh) * t);
+}
+
+float uiScaleOf(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (auto* c = t->object().getComponent<CanvasScaler>(); c && c->enabled()) {
+            const Screen& s = o.world().service<Screen>();
+            return c->scaleFactor(s.width(), s.height());
+        }
+    return 1.0f;
+}
+
+NL_REGISTER(SafeArea, Component)
+void SafeArea::bind(Binder<SafeArea>& b) { b.field("margin", &SafeArea::margin).unit("reference pixels").range(0, 10000); }
 
 // ---------------------------------------------------------------- graphics
 
@@ -131,6 +182,7 @@ NL_REGISTER(Button, Selectable)
 void Button::bind(Binder<Button>& b) {
     b.field("onClick", &Button::onClick);
     b.field("onPointerEnter", &Button::onPointerEnter);
+    b.field("onPointerExit", &Button::onPointerExit);
     b.field("label", &Button::label);
     b.method("Click", &Button::clickByName);
 }
@@ -147,6 +199,8 @@ void Button::click() {
 void Button::pointerEnter() {
     if (isInteractable()) onPointerEnter.invoke(world());
 }
+
+void Button::pointerExit() { onPointerExit.invoke(world()); }
 
 NL_REGISTER(Slider, Selectable)
 void Slider::bind(Binder<Slider>& b) {
@@ -285,7 +339,7 @@ Button* Screen::shownButtonCalling(const Component& receiver, std::string_view m
     world_.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return true;
         for (Button* b : o.getComponents<Button>()) {
-            if (!b->isInteractable()) continue;
+            if (!b->isInteractable() || !reachable(*b)) continue;
             for (const EventCall& c : b->onClick.calls) {
                 if (c.method != method || c.target.get() != &receiver.object()) continue;
                 if (!c.className.empty() && c.className != receiver.binding().name) continue;
@@ -297,6 +351,38 @@ Button* Screen::shownButtonCalling(const Component& receiver, std::string_view m
         return true;
     });
     return found;
+}
+
+namespace {
+/// No FadeGroup on o or above lets rays through.
+bool blocksRays(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        for (FadeGroup* f : t->object().getComponents<FadeGroup>())
+            if (f->enabled() && !f->blocksRaycasts) return false;
+    return true;
+}
+}  // namespace
+
+Component* Screen::controlAt(Vec2 p) const {
+    const SceneObject* top = nullptr;
+    world_.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (Graphic* g : o.getComponents<Graphic>())
+            if (g->enabled() && g->raycastTarget && screenRectOf(o).contains(p) && blocksRays(o)) top = &o;
+        return true;
+    });
+    for (const Transform* t = top ? &top->transform() : nullptr; t; t = t->parent())
+        for (auto& c : t->object().components())
+            if (dynamic_cast<Clickable*>(c.get()) || dynamic_cast<Slider*>(c.get()) || dynamic_cast<Dropdown*>(c.get()))
+                return c.get();
+    return nullptr;
+}
+
+bool Screen::reachable(const Component& c) const {
+    if (!c.isActiveAndEnabled()) return false;
+    if (auto* s = dynamic_cast<const Selectable*>(&c); s && !s->isInteractable()) return false;
+    const Rect r = screenRectOf(c.object());
+    return controlAt({r.x + r.width * 0.5f, r.y + r.height * 0.5f}) == &c;
 }
 
 Clickable* Screen::hit(Vec2 point) const {
