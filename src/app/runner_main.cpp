@@ -3,6 +3,9 @@
 #include "engine/lint.h"
 #include "engine/navigation/navmesh_bake.h"
 #include "engine/scene_loader.h"
+#include "platform/ads.h"
+#include "platform/front_end.h"
+#include "platform/ui.h"
 #include "platform/world.h"
 
 #include <CLI/CLI.hpp>
@@ -21,7 +24,8 @@ namespace {
 
 struct RunOptions {
     std::string scene;
-    uint64_t seed = 0;
+    std::optional<uint64_t> seed;  ///< else the input script's header's, else 0
+    std::optional<double> dtGiven;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
     double dt = 1.0 / 60.0;
@@ -29,6 +33,7 @@ struct RunOptions {
     std::string dataDir;
     std::string ads = "ready";
     std::string adResult = "finished";
+    bool adsGiven = false, adResultGiven = false;
     std::string content = NIGHTLATCH_CONTENT_DIR;
 };
 
@@ -45,7 +50,7 @@ struct TempDir {
     }
 };
 
-int run(const RunOptions& o) {
+int run(RunOptions o) {
     std::optional<InputScript> script;
     try {
         if (!o.input.empty()) script = InputScript::load(o.input);
@@ -53,9 +58,21 @@ int run(const RunOptions& o) {
         std::cerr << e.what() << "\n";
         return 2;
     }
+    // A recorded script says how it was played: what the command line leaves open comes from it.
+    const ScriptHeader header = script ? script->header() : ScriptHeader{};
+    if (o.scene.empty()) o.scene = header.scene;
+    if (o.scene.empty()) {
+        std::cerr << "run: name a scene (a scene file or a build index)" << (o.input.empty() ? "" : "; " + o.input + " names none") << "\n";
+        return 2;
+    }
+    if (!header.scene.empty() && header.scene != o.scene)
+        std::cerr << "run: note: " << o.input << " was recorded in scene " << header.scene << ", not " << o.scene << "\n";
+    if (!o.dtGiven && header.dt) o.dt = *header.dt;
+    if (o.adsGiven == false && !header.ads.empty()) o.ads = header.ads;
+    if (o.adResultGiven == false && !header.adResult.empty()) o.adResult = header.adResult;
     TempDir temp;
     WorldOptions wo;
-    wo.seed = o.seed;
+    wo.seed = o.seed ? *o.seed : header.seed.value_or(0);
     wo.contentDir = o.content;
     wo.dataDir = o.dataDir.empty() ? temp.path : o.dataDir;
     wo.logSink = [](const World& w, std::string_view line) {
@@ -65,6 +82,7 @@ int run(const RunOptions& o) {
     wo.ads = o.ads;
     wo.adResult = o.adResult;
     World world(wo);
+    if (header.width) world.service<Screen>().setSize(*header.width, *header.height);
 
     // A build index or a scene file.
     int index = -1;
@@ -101,7 +119,15 @@ int run(const RunOptions& o) {
         std::cerr << e.what() << "\n";
         return 2;
     }
-    if (script) world.inputSource = [&](World& w) { script->apply(w); };
+    if (script)
+        world.inputSource = [&](World& w) {
+            script->apply(w);
+            // `key Escape` presses the level's pause button, as the Escape key does in the desktop
+            // game (not while an ad covers the buttons)
+            const Ads* ads = w.findService<Ads>();
+            if (w.input().getKeyDown("Escape") && !(ads && ads->showing()))
+                if (FrontEndHooks* hooks = frontEndHooks(w)) hooks->pressEscape();
+        };
     std::fflush(stdout);
     const double limit = o.seconds ? *o.seconds : 600.0;
     const float dt = static_cast<float>(o.dt);
@@ -157,16 +183,19 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     RunOptions ro;
     auto* runCmd = app.add_subcommand("run", "Play a scene headless and print its log");
-    runCmd->add_option("scene", ro.scene, "A scene file or a build index")->required();
-    runCmd->add_option("--seed", ro.seed, "Seed of the world's generator");
+    runCmd->add_option("scene", ro.scene, "A scene file or a build index (default: the one an input script was recorded in)");
+    runCmd->add_option_function<uint64_t>("--seed", [&](uint64_t s) { ro.seed = s; },
+                                          "Seed of the world's generator (default: the input script's, else 0)");
     auto* framesOpt = runCmd->add_option_function<int64_t>("--frames", [&](int64_t n) { ro.frames = n; }, "Frames to run");
     runCmd->add_option_function<double>("--seconds", [&](double s) { ro.seconds = s; }, "Unscaled seconds to run")
         ->excludes(framesOpt);
-    runCmd->add_option("--dt", ro.dt, "Frame time in seconds")->check(CLI::PositiveNumber);
+    runCmd->add_option_function<double>("--dt", [&](double dt) { ro.dt = dt; ro.dtGiven = dt; },
+                                        "Frame time in seconds (default: the input script's, else 1/60)")
+        ->check(CLI::PositiveNumber);
     runCmd->add_option("--input", ro.input, "Input script");
     runCmd->add_option("--data-dir", ro.dataDir, "Folder of the stored settings (default: a fresh temporary one)");
-    runCmd->add_option("--ads", ro.ads, "Whether ads are ready")->check(CLI::IsMember({"ready", "never"}));
-    runCmd->add_option("--ad-result", ro.adResult, "How a rewarded video ends")
+    auto* adsOpt = runCmd->add_option("--ads", ro.ads, "Whether ads are ready")->check(CLI::IsMember({"ready", "never"}));
+    auto* adResultOpt = runCmd->add_option("--ad-result", ro.adResult, "How a rewarded video ends")
         ->check(CLI::IsMember({"finished", "skipped", "failed"}));
     runCmd->add_option("--content", ro.content, "The content folder");
 
@@ -190,7 +219,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    if (*runCmd) return run(ro);
+    if (*runCmd) {
+        ro.adsGiven = adsOpt->count() > 0;
+        ro.adResultGiven = adResultOpt->count() > 0;
+        return run(ro);
+    }
     if (*bakeCmd) return bake(bakeFiles, bakeContent, bakeKeepGoing);
     return lint(files, lintContent);
 }

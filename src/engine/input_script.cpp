@@ -31,7 +31,7 @@ struct Shape {
 };
 const Shape kShapes[] = {
     {"press", 1, 1, 0, 0},    {"hold", 2, 2, 1, 2},     {"move", 3, 3, 0, 3},  {"look", 2, 2, 0, 2},
-    {"key", 1, 1, 0, 0},      {"tap", 2, 2, 0, 2},      {"touch", 3, 3, 0, 3}, {"click", 1, 1, 0, 0},
+    {"key", 1, 2, 1, 2},      {"tap", 2, 2, 0, 2},      {"touch", 3, 3, 0, 3}, {"click", 1, 1, 0, 0},
     {"call", 2, 3, 0, 0},     {"set", 3, 3, 0, 0},      {"teleport", 4, 4, 1, 4},
     {"print", 1, 2, 0, 0},    {"quit", 0, 0, 0, 0},
 };
@@ -61,10 +61,13 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
     double last = 0;
     while (std::getline(in, line)) {
         ++n;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        auto fail = [&](const std::string& why) { throw LoadError(file + ":" + std::to_string(n) + ": " + why); };
+        if (auto hash = line.find('#'); hash != std::string::npos) {
+            if (s.commands_.empty()) s.readHeaderLine(line.substr(hash + 1), fail);
+            line.resize(hash);
+        }
         auto w = words(line);
         if (w.empty()) continue;
-        auto fail = [&](const std::string& why) { throw LoadError(file + ":" + std::to_string(n) + ": " + why); };
         if (w[0] != "at" || w.size() < 3) fail("expected 'at <seconds> <command> ...'");
         ScriptCommand c;
         c.line = n;
@@ -89,7 +92,7 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
         if (argc < shape->minArgs || argc > shape->maxArgs)
             fail("'" + c.verb + "' takes " + std::to_string(shape->minArgs) +
                  (shape->maxArgs != shape->minArgs ? " to " + std::to_string(shape->maxArgs) : "") + " arguments");
-        for (int i = shape->numbersFrom; i < shape->numbersTo; ++i) {
+        for (int i = shape->numbersFrom; i < shape->numbersTo && i < argc; ++i) {  // an optional number may be left out
             double d;
             if (!toDouble(c.args[static_cast<size_t>(i)], d)) fail("'" + c.args[static_cast<size_t>(i)] + "' is not a number");
         }
@@ -105,12 +108,47 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
     return s;
 }
 
+void InputScript::readHeaderLine(const std::string& comment, const std::function<void(const std::string&)>& fail) {
+    // Only `# <name> <value>` with a name below is a header line; any other comment is prose.
+    const auto w = words(comment);
+    if (w.size() != 2) return;
+    const std::string& v = w[1];
+    if (w[0] == "seed") {
+        uint64_t seed = 0;
+        auto r = std::from_chars(v.data(), v.data() + v.size(), seed);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size()) fail("'" + v + "' is not a seed (a whole number)");
+        header_.seed = seed;
+    } else if (w[0] == "scene") {
+        header_.scene = v;
+    } else if (w[0] == "dt") {
+        double dt = 0;
+        if (!toDouble(v, dt) || dt <= 0 || dt > 1) fail("'" + v + "' is not a frame time in seconds (0 to 1)");
+        header_.dt = dt;
+    } else if (w[0] == "screen") {
+        int width = 0, height = 0;
+        const auto x = v.find('x');
+        if (x == std::string::npos || !toInt(v.substr(0, x), width) || !toInt(v.substr(x + 1), height) || width <= 0 ||
+            height <= 0)
+            fail("'" + v + "' is not a screen size like 1280x720");
+        header_.width = width;
+        header_.height = height;
+    } else if (w[0] == "ads") {
+        if (v != "ready" && v != "never") fail("ads are 'ready' or 'never', not '" + v + "'");
+        header_.ads = v;
+    } else if (w[0] == "ad-result") {
+        if (v != "finished" && v != "skipped" && v != "failed")
+            fail("an ad result is 'finished', 'skipped' or 'failed', not '" + v + "'");
+        header_.adResult = v;
+    }
+}
+
 void InputScript::apply(World& world) {
     const double now = world.unscaledTime();
     Input& in = world.input();
     for (auto it = holds_.begin(); it != holds_.end();) {
         if (now >= it->until) {
-            in.setButtonHeld(it->button, false);
+            if (it->key) in.setKeyHeld(it->button, false);
+            else in.setButtonHeld(it->button, false);
             it = holds_.erase(it);
         } else {
             ++it;
@@ -143,14 +181,20 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         in.pressButton(c.args[0]);
     } else if (c.verb == "hold") {
         in.setButtonHeld(c.args[0], true);
-        holds_.push_back({c.args[0], now + num(1)});
+        holds_.push_back({c.args[0], now + num(1), false});
     } else if (c.verb == "move") {
         in.setMove({num(0), num(1)});
         moveUntil_ = now + num(2);
     } else if (c.verb == "look") {
         in.addLook({num(0), num(1)});
     } else if (c.verb == "key") {
-        in.pressKey(c.args[0]);
+        // a key pressed for one frame, or held for the seconds given
+        if (c.args.size() < 2) {
+            in.pressKey(c.args[0]);
+        } else {
+            in.setKeyHeld(c.args[0], true);
+            holds_.push_back({c.args[0], now + num(1), true});
+        }
     } else if (c.verb == "tap") {
         in.setPointer({num(0), num(1)}, true);
         in.setTouch(Touch{0, TouchPhase::Began, {num(0), num(1)}});

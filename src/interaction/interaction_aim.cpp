@@ -1,5 +1,6 @@
 // InteractionManager: prompt fades, the aim ray, highlight and the aim flags.
 #include "interaction/interaction_manager.h"
+#include "platform/rendering.h"
 
 #include "platform/ui.h"
 
@@ -34,7 +35,10 @@ void InteractionManager::fadePrompts() {
 void InteractionManager::highlight(SceneObject& o, bool on) { setAimHighlight(o, on); }
 
 void InteractionManager::aimRay() {
-    Transform& view = transform();
+    // The view aims: this object's own camera or the first below it (a manager placed on the
+    // player's root aims with the view's pitch), else this object itself.
+    Camera* eye = object().getComponentInChildren<Camera>();
+    Transform& view = eye ? eye->transform() : transform();
     const Vec3 origin = view.parent() ? view.parent()->position() : view.position();
     playerAim = Ray{origin, view.forward()};
     hitThisFrame_ = Physics::of(world()).raycast(playerAim, hit, distance, static_cast<uint32_t>(layerMaskInteract));

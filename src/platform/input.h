@@ -34,6 +34,11 @@ public:
     bool pointerHeld() const { return pointerHeld_; }
     Vec2 pointerPosition() const { return pointer_; }
     const std::vector<Touch>& touches() const { return touches_; }
+    /// Every button and key held now, and the keys down this frame (what a recording watches).
+    const std::set<std::string, std::less<>>& buttonsHeld() const { return held_; }
+    const std::set<std::string, std::less<>>& keysHeld() const { return keysHeld_; }
+    const std::set<std::string, std::less<>>& keysDown() const { return keysDown_; }
+    const std::set<std::string, std::less<>>& buttonsDown() const { return down_; }
 
     // ---- fed by the front end or the input script ----
     /// Ends the frame's edges (down-this-frame, look delta, ended touches).

@@ -145,6 +145,23 @@ TEST(Runner, BadArgumentsAndInputScriptsExitTwo) {
     }
 }
 
+TEST(Runner, ARecordingsHeaderGivesTheSeedAndSceneTheCommandLineLeavesOpen) {
+    // The House draws its start from the seed, and says so in its first lines.
+    TempDir dir;
+    const std::string rec = dir.path + "/rec.txt";
+    std::ofstream(rec) << "# seed 3\n# scene 1\nat 0.1 quit\n";
+    const Result bySeed = nlRun("run 1 --seed 3 --seconds 0.1");
+    const Result byHeader = nlRun("run --input " + rec);
+    ASSERT_EQ(byHeader.code, 0) << byHeader.err;
+    EXPECT_EQ(byHeader.out, bySeed.out);
+    EXPECT_NE(nlRun("run 1 --seed 4 --input " + rec).out, bySeed.out);  // --seed wins
+    // a scene other than the recording's is played, with a note saying so
+    const Result other = nlRun("run " + kDemo + " --input " + rec);
+    EXPECT_EQ(other.code, 0);
+    EXPECT_NE(other.err.find("was recorded in scene 1"), std::string::npos) << other.err;
+    EXPECT_EQ(nlRun("run --input " + dir.path + "/none.txt").code, 2);
+}
+
 TEST(Runner, LintListsEveryProblemOfEveryFile) {
     TempDir dir;
     const std::string many = dir.path + "/many.json";

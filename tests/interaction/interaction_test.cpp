@@ -335,5 +335,17 @@ TEST(InteractionButtons, TheSecondKeyOnlyCountsAsTakenWhenTheLevelSetIt) {
     EXPECT_FALSE(h.w.logged("fault:"));
 }
 
+// A manager placed on the player's root aims with the camera below it, pitch and all.
+TEST(InteractionAim, AManagerAboveItsCameraAimsWithTheCamera) {
+    Hands h("", aimed("Side", "Key", R"({"type": "InventoryItem", "kind": "Key"})"));
+    SceneObject& side = h.w.obj("Side");
+    side.transform().setPosition({1, 1.6f, 20});  // to the right of the hands, off their own line
+    SceneObject* lens = h.w->createObject("Lens", &h.w.obj("Hands/Eye"));
+    lens->addComponent<Camera>();
+    lens->transform().setLocalEulerAngles({0, 90, 0});
+    h.w.step(2);
+    EXPECT_TRUE(h.im().aimFlags().OnTagKey) << "the ray follows the camera below the manager";
+}
+
 }  // namespace
 }  // namespace nl::test

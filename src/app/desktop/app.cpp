@@ -6,6 +6,7 @@
 #include "app/desktop/scene_view.h"
 #include "app/desktop/screens.h"
 #include "app/desktop/synth_mixer.h"
+#include "engine/input_recorder.h"
 #include "engine/input_script.h"
 #include "engine/scene_loader.h"
 #include "platform/ads.h"
@@ -178,6 +179,8 @@ class Session {
 public:
     Session(const PlayOptions& o, SDL_Window* window) : o_(o), window_(window), shooting_(!o.screenshot.empty()) {}
 
+    static constexpr float kFixedDt = 1.0f / 60.0f;  // the runner's frame time
+
     PlayResult run() {
         if (setUp()) {
             while (running_) frame();
@@ -202,10 +205,12 @@ private:
         wo.dataDir = o_.dataDir;
         wo.ads = o_.ads;
         wo.adResult = o_.adResult;
-        wo.asyncProgressPerFrame = 0.04f;  // a loading bar the player can see fill
+        // a loading bar the player can see fill; a recording loads as the runner does, which replays it
+        if (o_.record.empty()) wo.asyncProgressPerFrame = 0.04f;
         wo.logSink = [](const World& w, std::string_view line) {
             std::printf("[f=%lld t=%.3f] %.*s\n", static_cast<long long>(w.frameCount()), w.time(),
                         static_cast<int>(line.size()), line.data());
+            std::fflush(stdout);  // each line as it comes, also into a file (a fault report's log)
         };
         world_ = std::make_unique<World>(wo);
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
@@ -213,13 +218,15 @@ private:
         if (result_ != PlayResult::Done) return false;
 
         if (o_.sound) openSound();
-        // A player closes ads by hand (skip, or close once the countdown has run).
-        if (!shooting_) world_->service<Ads>().adSeconds = 1e9f;
+        // A player closes ads by hand (skip, or close once the countdown has run); a recording's
+        // close by themselves with --ad-result, as in the runner that replays it.
+        if (!shooting_ && o_.record.empty()) world_->service<Ads>().adSeconds = 1e9f;
         viewOptions_.debug = o_.debugDraw;
         Physics::of(*world_).setRecordCasts(o_.debugDraw);
         SDL_GetWindowSize(window_, &winW_, &winH_);
         world_->service<Screen>().setSize(winW_, winH_);
         last_ = Clock::now();
+        if (!o_.record.empty()) startRecording();
         world_->inputSource = [this](World& w) { pumpInput(w); };
         running_ = true;
         return true;
@@ -251,6 +258,36 @@ private:
         }
     }
 
+    void startRecording() {
+        RecordingHeader h;
+        h.seed = o_.seed;
+        h.scene = o_.sceneFile.empty() ? std::to_string(o_.scene) : o_.sceneFile;
+        h.dt = kFixedDt;
+        h.width = winW_;
+        h.height = winH_;
+        h.ads = o_.ads;
+        h.adResult = o_.adResult;
+        recorder_.emplace(h);
+        std::printf("nightlatch: recording to %s (F9 saves it so far)\n", o_.record.c_str());
+    }
+
+    /// Writes the recording so far to file; says where when asked to.
+    void saveRecording(const std::string& file, bool say) {
+        std::string error;
+        if (!recorder_->save(file, world_->unscaledTime(), &error)) std::fprintf(stderr, "nightlatch: %s\n", error.c_str());
+        else if (say) std::printf("nightlatch: recording written to %s\n", file.c_str());
+        std::fflush(stdout);
+    }
+
+    /// Where F12's pictures and F9's recordings go: the player's data folder, else here.
+    std::string pictureFile(const char* extension) const {
+        char name[64];
+        std::snprintf(name, sizeof name, "nightlatch-%lld.%s",
+                      static_cast<long long>(std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1)),
+                      extension);
+        return o_.picturesDir.empty() ? std::string(name) : o_.picturesDir + "/" + name;
+    }
+
     void openSound() {
         // Sound in space on OpenAL Soft; the SDL mixer (panned by hand) when no OpenAL device
         // opens; silence when neither does.
@@ -270,16 +307,25 @@ private:
 
     // ---- the loop ----
     void frame() {
-        // the frame time: fixed while taking a picture, the clock's otherwise
+        // the frame time: fixed while taking a picture or recording, the clock's otherwise
         const auto now = Clock::now();
-        float dt = shooting_ ? 1.0f / 60.0f : static_cast<float>(std::chrono::duration<double>(now - last_).count());
-        last_ = now;
+        float dt = shooting_ ? kFixedDt : static_cast<float>(std::chrono::duration<double>(now - last_).count());
         dt = std::clamp(dt, 1.0f / 1000.0f, 0.1f);
+        int steps = 1;
+        if (recorder_ && !shooting_) {
+            dt = kFixedDt;
+            steps = fixedStepsDue();
+        } else {
+            last_ = now;
+        }
 
         updateCursor();
         const auto t0 = Clock::now();
         world_->service<Rendering>().setDrawing(true);  // what only shows on screen is posed
-        world_->step(dt);
+        for (int i = 0; i < steps && running_; ++i) {
+            world_->step(dt);
+            if (world_->quitRequested() || (script_ && script_->quitSeen())) break;
+        }
         const auto t1 = Clock::now();
         if (world_->quitRequested() || (script_ && script_->quitSeen())) {
             running_ = false;
@@ -288,6 +334,11 @@ private:
                 SDL_HideWindow(window_);
                 return;
             }
+        }
+        if (recorder_ && running_ && world_->unscaledTime() - recordingSaved_ >= 5.0) {
+            // now and then, so that a crash leaves the recording up to a few seconds before it
+            recordingSaved_ = world_->unscaledTime();
+            saveRecording(o_.record, false);
         }
 
         int dw = winW_, dh = winH_;
@@ -301,6 +352,23 @@ private:
             const double spent = std::chrono::duration<double>(Clock::now() - now).count();
             if (spent < 1.0 / 240.0) SDL_Delay(static_cast<Uint32>((1.0 / 240.0 - spent) * 1000.0));
         }
+    }
+
+    /// While recording: the world's fixed steps that the clock has come to since the last
+    /// frame. Drawing may fall behind (then several steps run before one drawing); the world
+    /// never skips a step: when it falls more than 8 behind it runs slower than the clock.
+    int fixedStepsDue() {
+        const auto now = Clock::now();
+        owed_ += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+        if (owed_ < kFixedDt) {  // early: wait for the step
+            SDL_Delay(static_cast<Uint32>((kFixedDt - owed_) * 1000.0));
+            owed_ = kFixedDt;
+            last_ = Clock::now();
+        }
+        const int steps = std::min(8, static_cast<int>(owed_ / kFixedDt));
+        owed_ = std::min(owed_ - steps * static_cast<double>(kFixedDt), static_cast<double>(kFixedDt));
+        return steps;
     }
 
     /// The frame's input step (the world calls it): SDL's events, the held keys, the script.
@@ -339,9 +407,11 @@ private:
                 in.setButtonHeld("Fire", down && captured_);
                 const Vec2 p = captured_ ? Vec2(static_cast<float>(winW_) * 0.5f, static_cast<float>(winH_) * 0.5f)
                                          : Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                if (!captured_) {
+                // while recording, an ad closes by itself (as in its replay), not by the pointer
+                const bool adShows = recorder_ && w.service<Ads>().showing();
+                if (!captured_ && !adShows) {
                     if (down) screens_.pointerDown(w, p);
-                    else screens_.pointerUp(w, p);
+                    else noteClick(w, screens_.pointerUp(w, p));
                 }
                 in.setPointer(p, down);
                 in.setTouch(Touch{0, down ? TouchPhase::Began : TouchPhase::Ended, p});
@@ -356,8 +426,9 @@ private:
                                       : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                                : TouchPhase::Moved;
                 in.setTouch(Touch{index, ph, p});
+                if (recorder_ && w.service<Ads>().showing()) break;
                 if (e.type == SDL_FINGERDOWN) screens_.pointerDown(w, p);
-                else if (e.type == SDL_FINGERUP) screens_.pointerUp(w, p);
+                else if (e.type == SDL_FINGERUP) noteClick(w, screens_.pointerUp(w, p));
                 else screens_.pointerMove(w, p);
                 break;
             }
@@ -376,9 +447,37 @@ private:
         if (hooks && !hooks->controlShown("Move")) m = Vec2(0);
         if (m != lastMove_ || m != Vec2(0)) in.setMove(m);
         lastMove_ = m;
-        if (script_) script_->apply(w);
+        if (script_) {
+            const size_t before = script_->ran();
+            script_->apply(w);
+            if (recorder_) noteScript(w, before);
+        }
         // Escape presses the level's pause button (a script's `key Escape` too)
         if (in.getKeyDown("Escape")) screens_.pressPause(w);
+        if (recorder_) recorder_->observe(w);
+    }
+
+    /// A click on a screen button goes into the recording by the button's object.
+    void noteClick(World& w, Component* clicked) {
+        if (!recorder_ || !clicked) return;
+        const std::string path = clicked->object().path();
+        if (w.findByPath(path) != &clicked->object())
+            std::fprintf(stderr, "nightlatch: recording: '%s' names another object too; its replay clicks the first\n", path.c_str());
+        recorder_->note(w, "click " + path);
+    }
+
+    /// The commands of the input script that ran this frame and are more than input (the
+    /// recorder sees the input itself): recorded as they are.
+    void noteScript(World& w, size_t from) {
+        for (size_t i = from; i < script_->ran(); ++i) {
+            const ScriptCommand& c = script_->commands()[i];
+            if (c.verb != "click" && c.verb != "call" && c.verb != "set" && c.verb != "teleport" && c.verb != "print" &&
+                c.verb != "quit")
+                continue;
+            std::string text = c.verb;
+            for (const std::string& a : c.args) text += " " + a;
+            recorder_->note(w, text);
+        }
     }
 
     void key(World& w, const SDL_Event& e) {
@@ -395,6 +494,10 @@ private:
         if (const std::string n = keyName(k); !n.empty()) in.setKeyHeld(n, down);
         if (!down) return;
         if (k == SDLK_F12) snapshotWanted_ = true;
+        if (k == SDLK_F9) {
+            if (recorder_) saveRecording(pictureFile("txt"), true);
+            else std::printf("nightlatch: not recording; `nightlatch play --record FILE` records a play\n");
+        }
         if (k == SDLK_F11) {
             fullscreen_ = !fullscreen_;
             SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -495,10 +598,7 @@ private:
         if (snapshotWanted_) {
             // F12: a picture of this frame in the data folder (else the working folder)
             snapshotWanted_ = false;
-            char name[64];
-            std::snprintf(name, sizeof name, "nightlatch-%lld.png",
-                          static_cast<long long>(std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1)));
-            const std::string file = (o_.dataDir.empty() ? std::string(name) : o_.dataDir + "/" + name);
+            const std::string file = pictureFile("png");
             if (writePng(file, dw, dh)) std::printf("nightlatch: picture written to %s\n", file.c_str());
             else std::fprintf(stderr, "nightlatch: cannot write %s\n", file.c_str());
         }
@@ -537,6 +637,7 @@ private:
                         Stats::mean(stats_.draw), Stats::p95(stats_.draw), stats_.drawCalls, stats_.triangles);
         }
         if (world_) {
+            if (recorder_) saveRecording(o_.record, true);
             world_->settings().save();
             world_->service<Audio>().setMixer(nullptr);
             world_->inputSource = nullptr;
@@ -555,6 +656,9 @@ private:
     SynthMixer mixer_;
     std::unique_ptr<World> world_;
     std::optional<InputScript> script_;
+    std::optional<InputRecorder> recorder_;  // --record
+    double recordingSaved_ = 0;              // unscaled time of its last periodic save
+    double owed_ = 0;                        // clock seconds not yet stepped (recording)
     ViewOptions viewOptions_;
     FrameScene frameScene_;
     ViewInfo view_;

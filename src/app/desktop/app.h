@@ -17,6 +17,8 @@ struct PlayOptions {
     std::string screenshot;   ///< write a PNG after `frames` frames, then exit
     int64_t frames = 0;
     std::string input;        ///< an input script, as the runner reads it
+    std::string record;       ///< write what the player does to this input script (fixed frame time)
+    std::string picturesDir;  ///< where F12's pictures and F9's recordings go ("" the working folder)
     bool stats = false;       ///< print logic and drawing time per frame
     bool sound = true;
     bool debugDraw = false;   ///< start with the F3 view (colliders, casts, navmesh)

@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", o.screenshot, "Draw --frames frames, write this PNG (and FILE.txt, the texts drawn), exit");
     app.add_option("--frames", o.frames, "Frames to draw before the screenshot")->check(CLI::PositiveNumber);
     app.add_option("--input", o.input, "An input script, as `nightlatch run` reads it");
+    app.add_option("--record", o.record,
+                   "Write what you do to this input script, which `nightlatch run` replays (the world runs at 1/60 s "
+                   "steps; settings start from the defaults unless --data-dir is given)");
     app.add_flag("--stats", o.stats, "Print the logic and drawing time per frame");
     app.add_flag("--debug-draw", o.debugDraw, "Start with the F3 view: colliders, casts and the navmesh");
     bool mute = false;
@@ -56,7 +59,16 @@ int main(int argc, char** argv) {
     if (!o.screenshot.empty() && o.frames <= 0) o.frames = 1;
 
     PlayOptions headless = o;  // the fallback keeps its own defaults for data and seed
-    if (o.dataDir.empty() && o.screenshot.empty()) o.dataDir = nl::defaultDataDir();
+    // F12's pictures and F9's recordings go to the data folder, else the player's own
+    o.picturesDir = !o.dataDir.empty() ? o.dataDir : o.screenshot.empty() ? nl::defaultDataDir() : "";
+    // A recording starts from the default settings (in memory), as its replay in the runner
+    // does; a picture too. Neither reads nor changes the player's progress.
+    if (o.dataDir.empty() && o.screenshot.empty() && o.record.empty()) o.dataDir = nl::defaultDataDir();
+    if (!o.picturesDir.empty() && o.picturesDir != o.dataDir) {
+        std::error_code ec;
+        fs::create_directories(o.picturesDir, ec);
+        if (ec) o.picturesDir.clear();  // then into the working folder, as without a data folder
+    }
     if (!o.dataDir.empty()) {
         std::error_code ec;
         fs::create_directories(o.dataDir, ec);

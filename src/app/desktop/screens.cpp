@@ -536,7 +536,7 @@ void Screens::pointerMove(World& world, Vec2 p) {
     }
 }
 
-void Screens::pointerUp(World& world, Vec2 p) {
+Component* Screens::pointerUp(World& world, Vec2 p) {
     pointer_ = p;
     dragging_.reset();
     if (!heldVirtual_.empty()) {
@@ -545,10 +545,13 @@ void Screens::pointerUp(World& world, Vec2 p) {
     }
     Component* was = pressedRef_.get();
     pressedRef_.reset();
-    if (!was) return;
+    if (!was) return nullptr;
     // a press counts when it is let go over the control it began on, as a finger's tap does
-    if (controlAt(world, p) == was && interactable(was))
-        if (auto* c = dynamic_cast<Clickable*>(was)) world.guarded(was, "click", [&] { c->click(); });
+    if (controlAt(world, p) != was || !interactable(was)) return nullptr;
+    auto* c = dynamic_cast<Clickable*>(was);
+    if (!c) return nullptr;
+    world.guarded(was, "click", [&] { c->click(); });
+    return was;
 }
 
 bool Screens::pressPause(World& world) {

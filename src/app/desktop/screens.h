@@ -40,7 +40,8 @@ public:
     void draw(World& world, const ViewInfo& view, int width, int height);
     /// Pointer events, in screen pixels, at the input step of a frame.
     void pointerDown(World& world, Vec2 p);
-    void pointerUp(World& world, Vec2 p);
+    /// Returns the control it clicked, if it clicked one (a recording notes the click).
+    Component* pointerUp(World& world, Vec2 p);
     void pointerMove(World& world, Vec2 p);
 
     const std::vector<std::string>& drawnTexts() const { return texts_; }

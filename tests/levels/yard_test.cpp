@@ -1,0 +1,41 @@
+// The Yard (build index 3) played headless from its scenario scripts on every start draw.
+#include "level_scenario.h"
+
+#include <gtest/gtest.h>
+
+using namespace nl;
+using namespace nl::test;
+
+TEST(Yard, EscapeOverTheWallOnEverySeed) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        TestWorld w(seed);
+        playScenario(w, 3, "yard-escape.txt");
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        // the gate was jammed until its lock was shot off, then it opened
+        EXPECT_TRUE(w.logged("text: IT'S JAMMED, YOU NEED <color=green> GUN</color>"));
+        EXPECT_TRUE(w.logged("cutscene: play StayHere"));
+        EXPECT_TRUE(w.logged("text: YOU GOT<color=red> COLT.357</color>"));
+        EXPECT_TRUE(w.logged("EscapeLock Barricade.fallen=true"));
+        EXPECT_TRUE(w.logged("Escapedoor Door.lockState=Open"));
+        // leaving the hut sent the companion to the wall and he came back to follow
+        EXPECT_TRUE(w.logged("prisoner Collide"));
+        EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+        EXPECT_EQ(w.countLogged("levelclear"), 1);
+        EXPECT_EQ(w->settings().getInt("LevelsCleared"), 1);
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
+
+TEST(Yard, CaughtThenContinuedOnEverySeed) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        TestWorld w(seed);
+        playScenario(w, 3, "yard-caught.txt");
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_TRUE(w.logged("DIEEEEEEEEEEE"));
+        EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Vorlek Saw You"));
+        EXPECT_TRUE(w.logged("ads: closed rewardedVideo: finished"));
+        EXPECT_TRUE(w.logged("Player active=true position=(-10.00, 0.98, -12.00)"));
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
