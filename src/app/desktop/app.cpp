@@ -89,7 +89,7 @@ bool writePng(const std::string& file, int w, int h) {
 }
 
 struct Stats {
-    std::vector<double> logic, draw;
+    std::vector<double> logic, draw, shadows;
     int drawCalls = 0, triangles = 0;
     static double mean(const std::vector<double>& v) {
         double s = 0;
@@ -547,6 +547,7 @@ private:
     RenderStats draw(int& dw, int& dh) {
         // v-sync as the quality level says (never while taking a picture)
         view_ = gatherScene(*world_, viewOptions_, frameScene_);
+        frameScene_.measureShadows = o_.stats;  // the shadow passes timed apart
         const int wantVsync = shooting_ ? 0 : (view_.vSync > 0 ? 1 : 0);
         if (wantVsync != vsync_) {
             SDL_GL_SetSwapInterval(wantVsync);
@@ -581,13 +582,14 @@ private:
     void recordStats(double logicMs, double drawMs, const RenderStats& rs) {
         stats_.logic.push_back(logicMs);
         stats_.draw.push_back(drawMs);
+        stats_.shadows.push_back(rs.shadowMs);
         stats_.drawCalls = rs.drawCalls;
         stats_.triangles = rs.triangles;
         if (o_.stats && world_->unscaledTime() - statsPrinted_ >= 1.0) {
             statsPrinted_ = world_->unscaledTime();
-            std::printf("stats: frame %lld logic %.3f ms draw %.3f ms (%d draws, %d triangles)\n",
+            std::printf("stats: frame %lld logic %.3f ms draw %.3f ms, of it shadows %.3f ms (%d draws, %d triangles, %d shadow draws)\n",
                         static_cast<long long>(world_->frameCount()), stats_.logic.back(), stats_.draw.back(),
-                        rs.drawCalls, rs.triangles);
+                        rs.shadowMs, rs.drawCalls, rs.triangles, rs.shadowDraws);
         }
     }
 
@@ -635,6 +637,9 @@ private:
             std::printf("stats: %zu frames at %dx%d: logic mean %.3f ms p95 %.3f ms; draw mean %.3f ms p95 %.3f ms; %d draws, %d triangles\n",
                         stats_.logic.size(), winW_, winH_, Stats::mean(stats_.logic), Stats::p95(stats_.logic),
                         Stats::mean(stats_.draw), Stats::p95(stats_.draw), stats_.drawCalls, stats_.triangles);
+            // the same frames' drawing with and without their shadow maps
+            std::printf("stats: draw with shadows mean %.3f ms; without (their passes taken out) %.3f ms\n",
+                        Stats::mean(stats_.draw), Stats::mean(stats_.draw) - Stats::mean(stats_.shadows));
         }
         if (world_) {
             if (recorder_) saveRecording(o_.record, true);
