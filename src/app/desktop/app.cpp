@@ -548,6 +548,7 @@ private:
         // v-sync as the quality level says (never while taking a picture)
         view_ = gatherScene(*world_, viewOptions_, frameScene_);
         frameScene_.measureShadows = o_.stats;  // the shadow passes timed apart
+        if (!o_.shadows) frameScene_.shadowLights = 0;
         const int wantVsync = shooting_ ? 0 : (view_.vSync > 0 ? 1 : 0);
         if (wantVsync != vsync_) {
             SDL_GL_SetSwapInterval(wantVsync);

@@ -61,11 +61,21 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec2 uViewport;
 uniform float uVignette;
+// x to the 32nd by squaring: pow() is a log and an exp per pixel on a software rasteriser
+float pow32(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
+}
+
+#ifdef SHADOWS
 // shadows: the draw's lamp indices that have a cube map (-1 none), the first spot's map
-uniform int uShadowPoint0;
-uniform int uShadowPoint1;
-uniform int uShadowPoint2;
-uniform int uShadowPoint3;
+// the lamps with a cube map are lit here, apart from the others: a sampler cannot be chosen by
+// a loop's index, and a branch per lamp would cost every fetch on every pixel
+uniform vec4 uShadowLampPos[4];
+uniform vec3 uShadowLampColor[4];
 uniform samplerCube uShadowCube0;
 uniform samplerCube uShadowCube1;
 uniform samplerCube uShadowCube2;
@@ -81,6 +91,18 @@ float cubeShadow(samplerCube map, vec3 fromLight, float range, float slope) {
     float here = length(fromLight) / range;
     return here - (0.015 + 0.03 * slope) > stored ? 0.0 : 1.0;
 }
+void shadowLamp(samplerCube map, vec4 posRange, vec3 col, vec3 N, vec3 V, inout vec3 light, inout vec3 specular) {
+    vec3 L = posRange.xyz - vWorld;
+    float d = length(L);
+    L /= max(d, 1e-4);
+    float q = d / max(posRange.w, 1e-3);
+    float att = clamp(1.0 - q * q, 0.0, 1.0);
+    att *= att;
+    float nl = max(dot(N, L), 0.0);
+    att *= cubeShadow(map, -L * d, max(posRange.w, 1e-3), 1.0 - nl);
+    light += col * nl * att;
+    specular += col * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * 0.25;
+}
 float spotShadow(vec3 world, vec3 light, float range, float slope) {
     vec4 c = uSpotViewProj * vec4(world, 1.0);
     vec3 p = c.xyz / c.w * 0.5 + 0.5;
@@ -88,6 +110,8 @@ float spotShadow(vec3 world, vec3 light, float range, float slope) {
     float stored = texture(uSpotMap, p.xy).r;
     return length(world - light) / range - (0.01 + 0.02 * slope) > stored ? 0.0 : 1.0;
 }
+
+#endif
 
 #ifdef DISSOLVE
 float hash(vec3 p) {
@@ -103,15 +127,6 @@ float noise(vec3 x) {
                mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x), mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
 }
 #endif
-
-// x to the 32nd by squaring: pow() is a log and an exp per pixel on a software rasteriser
-float pow32(float x) {
-    x *= x;
-    x *= x;
-    x *= x;
-    x *= x;
-    return x * x;
-}
 
 void main() {
     vec3 emission = uEmission;
@@ -138,13 +153,15 @@ void main() {
         float att = clamp(1.0 - q * q, 0.0, 1.0);
         att *= att;
         float nl = max(dot(N, L), 0.0);
-        if (i == uShadowPoint0) att *= cubeShadow(uShadowCube0, -L * d, uPointPos[i].w, 1.0 - nl);
-        else if (i == uShadowPoint1) att *= cubeShadow(uShadowCube1, -L * d, uPointPos[i].w, 1.0 - nl);
-        else if (i == uShadowPoint2) att *= cubeShadow(uShadowCube2, -L * d, uPointPos[i].w, 1.0 - nl);
-        else if (i == uShadowPoint3) att *= cubeShadow(uShadowCube3, -L * d, uPointPos[i].w, 1.0 - nl);
         light += uPointColor[i] * nl * att;
         specular += uPointColor[i] * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * 0.25;
     }
+#ifdef SHADOWS
+    shadowLamp(uShadowCube0, uShadowLampPos[0], uShadowLampColor[0], N, V, light, specular);
+    shadowLamp(uShadowCube1, uShadowLampPos[1], uShadowLampColor[1], N, V, light, specular);
+    shadowLamp(uShadowCube2, uShadowLampPos[2], uShadowLampColor[2], N, V, light, specular);
+    shadowLamp(uShadowCube3, uShadowLampPos[3], uShadowLampColor[3], N, V, light, specular);
+#endif
     for (int i = 0; i < uSpotCount; ++i) {
         vec3 L = uSpotPos[i].xyz - vWorld;
         float d = length(L);
@@ -157,7 +174,9 @@ void main() {
         float cone = smoothstep(uSpotDir[i].w, mix(uSpotDir[i].w, 1.0, 0.2), cosA);
         cone *= 0.75 + 0.6 * smoothstep(mix(uSpotDir[i].w, 1.0, 0.55), 1.0, cosA);
         float nl = max(dot(N, L), 0.0);
+#ifdef SHADOWS
         if (i == 0 && uSpotShadow != 0) att *= spotShadow(vWorld, uSpotPos[0].xyz, uSpotPos[0].w, 1.0 - nl);
+#endif
         light += uSpotColor[i] * nl * att * cone;
         specular += uSpotColor[i] * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * cone * 0.3;
     }
@@ -169,6 +188,7 @@ void main() {
     float dist = length(uEye - vWorld);
     // The flashlight's beam in the air: light scattered towards the eye, gathered at a few
     // points along the view ray that lie in the cone (stopped by the spot's shadow map).
+#ifdef SHADOWS
     if (uBeam > 0.0 && uSpotCount > 0) {
         vec3 ray = vWorld - uEye;
         float scatter = 0.0;
@@ -184,6 +204,7 @@ void main() {
         }
         color += uSpotColor[0] * scatter / 6.0 * min(dist, 12.0) * 0.035 * uBeam;
     }
+#endif
     float fd = uFogDensity * dist;
     float fog = exp(-fd * fd);
     color = mix(uFogColor, color, clamp(fog, 0.0, 1.0));
@@ -403,7 +424,7 @@ SceneRenderer::~SceneRenderer() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
     if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-    for (unsigned p : {lit_.id, dissolve_.id, skyProgram_, lineProgram_, shadowProgram_})
+    for (unsigned p : {lit_.id, dissolve_.id, shadowLit_.id, skyProgram_, lineProgram_, shadowProgram_})
         if (p) glDeleteProgram(p);
     for (unsigned t : shadowCube_)
         if (t) glDeleteTextures(1, &t);
@@ -467,10 +488,9 @@ bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
     dirCount = loc(id, "uDirCount");
     dirDir = loc(id, "uDirDir");
     dirColor = loc(id, "uDirColor");
-    for (int k = 0; k < 4; ++k) {
-        shadowPoint[k] = loc(id, ("uShadowPoint" + std::to_string(k)).c_str());
-        shadowCube[k] = loc(id, ("uShadowCube" + std::to_string(k)).c_str());
-    }
+    for (int k = 0; k < 4; ++k) shadowCube[k] = loc(id, ("uShadowCube" + std::to_string(k)).c_str());
+    shadowLampPos = loc(id, "uShadowLampPos");
+    shadowLampColor = loc(id, "uShadowLampColor");
     spotShadow = loc(id, "uSpotShadow");
     spotMap = loc(id, "uSpotMap");
     spotViewProj = loc(id, "uSpotViewProj");
@@ -481,6 +501,8 @@ bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
 bool SceneRenderer::init(std::string* error) {
     if (!lit_.build("#version 330 core\n", error)) return false;
     if (!dissolve_.build("#version 330 core\n#define DISSOLVE 1\n", error)) return false;
+    // with the shadow maps and the beam: llvmpipe pays for every branch, so only when they are on
+    if (!shadowLit_.build("#version 330 core\n#define SHADOWS 1\n", error)) return false;
     skyProgram_ = link(kSkyVS, kSkyFS, error);
     if (!skyProgram_) return false;
     lineProgram_ = link(kLineVS, kLineFS, error);
@@ -799,18 +821,30 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
         const DrawItem& it = *pr.item;
         Vec4 pos[kMaxPoints];
         Vec3 col[kMaxPoints];
-        int np = 0, sh[kShadowCubes] = {-1, -1, -1, -1};
+        int np = 0;
+        Vec4 shPos[kShadowCubes] = {Vec4(0, -1e4f, 0, 1), Vec4(0, -1e4f, 0, 1), Vec4(0, -1e4f, 0, 1), Vec4(0, -1e4f, 0, 1)};
+        Vec3 shCol[kShadowCubes] = {Vec3(0), Vec3(0), Vec3(0), Vec3(0)};
         for (size_t k = 0; k < points.size(); ++k) {
             const PointLight* l = points[k];
             const float range = std::max(l->range, 0.01f);
             if (boxDistance(l->position, pr.center, pr.extent) >= range) continue;
-            for (int c = 0; c < kShadowCubes; ++c)
-                if (static_cast<int>(k) == shadowed[c]) sh[c] = np;
+            int slot = -1;
+            if (&p == &shadowLit_)
+                for (int c = 0; c < kShadowCubes; ++c)
+                    if (static_cast<int>(k) == shadowed[c]) slot = c;
+            if (slot >= 0) {  // lit through its cube map instead
+                shPos[slot] = Vec4(l->position, range);
+                shCol[slot] = l->color;
+                continue;
+            }
             pos[np] = Vec4(l->position, range);
             col[np] = l->color;
             ++np;
         }
-        for (int c = 0; c < kShadowCubes; ++c) glUniform1i(p.shadowPoint[c], sh[c]);
+        if (&p == &shadowLit_) {
+            glUniform4fv(p.shadowLampPos, kShadowCubes, glm::value_ptr(shPos[0]));
+            glUniform3fv(p.shadowLampColor, kShadowCubes, glm::value_ptr(shCol[0]));
+        }
         glUniform1i(p.pointCount, np);
         if (np) {
             glUniform4fv(p.pointPos, np, glm::value_ptr(pos[0]));
@@ -854,8 +888,9 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     std::stable_sort(opaque.begin(), opaque.end(), nearFirst);
     std::stable_sort(burning.begin(), burning.end(), nearFirst);
     if (!opaque.empty()) {
-        setFrame(lit_);
-        for (const Prepared& pr : opaque) drawItem(lit_, pr);
+        const LitProgram& prog = s.shadowLights > 0 ? shadowLit_ : lit_;
+        setFrame(prog);
+        for (const Prepared& pr : opaque) drawItem(prog, pr);
     }
     if (!burning.empty()) {
         setFrame(dissolve_);

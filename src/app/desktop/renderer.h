@@ -111,7 +111,7 @@ private:
         int pointCount = -1, pointPos = -1, pointColor = -1;
         int spotCount = -1, spotPos = -1, spotDir = -1, spotColor = -1;
         int dirCount = -1, dirDir = -1, dirColor = -1;
-        int shadowPoint[4] = {-1, -1, -1, -1}, shadowCube[4] = {-1, -1, -1, -1};
+        int shadowCube[4] = {-1, -1, -1, -1}, shadowLampPos = -1, shadowLampColor = -1;
         int spotShadow = -1, spotMap = -1, spotViewProj = -1, beam = -1;
         bool build(const char* header, std::string* error);
     };
@@ -123,7 +123,7 @@ private:
     void shadowPass(const FrameScene& s, const Mat4& viewProj, const Vec3& light, float range, RenderStats& stats);
     void ensureShadowTargets();
 
-    LitProgram lit_, dissolve_;
+    LitProgram lit_, dissolve_, shadowLit_;
     // shadow maps: four lamps' cube maps and one spot's, each the distance to the light over its range
     static constexpr int kShadowCubes = 4, kCubeSize = 256, kSpotSize = 512;
     unsigned shadowProgram_ = 0, shadowFbo_ = 0, shadowDepth_ = 0, spotDepth_ = 0;
