@@ -1,0 +1,60 @@
+// The House played headless from its two scenarios on every start draw of seeds 1 to 20.
+#include "levels/level_scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace nl;
+using namespace nl::test;
+
+namespace {
+// The last "<path> active=... position=(x, y, z)" line logged for `path`.
+bool lastPosition(const TestWorld& w, const std::string& path, float& x, float& y, float& z) {
+    bool found = false;
+    for (const auto& line : w.log()) {
+        auto at = line.find("] " + path + " active=true position=(");
+        if (at == std::string::npos) at = line.rfind(path + " active=true position=(", 0) == 0 ? 0 : std::string::npos;
+        if (at == std::string::npos) continue;
+        found = std::sscanf(line.c_str() + line.find('(', at), "(%f, %f, %f)", &x, &y, &z) == 3 || found;
+    }
+    return found;
+}
+}  // namespace
+
+TEST(HouseLevel, EscapeClearsTheLevelOnEverySeed) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        TestWorld w(seed);
+        playScenario(w, 1, "house-escape.txt");
+        EXPECT_TRUE(w.logged("got MainDoorKey")) << "seed " << seed;
+        EXPECT_EQ(w.countLogged("levelclear"), 1) << "seed " << seed;
+        EXPECT_EQ(w->settings().getInt("LevelsCleared"), 1) << "seed " << seed;
+        EXPECT_FALSE(w.logged("Canvas/FloorText Text.text=Vorlek Saw You")) << "seed " << seed;
+        EXPECT_EQ(firstFault(w), "") << "seed " << seed;
+    }
+}
+
+TEST(HouseLevel, CaughtThenContinuedAndTheMonsterBackAtItsSpawn) {
+    const char* spawns[] = {"SpawnPoints/MonsterSpawnA", "SpawnPoints/MonsterSpawnB", "SpawnPoints/MonsterSpawnC"};
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        TestWorld w(seed);
+        playScenario(w, 1, "house-caught.txt");
+        EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Vorlek Saw You")) << "seed " << seed;
+        EXPECT_TRUE(w.logged("Canvas/WatchAdCanvas active=true position=(0.00, 0.00, 0.00)")) << "seed " << seed;
+        EXPECT_TRUE(w.logged("ads: show rewardedVideo")) << "seed " << seed;
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100")) << "seed " << seed;
+        EXPECT_TRUE(w.obj("Player").activeInHierarchy()) << "seed " << seed;
+        // the draw's spawn: 0/2 A, 3/5 B, 1/4 C
+        int draw = -1;
+        for (const auto& line : w.log())
+            if (auto at = line.find("The random value is "); at != std::string::npos) draw = std::stoi(line.substr(at + 20));
+        ASSERT_GE(draw, 0);
+        const char* spawn = spawns[draw == 0 || draw == 2 ? 0 : draw == 3 || draw == 5 ? 1 : 2];
+        float mx, my, mz, sx, sy, sz;
+        ASSERT_TRUE(lastPosition(w, "Mechanic", mx, my, mz)) << "seed " << seed;
+        ASSERT_TRUE(lastPosition(w, spawn, sx, sy, sz)) << "seed " << seed;
+        EXPECT_NEAR(mx, sx, 0.5f) << "seed " << seed;
+        EXPECT_NEAR(mz, sz, 0.5f) << "seed " << seed;
+        EXPECT_EQ(firstFault(w), "") << "seed " << seed;
+    }
+}
