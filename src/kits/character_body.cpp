@@ -95,11 +95,12 @@ CharacterBody::Joints CharacterBody::Joints::blend(const Joints& to, float t) co
 void CharacterBody::Start() {
     lastPosition_ = transform().position();
     hasLast_ = true;
+    rendering_ = &world().service<Rendering>();  // looked up once: a hundred bodies ask every frame
 }
 
 void CharacterBody::LateUpdate() {
     // Nothing draws in the headless runner: no rig, no cost (the benchmarks run a hundred).
-    if (!world().service<Rendering>().drawing()) return;
+    if (!rendering_ || !rendering_->drawing()) return;
     pose(world().deltaTime());
 }
 

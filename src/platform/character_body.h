@@ -93,6 +93,7 @@ private:
     std::array<SceneObject*, 2> shoulders_{}, elbows_{}, hips_{}, knees_{};
     std::array<SceneObject*, 4> feet_{};  // the legs' (a wolf's hind), then a wolf's front paws
     Animator* animator_ = nullptr;
+    Rendering* rendering_ = nullptr;
 };
 
 }  // namespace nl
