@@ -2,6 +2,7 @@
 
 #include "platform/animation.h"
 #include "platform/asset_file.h"
+#include "platform/audio.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 
@@ -17,8 +18,9 @@ namespace {
 using jdom::Value;
 using Type = jdom::Value::Type;
 
-const std::set<std::string, std::less<>> kConditions = {"CanSeePlayer", "PlayerWithin", "HasWalkPoints"};
-const std::set<std::string, std::less<>> kActions = {"Patrol", "Chase", "Attack", "Idle"};
+const std::set<std::string, std::less<>> kConditions = {"CanSeePlayer", "PlayerWithin", "HasWalkPoints",
+                                                        "HearsPlayer", "HasClue"};
+const std::set<std::string, std::less<>> kActions = {"Patrol", "Chase", "Attack", "Idle", "Investigate"};
 
 // Tree files are asset files of content/ai/, read through the asset-name guard.
 [[maybe_unused]] const bool kRegistered = [] {
@@ -200,6 +202,9 @@ void BehaviourTreeRunner::bind(Binder<BehaviourTreeRunner>& b) {
     b.field("idleState", &BehaviourTreeRunner::idleState);
     b.field("attackState", &BehaviourTreeRunner::attackState);
     b.field("targetTag", &BehaviourTreeRunner::targetTag);
+    b.assetField("spottedClip", &BehaviourTreeRunner::spottedClip, "clip");
+    b.field("stingSource", &BehaviourTreeRunner::stingSource);
+    b.field("forgetAfter", &BehaviourTreeRunner::forgetAfter).unit("s of game time").range(0, 1e6f);
     b.validate([](BehaviourTreeRunner& r, World& w, std::vector<std::pair<std::string, std::string>>& out) {
         std::string error;
         if (!r.tree.empty() && !BehaviourTree::read(w, r.tree, error)) out.emplace_back("tree", error);
@@ -301,11 +306,24 @@ BtStatus BehaviourTreeRunner::condition(const BtNode& n) {
             sightResult_ = canSeeTarget();
         }
         if (sightResult_) {
+            if (world().time() - lastSeen_ > forgetAfter) spot();
             lastSeen_ = world().time();
+            // seen: the place to search if it loses him is where he is now
+            if (SceneObject* t = target()) clue_ = t->transform().position();
+            hasClue_ = true, clueHeardOnly_ = false, clueReached_ = false;
+            pauseEnds_ = searchEnds_ = -1;
             return BtStatus::Success;
         }
         return ok(world().time() - lastSeen_ <= n.param("memory", 0));
     }
+    if (n.name == "HearsPlayer") {
+        if (hearFrame_ != world().frameCount()) {
+            hearFrame_ = world().frameCount();
+            hearResult_ = hearsTarget(n);
+        }
+        return ok(hearResult_);
+    }
+    if (n.name == "HasClue") return ok(hasClue_);
     if (n.name == "PlayerWithin") {
         SceneObject* t = target();
         return ok(t && math::distance(t->transform().position(), transform().position()) <=
@@ -329,6 +347,86 @@ BtStatus BehaviourTreeRunner::runAction(const BtNode& n) {
     if (n.name == "Chase") return chase(n);
     if (n.name == "Attack") return attack(n);
     if (n.name == "Idle") return idle(n);
+    if (n.name == "Investigate") return investigate(n);
+    return BtStatus::Failure;
+}
+
+bool BehaviourTreeRunner::hearsTarget(const BtNode& n) {
+    SceneObject* t = target();
+    if (!t) return false;
+    // The target's own speed, from where it was last frame: a running player is heard.
+    const Vec3 at = t->transform().position();
+    const float dt = world().deltaTime();
+    Vec3 moved = hasTargetLast_ ? at - targetLast_ : Vec3(0);
+    moved.y = 0;
+    targetLast_ = at;
+    hasTargetLast_ = true;
+    if (dt <= 0) return false;
+    const float speed = glm::length(moved) / dt;
+    if (speed < n.param("speed", 2.5f) || speed > 50) return false;  // faster than that: a teleport
+    const float range = n.param("range", 8);
+    const Vec3 ear = transform().position() + Vec3{0, eyeHeight, 0};
+    const float d = math::distance(ear, at);
+    if (d > range) return false;
+    if (d > range * 0.5f) {  // through a wall or a floor only half as far
+        RaycastHit hit;
+        const Vec3 dir = (at - ear) / d;
+        if (Physics::of(world()).raycast(ear, dir, hit, d) && !isTargetOrChild(hit.object.get(), t) &&
+            hit.distance < d - 0.3f)
+            return false;
+    }
+    // A new sound: it is somewhere else than the clue it was going to.
+    if (!hasClue_ || math::distance(clue_, at) > 1.0f) clueReached_ = false, searchEnds_ = -1;
+    if (!hasClue_ || clueHeardOnly_) clueHeardOnly_ = true;
+    clue_ = at;
+    hasClue_ = true;
+    return true;
+}
+
+void BehaviourTreeRunner::spot() {
+    ++spotted_;
+    world().log("tree: " + object().path() + " spotted " + targetTag);
+    if (!spottedClip.empty())
+        if (auto* voice = getComponent<AudioSource>(); voice && voice->isActiveAndEnabled()) voice->playOneShot(spottedClip);
+    if (AudioSource* sting = stingSource.get(); sting && sting->isActiveAndEnabled()) sting->play();
+}
+
+BtStatus BehaviourTreeRunner::investigate(const BtNode& n) {
+    auto* agent = getComponent<NavMeshAgent>();
+    if (!agent || !hasClue_) return BtStatus::Failure;
+    const double now = world().time();
+    // Only heard: a short, suspicious stop facing the sound before it goes.
+    if (clueHeardOnly_ && pauseEnds_ < 0) pauseEnds_ = now + n.param("pause", 1.0f);
+    if (clueHeardOnly_ && now < pauseEnds_) {
+        agent->isStopped = true;
+        face(clue_);
+        play(n.text("idleState", idleState));
+        return BtStatus::Running;
+    }
+    agent->isStopped = false;
+    const Vec3 here = transform().position();
+    const float flat = glm::length(Vec2{clue_.x - here.x, clue_.z - here.z});
+    if (!clueReached_) {
+        agent->speed = n.param("speed", walkSpeed);
+        agent->setDestination(clue_);
+        // there, or as near as the mesh lets it come (a clue up in the air, beyond a rail)
+        if (flat > n.param("arrive", 0.8f) && (agent->hasPath() ? agent->remainingDistance() > 0.3f : false)) {
+            play(n.text("state", walkState));
+            return BtStatus::Running;
+        }
+        clueReached_ = true;
+        searchEnds_ = now + n.param("search", 4.0f);
+        searchYaw_ = transform().eulerAngles().y;
+    }
+    // Searching: it stands and looks round, one way and the other.
+    agent->speed = 0;
+    const float sweep = std::sin(static_cast<float>(searchEnds_ - now) * 1.6f) * 70.0f;
+    transform().setRotation(math::euler(0, searchYaw_ + sweep, 0));
+    play(n.text("idleState", idleState));
+    if (now < searchEnds_) return BtStatus::Running;
+    hasClue_ = clueHeardOnly_ = clueReached_ = false;
+    pauseEnds_ = searchEnds_ = -1;
+    hasPatrolTarget_ = false;  // back to its round from here
     return BtStatus::Failure;
 }
 
@@ -338,7 +436,8 @@ void BehaviourTreeRunner::stopAction(const std::string& name) {
         attacking_ = false;
         if (agent) agent->isStopped = false;
     }
-    if (name == "Chase" || name == "Patrol") hasPatrolTarget_ = false;  // re-plan the walk
+    if (name == "Chase" || name == "Patrol" || name == "Investigate") hasPatrolTarget_ = false;  // re-plan the walk
+    if (name == "Investigate" && agent) agent->isStopped = false;
 }
 
 void BehaviourTreeRunner::play(const std::string& state) {

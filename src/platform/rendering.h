@@ -104,8 +104,14 @@ public:
     /// The shared post-processing profile of this name, made on first use.
     PostProfile& profile(std::string_view name);
 
+    /// Set by a front end that draws this world every frame (the desktop game); what only
+    /// shows on screen (character bodies' poses) is skipped while nothing draws.
+    void setDrawing(bool on) { drawing_ = on; }
+    bool drawing() const { return drawing_; }
+
 private:
     void ensureQuality();
+    bool drawing_ = false;
     World& world_;
     std::vector<QualityLevel> levels_;
     bool qualityRead_ = false;

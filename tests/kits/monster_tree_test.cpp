@@ -129,6 +129,70 @@ TEST(MonsterTree, PatrolsSeesInTheOpenNotBehindAWallChasesAndAttacks) {
     EXPECT_EQ(tree.currentAction(), "Attack");
 }
 
+// Out of sight it does not home on him: it hears him run (and first stands still, suspicious),
+// goes to where it last saw or heard him, searches there a while, then takes up its round.
+TEST(MonsterTree, HearsARunnerPausesGoesToTheLastPlaceSearchesAndReturns) {
+    MonsterContent content;
+    TestWorld w(1, "", content.options());
+    w.load(kScene);
+    w.step();
+    auto& tree = w.get<BehaviourTreeRunner>("Mechanic");
+    SceneObject& monster = w.obj("Mechanic");
+    SceneObject& player = w.obj("Player");
+    tree.setEnabled(false);
+    monster.transform().setPosition({0, 0, 0});
+    monster.transform().setRotation(math::euler(0, 180, 0));  // its back to him
+    tree.viewRange = 0;  // blind, for the part by ear
+    w.step();
+    tree.setEnabled(true);
+
+    // He walks behind its back: nothing. He runs: it hears him, and stops to listen first.
+    player.transform().setPosition({4, 0, 3});
+    w.step(2);
+    for (int i = 0; i < 30; ++i) {
+        player.transform().setPosition(player.transform().position() + Vec3(-1.5f / 60, 0, 0));
+        w.step();
+    }
+    EXPECT_EQ(tree.currentAction(), "Patrol") << "a walk is not heard";
+    for (int i = 0; i < 20; ++i) {
+        player.transform().setPosition(player.transform().position() + Vec3(-4.0f / 60, 0, 0));
+        w.step();
+    }
+    EXPECT_EQ(tree.currentAction(), "Investigate");
+    ASSERT_TRUE(tree.hasClue());
+    const Vec3 heard = tree.clue();
+    const Vec3 before = monster.transform().position();
+    w.run(0.8);
+    EXPECT_LT(glm::distance(monster.transform().position(), before), 0.1f) << "the suspicious pause";
+    // He hides behind the wall, still: it goes to where it heard him, not to where he is.
+    player.transform().setPosition({0, 0, 9});
+    w.run(5.0);
+    EXPECT_LT(flatDistance(monster, player), 12.0f);
+    Vec3 at = monster.transform().position();
+    EXPECT_LT(glm::length(Vec2{at.x - heard.x, at.z - heard.z}), 1.5f) << "at the place it heard him";
+    EXPECT_EQ(tree.currentAction(), "Investigate") << "searching there";
+    w.run(5.0);
+    EXPECT_FALSE(tree.hasClue());
+    EXPECT_EQ(tree.currentAction(), "Patrol") << "back to its round";
+
+    // Seen and then lost behind the wall: it goes to the last place it saw him.
+    tree.viewRange = 12;
+    tree.setEnabled(false);
+    monster.transform().setPosition({0, 0, 0});
+    monster.transform().setRotation(math::euler(0, 0, 0));
+    player.transform().setPosition({6, 0, 7});
+    w.step();
+    tree.setEnabled(true);
+    w.step(5);
+    EXPECT_EQ(tree.currentAction(), "Chase");
+    EXPECT_EQ(tree.spotted(), 1) << "a first sight";
+    player.transform().setPosition({0, 0, 9});  // gone behind the wall at once, unheard
+    w.run(1.0);
+    EXPECT_EQ(tree.currentAction(), "Investigate");
+    EXPECT_NEAR(tree.clue().x, 6, 0.5f);
+    EXPECT_NEAR(tree.clue().z, 7, 0.5f);
+}
+
 }  // namespace
 }  // namespace nl::test
 
