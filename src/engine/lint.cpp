@@ -1,10 +1,12 @@
 #include "engine/lint.h"
 
 #include "platform/asset_file.h"
+#include "platform/cutscene.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace nl {
@@ -32,6 +34,36 @@ using SceneCheck = std::function<void(World&, std::string_view, const std::strin
 std::vector<SceneCheck>& sceneChecks() {
     static std::vector<SceneCheck> c;
     return c;
+}
+
+// A cutscene's events send their method to a target object by path: one that is not in the
+// scene, or none of whose components binds the method, is a warning (a misspelt name, or a
+// receiver left out), as for an animation set's events.
+void checkCutsceneEvents(World& world, const StagedScene& s, const std::string& file, std::vector<Problem>& out) {
+    std::map<std::string, SceneObject*> byPath;
+    for (const auto& o : s.objects) byPath.emplace(o->path(), o.get());
+    for (const auto& o : s.objects)
+        for (CutscenePlayer* player : o->getComponents<CutscenePlayer>()) {
+            if (player->cutscene.empty()) continue;
+            const Cutscene* c = world.service<Cutscenes>().get(player->cutscene);
+            if (!c) continue;  // the loader reports a missing cutscene
+            for (const CutsceneEvent& e : c->events) {
+                if (e.target.empty()) continue;
+                auto it = byPath.find(e.target);
+                std::string why;
+                if (it == byPath.end() || !it->second) {
+                    why = "event '" + e.name + "' of '" + c->name + "' sends " + e.method + " to " + e.target +
+                          ", which is not in the scene";
+                } else {
+                    bool bound = false;
+                    for (const auto& comp : it->second->components()) bound = bound || comp->binding().method(e.method);
+                    if (!bound)
+                        why = "event '" + e.name + "' of '" + c->name + "' calls " + e.method + ", which no component of " +
+                              e.target + " has";
+                }
+                if (!why.empty()) out.push_back(Problem{file, 0, 0, o->path(), "CutscenePlayer", "cutscene", why, true});
+            }
+        }
 }
 
 // In the order they stand in the file (the loader finds structure before field values).
@@ -170,8 +202,9 @@ std::vector<Problem> lintText(World& world, std::string_view text, const std::st
         return sorted(loader.problems());
     }
     StagedScene s = loader.load(text, file);
-    world.discardStaged(s.objects);
     std::vector<Problem> out = loader.problems();
+    checkCutsceneEvents(world, s, file, out);
+    world.discardStaged(s.objects);
     for (const SceneCheck& check : sceneChecks()) check(world, text, file, out);
     return sorted(std::move(out));
 }
