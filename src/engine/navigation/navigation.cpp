@@ -419,22 +419,49 @@ bool Navigation::samplePosition(const Vec3& p, Vec3& out, float maxDistance) con
     out = at;
     return true;
 }
+bool Navigation::Impl::completePath(dtPolyRef a, const Vec3& pa, dtPolyRef b, const Vec3& pb,
+                                    std::vector<Vec3>& corners) const {
+    corners.clear();
+    dtPolyRef path[kMaxPath];
+    int n = 0;
+    if (dtStatusFailed(query->findPath(a, b, v3(pa), v3(pb), &filter, path, &n, kMaxPath)) || n == 0) return false;
+    if (path[n - 1] != b) return false;  // no complete path
+    float pts[kMaxPath * 3];
+    int np = 0;
+    query->findStraightPath(v3(pa), v3(pb), path, n, pts, nullptr, nullptr, &np, kMaxPath);
+    for (int i = 0; i < np; ++i) corners.push_back(toVec(&pts[i * 3]));
+    return np > 0;
+}
+bool Navigation::Impl::floorBelow(const Vec3& eye, float depth, dtPolyRef& ref, Vec3& out) const {
+    if (!built) return false;
+    // A box from the eyes down: a floor above the eyes is outside it.
+    const float half[3] = {2.0f, depth * 0.5f, 2.0f};
+    const Vec3 centre = eye - Vec3(0, depth * 0.5f, 0);
+    float pt[3];
+    if (dtStatusFailed(query->findNearestPoly(v3(centre), half, &filter, &ref, pt)) || !ref) return false;
+    out = toVec(pt);
+    return true;
+}
 bool Navigation::calculatePath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const {
     corners.clear();
     impl_->ensureBuilt();
     dtPolyRef a, b;
     Vec3 pa, pb;
     if (!impl_->nearest(from, 2.0f, a, pa) || !impl_->nearest(to, 2.0f, b, pb)) return false;
-    dtPolyRef path[kMaxPath];
-    int n = 0;
-    if (dtStatusFailed(impl_->query->findPath(a, b, v3(pa), v3(pb), &impl_->filter, path, &n, kMaxPath)) || n == 0)
-        return false;
-    if (path[n - 1] != b) return false;  // no complete path
-    float pts[kMaxPath * 3];
-    int np = 0;
-    impl_->query->findStraightPath(v3(pa), v3(pb), path, n, pts, nullptr, nullptr, &np, kMaxPath);
-    for (int i = 0; i < np; ++i) corners.push_back(toVec(&pts[i * 3]));
-    return np > 0;
+    return impl_->completePath(a, pa, b, pb, corners);
+}
+bool Navigation::pathLength(const Vec3& from, const Vec3& to, float& metres, float eyeHeight) const {
+    impl_->ensureBuilt();
+    dtPolyRef a, b;
+    Vec3 pa, pb;
+    const bool start = eyeHeight > 0 ? impl_->floorBelow(from, eyeHeight + 1.0f, a, pa) : impl_->nearest(from, 2.0f, a, pa);
+    if (!start || !impl_->nearest(to, 2.0f, b, pb)) return false;
+    std::vector<Vec3> corners;
+    if (!impl_->completePath(a, pa, b, pb, corners)) return false;
+    float d = 0;
+    for (size_t i = 1; i < corners.size(); ++i) d += glm::distance(corners[i - 1], corners[i]);
+    metres = d;
+    return true;
 }
 double Navigation::lastBuildSeconds() const { return impl_->buildSeconds; }
 

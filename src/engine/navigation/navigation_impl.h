@@ -55,6 +55,11 @@ struct Navigation::Impl {
     int addToCrowd(const Vec3& at, detail::AgentProxy& a);
     dtCrowdAgentParams paramsOf(const NavMeshAgent& a) const;
     bool nearest(const Vec3& p, float extent, dtPolyRef& ref, Vec3& out) const;
+    /// The mesh point nearest the floor under `eye`, looked for from `eye` down to `depth` below.
+    bool floorBelow(const Vec3& eye, float depth, dtPolyRef& ref, Vec3& out) const;
+    /// The polygon path between two mesh points; false unless it reaches `toRef`.
+    bool completePath(dtPolyRef fromRef, const Vec3& from, dtPolyRef toRef, const Vec3& to,
+                      std::vector<Vec3>& corners) const;
     void place(detail::AgentProxy& a);
     void unplace(detail::AgentProxy& a);
     void addAgent(NavMeshAgent& a);
