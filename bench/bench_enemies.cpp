@@ -206,11 +206,11 @@ void BM_Enemies_Direct(benchmark::State& state) {
             d.boxes[i] = {(a + b + lean * 10.0f) * 0.5f, Vec3(0.28f, 0.55f, 10.28f), math::lookRotation(lean, axis)};
         }
         benchmark::DoNotOptimize(d.boxes.data());
-        for (size_t i = 0; i < d.ids.size(); ++i) {
-            dtPolyRef ref = 0;
-            float pt[3];
-            d.query->findNearestPoly(&target.x, ext, d.crowd->getFilter(0), &ref, pt);
-            if (!ref) continue;
+        // every agent chases the one player: its point on the mesh is looked up once
+        dtPolyRef ref = 0;
+        float pt[3];
+        d.query->findNearestPoly(&target.x, ext, d.crowd->getFilter(0), &ref, pt);
+        for (size_t i = 0; i < d.ids.size() && ref; ++i) {
             dtCrowdAgent* ag = d.crowd->getEditableAgent(d.ids[i]);
             const Vec3 goal(pt[0], pt[1], pt[2]);
             const bool near = d.hasTarget[i] && glm::distance(goal, d.asked[i]) < 1.5f;

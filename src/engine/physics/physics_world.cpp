@@ -801,15 +801,18 @@ bool startsDeepInsideBox(const btCollisionObject& o, const btBroadphaseProxy& pr
         }
         return d;
     };
+    const btScalar limit = inner * inner;
+    if (dist2(0) < limit || dist2(1) < limit) return true;  // an end is in: the usual case
     // The distance to a box along a segment is convex: a ternary search finds its least value.
     btScalar t0 = 0, t1 = 1;
     for (int i = 0; i < 20; ++i) {
         const btScalar m1 = t0 + (t1 - t0) / 3, m2 = t1 - (t1 - t0) / 3;
-        if (dist2(m1) < dist2(m2)) t1 = m2;
+        const btScalar d1 = dist2(m1), d2 = dist2(m2);
+        if (d1 < limit || d2 < limit) return true;
+        if (d1 < d2) t1 = m2;
         else t0 = m1;
     }
-    const btScalar least = std::min({dist2(0), dist2(1), dist2((t0 + t1) / 2)});
-    return least < inner * inner;
+    return false;
 }
 
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
