@@ -1,6 +1,7 @@
 // Fuzzes the scene loader: any text given as a level file must be refused with a problem or
 // loaded; never a crash, a hang or a leak. Lint (collect every problem) and load (stop at the
 // first) must agree on whether a file is good, and a good file must survive a few frames.
+#include "engine/lint.h"
 #include "engine/scene_loader.h"
 #include "platform/world.h"
 
@@ -68,14 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.logSink = [](const World&, std::string_view) {};
     World world(o);
 
-    bool lintClean;
-    {
-        SceneLoader loader(world, LoadMode::Collect);
-        StagedScene s = loader.load(text, "fuzz.json");
-        world.discardStaged(s.objects);
-        lintClean = loader.problems().empty();
-        for (const Problem& p : loader.problems())  // every problem names a file and a line
-            if (p.file.empty() || p.line <= 0) std::abort();
+    // Through the same entries `lint` and `run` use.
+    bool lintClean = true;
+    for (const Problem& p : lintText(world, text, "fuzz.json", FileKind::Scene)) {
+        if (p.file.empty() || p.line <= 0) std::abort();  // every problem names a file and a line
+        if (!p.warning) lintClean = false;
     }
     bool loaded = true;
     try {

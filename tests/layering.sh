@@ -13,11 +13,8 @@ fail() { echo "layering: $1"; status=1; }
 game="levelflow menu player interaction ai triggers demo"
 existing() { for d in "$@"; do [ -d "$d" ] && echo "$d"; done; }
 
-# Lines still waiting for the loader to own the check they make (prefab and tree asset kinds);
-# an entry here is allowed, nothing else is.
-pending='kits/behaviour_tree.cpp:#include "engine/lint.h"
-kits/behaviour_tree.cpp:#include <nlohmann/json.hpp>
-player/player_health.cpp:#include "engine/scene_loader.h"'
+# Lines allowed by name (none today: the loader owns the prefab and tree checks).
+pending=''
 
 libs='(SDL|bullet/|btBullet|Bullet|LinearMath|BulletCollision|BulletDynamics|Detour|Recast|DetourCrowd|nlohmann|imgui|GL/)'
 bad=$(grep -rnE "^ *# *include *[<\"](engine/|$libs)" $(existing $game kits) 2>/dev/null |

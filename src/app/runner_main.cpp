@@ -15,12 +15,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <fstream>
+#include <memory>
 #include <optional>
+#include <random>
 
 namespace fs = std::filesystem;
 using namespace nl;
 
 namespace {
+
+// Exit statuses: 0 done, 1 lint found errors, 2 bad input (arguments, level, input script),
+// 3 the run ended but its settings could not be written (docs/BAD_INPUT.md).
+constexpr int kExitSaveLost = 3;
 
 struct RunOptions {
     std::string scene;
@@ -41,8 +48,8 @@ struct RunOptions {
 struct TempDir {
     std::string path;
     TempDir() {
-        char tmpl[] = "/tmp/nightlatch-run-XXXXXX";
-        if (char* p = ::mkdtemp(tmpl)) path = p;
+        std::string tmpl = (fs::temp_directory_path() / "nightlatch-run-XXXXXX").string();  // honours TMPDIR
+        if (char* p = ::mkdtemp(tmpl.data())) path = p;
     }
     ~TempDir() {
         std::error_code ec;
@@ -51,6 +58,10 @@ struct TempDir {
 };
 
 int run(RunOptions o) {
+    if (auto problems = registryProblems(); !problems.empty()) {
+        for (const Problem& p : problems) std::cerr << p.text() << "\n";
+        return 2;
+    }
     std::optional<InputScript> script;
     try {
         if (!o.input.empty()) script = InputScript::load(o.input);
@@ -138,8 +149,129 @@ int run(RunOptions o) {
         world.step(dt);
     }
     world.settings().save();
+    if (std::string w = world.settings().takeSaveWarning(); !w.empty()) world.log("warning: " + w);
     std::fflush(stdout);
+    if (world.settings().saveFailing()) {
+        std::cerr << "settings were not saved: " << world.settings().path() << "\n";
+        return kExitSaveLost;
+    }
     return 0;
+}
+
+// Resident memory in kB, from /proc (0 where there is none).
+long residentKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+void collectButtons(SceneObject& o, std::vector<std::pair<Ref<SceneObject>, Clickable*>>& out) {
+    if (!o.activeInHierarchy()) return;
+    for (auto& c : o.components())
+        if (auto* b = dynamic_cast<Clickable*>(c.get()); b && c->isActiveAndEnabled()) out.emplace_back(Ref<SceneObject>(&o), b);
+    for (size_t i = 0; i < o.transform().childCount(); ++i) collectButtons(o.transform().child(i).object(), out);
+}
+
+// `soak`: the level played headless with random input for `seconds` of game time. Fails (1)
+// on a `fault:` or `error:` line or on memory that keeps growing; a crash fails by itself.
+int soak(const std::string& scene, double seconds, uint64_t seed, const std::string& content) {
+    TempDir temp;
+    WorldOptions wo;
+    wo.seed = seed;
+    wo.contentDir = content;
+    wo.dataDir = temp.path;
+    int bad = 0;
+    wo.logSink = [&](const World& w, std::string_view line) {
+        if (line.rfind("fault:", 0) == 0 || line.rfind("error:", 0) == 0) {
+            if (++bad <= 20)
+                std::printf("[f=%lld t=%.3f] %.*s\n", static_cast<long long>(w.frameCount()), w.time(),
+                            static_cast<int>(line.size()), line.data());
+        }
+    };
+    auto worldPtr = std::make_unique<World>(wo);
+    int index = -1;
+    std::string file = scene;
+    if (!scene.empty() && scene.find_first_not_of("0123456789") == std::string::npos) {
+        index = std::stoi(scene);
+        try {
+            auto build = readBuildList(content);
+            if (index >= static_cast<int>(build.size()) || build[static_cast<size_t>(index)].file.empty()) {
+                std::cerr << "build index " << index << " is out of range\n";
+                return 2;
+            }
+            file = build[static_cast<size_t>(index)].file;
+        } catch (const LoadError& e) {
+            std::cerr << e.what() << "\n";
+            return 2;
+        }
+    }
+    auto load = [&] { worldPtr->loadSceneFile(file, index); };
+    try {
+        load();
+    } catch (const LoadError& e) {
+        std::cerr << e.what() << "\n";
+        return 2;
+    }
+    std::mt19937_64 rng(seed ^ 0x5eedu);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    auto between = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const float dt = 1.0f / 60.0f;
+    double moveUntil = 0;
+    long rssAfterWarmup = 0, rssPeak = 0;
+    int reloads = 0;
+    double before = 0;  // time played in worlds already left through a Quit button
+    for (int64_t f = 0; before + worldPtr->unscaledTime() < seconds; ++f) {
+        World& world = *worldPtr;
+        Input& in = world.input();
+        const double now = before + world.unscaledTime();
+        if (now >= moveUntil && chance(0.05)) {
+            in.setMove(chance(0.2) ? Vec2(0) : Vec2(between(-1, 1), between(-1, 1)));
+            moveUntil = now + between(0.2f, 2.0f);
+        }
+        if (chance(0.3)) in.addLook({between(-20, 20), between(-10, 10)});
+        if (chance(0.02)) in.pressButton("Interact");
+        if (chance(0.01)) in.pressButton("Submit2");
+        if (chance(0.004)) in.pressKey("Escape");  // pause, and resume the next time
+        if (chance(0.01)) {
+            std::vector<std::pair<Ref<SceneObject>, Clickable*>> buttons;
+            for (SceneObject* r : world.roots()) collectButtons(*r, buttons);
+            if (!buttons.empty()) {
+                auto& [o, b] = buttons[std::uniform_int_distribution<size_t>(0, buttons.size() - 1)(rng)];
+                if (o) b->click();
+            }
+        }
+        world.step(dt);
+        if (world.quitRequested()) {  // a Quit button: a new world on the level, and go on
+            before += world.unscaledTime();
+            moveUntil = 0;
+            worldPtr.reset();
+            worldPtr = std::make_unique<World>(wo);
+            load();
+            ++reloads;
+        }
+        if (f % 600 == 0) {
+            const long rss = residentKb();
+            if (now > std::min(30.0, seconds / 4) && rssAfterWarmup == 0) rssAfterWarmup = rss;
+            rssPeak = std::max(rssPeak, rss);
+        }
+    }
+    const long rssEnd = residentKb();
+    std::printf("soak: %s for %.0f s (seed %llu): %d fault or error lines, %d restarts, memory %ld kB after warm-up, %ld kB at the end\n",
+                file.c_str(), seconds, static_cast<unsigned long long>(seed), bad, reloads, rssAfterWarmup, rssEnd);
+    // Growth beyond a quarter and 64 MB over the warmed-up level is a leak, not a cache filling.
+    // Under AddressSanitizer freed memory is held back on purpose, and LeakSanitizer checks
+    // leaks at exit instead.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool measured = false;
+#else
+    const bool measured = true;
+#endif
+    const bool grew = measured && rssAfterWarmup > 0 && rssEnd > rssAfterWarmup + std::max(65536L, rssAfterWarmup / 4);
+    if (grew) std::printf("soak: memory kept growing\n");
+    std::fflush(stdout);
+    return bad || grew ? 1 : 0;
 }
 
 // Bakes the navmesh of each scene given, or of every scene under <content>/scenes/.
@@ -160,14 +292,18 @@ int bake(std::vector<std::string> files, const std::string& content, bool keepGo
     return failed && !keepGoing ? 1 : 0;
 }
 
-int lint(const std::vector<std::string>& files, const std::string& content) {
+int lint(const std::vector<std::string>& files, const std::string& content, FileKind kind) {
     WorldOptions wo;
     wo.contentDir = content;
     wo.logSink = [](const World&, std::string_view) {};
     World world(wo);
     int errors = 0, warnings = 0;
+    for (const Problem& p : registryProblems()) {
+        std::cout << p.text() << "\n";
+        ++errors;
+    }
     for (const std::string& f : files) {
-        for (const Problem& p : lintFile(world, f)) {
+        for (const Problem& p : lintFile(world, f, kind)) {
             std::cout << p.text() << "\n";
             (p.warning ? warnings : errors)++;
         }
@@ -202,8 +338,23 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::string lintContent = NIGHTLATCH_CONTENT_DIR;
     auto* lintCmd = app.add_subcommand("lint", "Check level files and list every problem");
-    lintCmd->add_option("files", files, "Level files")->required();
+    bool listClasses = false;
+    lintCmd->add_option("files", files, "Level files");
+    lintCmd->add_flag("--classes", listClasses, "List every class with its fields, units, ranges and operations");
     lintCmd->add_option("--content", lintContent, "The content folder");
+    std::string kindName = "auto";
+    lintCmd->add_option("--kind", kindName, "What the files are (default: by their folder under content/)")
+        ->check(CLI::IsMember({"auto", "scene", "prefab", "build", "tree", "animset", "cutscene", "clips", "quality", "config"}));
+
+    std::string soakScene;
+    double soakSeconds = 60;
+    uint64_t soakSeed = 1;
+    std::string soakContent = NIGHTLATCH_CONTENT_DIR;
+    auto* soakCmd = app.add_subcommand("soak", "Play a level with random input; fail on a fault, an error or growing memory");
+    soakCmd->add_option("scene", soakScene, "A scene file or a build index")->required();
+    soakCmd->add_option("seconds", soakSeconds, "Seconds of play")->required()->check(CLI::PositiveNumber);
+    soakCmd->add_option("--seed", soakSeed, "Seed of the input and the world");
+    soakCmd->add_option("--content", soakContent, "The content folder");
 
     std::vector<std::string> bakeFiles;
     std::string bakeContent = NIGHTLATCH_CONTENT_DIR;
@@ -225,5 +376,14 @@ int main(int argc, char** argv) {
         return run(ro);
     }
     if (*bakeCmd) return bake(bakeFiles, bakeContent, bakeKeepGoing);
-    return lint(files, lintContent);
+    if (*soakCmd) return soak(soakScene, soakSeconds, soakSeed, soakContent);
+    if (listClasses) {
+        std::cout << classListing();
+        return registryProblems().empty() ? 0 : 1;
+    }
+    if (files.empty()) {
+        std::cerr << "lint: name the files to check (or --classes)\n";
+        return 2;
+    }
+    return lint(files, lintContent, fileKindNamed(kindName));
 }

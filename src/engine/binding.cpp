@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "platform/binding.h"
 #include "platform/world.h"
 
@@ -145,9 +146,10 @@ Registry& Registry::instance() {
 void Registry::add(const ClassBinding& b) {
     auto [it, fresh] = byName_.emplace(b.name, &b);
     if (!fresh && it->second != &b) {
-        // Levels bind classes by name: two classes of one name make a level mean either.
-        std::fprintf(stderr, "nightlatch: two classes are registered as '%s'; the later one wins\n", b.name.c_str());
-        it->second = &b;
+        // Levels bind classes by name: two classes of one name make a level mean either, and
+        // which one static initialisation registers last is no choice. lint and the runner
+        // refuse to go on (duplicates()); the first one stays so the choice is at least fixed.
+        if (std::find(duplicates_.begin(), duplicates_.end(), b.name) == duplicates_.end()) duplicates_.push_back(b.name);
     }
 }
 
@@ -178,20 +180,6 @@ void Event::invoke(World& world) const {
         }
         world.callMethod(*c, call.method, call.arg);
     }
-}
-
-static std::map<std::string, std::function<bool(World&, const std::string&)>>& assetKinds() {
-    static std::map<std::string, std::function<bool(World&, const std::string&)>> kinds;
-    return kinds;
-}
-
-void registerAssetKind(const std::string& kind, std::function<bool(World&, const std::string&)> exists) {
-    assetKinds()[kind] = std::move(exists);
-}
-
-const std::function<bool(World&, const std::string&)>* assetKind(const std::string& kind) {
-    auto it = assetKinds().find(kind);
-    return it == assetKinds().end() ? nullptr : &it->second;
 }
 
 }  // namespace nl

@@ -78,4 +78,19 @@ void Input::setTouch(const Touch& t) {
     touches_.insert(at, t);
 }
 
+bool isButtonName(std::string_view name) {
+    // Every button the game reads or a front end feeds: a new one goes here too.
+    for (const char* n : {"Interact", "Submit2", "Run", "Zoom", "LeanLeft", "LeanRight", "Flashlight", "Fire", "Reload", "Brake"})
+        if (name == n) return true;
+    return false;
+}
+
+bool isKeyName(std::string_view name) {
+    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) return true;
+    for (const char* n : {"Space", "LeftShift", "RightShift", "LeftControl", "RightControl", "Tab", "Return", "Escape",
+                          "UpArrow", "DownArrow", "LeftArrow", "RightArrow"})
+        if (name == n) return true;
+    return false;
+}
+
 }  // namespace nl

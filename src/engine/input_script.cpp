@@ -2,27 +2,15 @@
 
 #include "engine/scene_loader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <sstream>
 
 namespace nl {
 
 namespace {
-
-bool toDouble(const std::string& s, double& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
-}
-
-bool toInt(const std::string& s, int& out) {
-    const char* b = s.data();
-    const char* e = b + s.size();
-    auto r = std::from_chars(b, e, out);
-    return r.ec == std::errc() && r.ptr == e;
-}
 
 struct Shape {
     const char* verb;
@@ -36,11 +24,15 @@ const Shape kShapes[] = {
     {"print", 1, 2, 0, 0},    {"quit", 0, 0, 0, 0},
 };
 
+// The words of a line up to a comment: a `#` at the start of a word.
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;
     std::istringstream ss(line);
     std::string w;
-    while (ss >> w) out.push_back(w);
+    while (ss >> w) {
+        if (w[0] == '#') break;
+        out.push_back(w);
+    }
     return out;
 }
 
@@ -62,16 +54,26 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
     while (std::getline(in, line)) {
         ++n;
         auto fail = [&](const std::string& why) { throw LoadError(file + ":" + std::to_string(n) + ": " + why); };
-        if (auto hash = line.find('#'); hash != std::string::npos) {
-            if (s.commands_.empty()) s.readHeaderLine(line.substr(hash + 1), fail);
-            line.resize(hash);
+        // A comment starts at a `#` that begins a word; before the first command it may be a
+        // header line of a recording (seed, scene, frame time).
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] != '#' || (i > 0 && !std::isspace(static_cast<unsigned char>(line[i - 1])))) continue;
+            if (s.commands_.empty()) s.readHeaderLine(line.substr(i + 1), fail);
+            line.resize(i);
+            break;
         }
         auto w = words(line);
         if (w.empty()) continue;
         if (w[0] != "at" || w.size() < 3) fail("expected 'at <seconds> <command> ...'");
         ScriptCommand c;
         c.line = n;
-        if (!toDouble(w[1], c.at) || c.at < 0) fail("'" + w[1] + "' is not a time in seconds");
+        {
+            Arg t;
+            std::string why;
+            if (!argFromText(w[1], ArgKind::Float, t, why) || std::get<float>(t) < 0)
+                fail("'" + w[1] + "' is not a time in seconds");
+            c.at = std::stod(w[1]);  // argFromText accepted it: finite and within a float
+        }
         if (c.at < last) fail("commands must be in time order");
         last = c.at;
         c.verb = w[2];
@@ -92,16 +94,26 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
         if (argc < shape->minArgs || argc > shape->maxArgs)
             fail("'" + c.verb + "' takes " + std::to_string(shape->minArgs) +
                  (shape->maxArgs != shape->minArgs ? " to " + std::to_string(shape->maxArgs) : "") + " arguments");
+        c.numbers.assign(c.args.size(), 0.0f);
         for (int i = shape->numbersFrom; i < shape->numbersTo && i < argc; ++i) {  // an optional number may be left out
-            double d;
-            if (!toDouble(c.args[static_cast<size_t>(i)], d)) fail("'" + c.args[static_cast<size_t>(i)] + "' is not a number");
+            Arg a;
+            std::string why;
+            if (!argFromText(c.args[static_cast<size_t>(i)], ArgKind::Float, a, why)) fail(why);
+            c.numbers[static_cast<size_t>(i)] = std::get<float>(a);
         }
+        if (c.verb == "press" || c.verb == "hold") {
+            if (!isButtonName(c.args[0])) fail("unknown button '" + c.args[0] + "'");
+        }
+        if (c.verb == "key" && !isKeyName(c.args[0])) fail("unknown key '" + c.args[0] + "'");
         if ((c.verb == "call" || c.verb == "set" || c.verb == "print") && argc >= 2 &&
             c.args[1].find('.') == std::string::npos)
             fail("expected <Class>.<" + std::string(c.verb == "call" ? "method" : "field") + ">");
         if (c.verb == "touch") {
-            int idx;
-            if (!toInt(c.args[0], idx)) fail("a touch index is a whole number");
+            Arg idx;
+            std::string why;
+            if (!argFromText(c.args[0], ArgKind::Int, idx, why) || std::get<int>(idx) < 0 || std::get<int>(idx) > 9)
+                fail("a touch index is a whole number from 0 to 9");
+            c.numbers[0] = static_cast<float>(std::get<int>(idx));
         }
         s.commands_.push_back(std::move(c));
     }
@@ -121,17 +133,21 @@ void InputScript::readHeaderLine(const std::string& comment, const std::function
     } else if (w[0] == "scene") {
         header_.scene = v;
     } else if (w[0] == "dt") {
-        double dt = 0;
-        if (!toDouble(v, dt) || dt <= 0 || dt > 1) fail("'" + v + "' is not a frame time in seconds (0 to 1)");
+        double dt = 0;  // kept in double: the replay steps at exactly the recorded frame time
+        auto r = std::from_chars(v.data(), v.data() + v.size(), dt);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(dt > 0 && dt <= 1))
+            fail("'" + v + "' is not a frame time in seconds (0 to 1)");
         header_.dt = dt;
     } else if (w[0] == "screen") {
-        int width = 0, height = 0;
         const auto x = v.find('x');
-        if (x == std::string::npos || !toInt(v.substr(0, x), width) || !toInt(v.substr(x + 1), height) || width <= 0 ||
-            height <= 0)
+        Arg width, height;
+        std::string why;
+        if (x == std::string::npos || !argFromText(v.substr(0, x), ArgKind::Int, width, why) ||
+            !argFromText(v.substr(x + 1), ArgKind::Int, height, why) || std::get<int>(width) <= 0 ||
+            std::get<int>(height) <= 0)
             fail("'" + v + "' is not a screen size like 1280x720");
-        header_.width = width;
-        header_.height = height;
+        header_.width = std::get<int>(width);
+        header_.height = std::get<int>(height);
     } else if (w[0] == "ads") {
         if (v != "ready" && v != "never") fail("ads are 'ready' or 'never', not '" + v + "'");
         header_.ads = v;
@@ -163,7 +179,7 @@ void InputScript::apply(World& world) {
 
 void InputScript::run(World& world, const ScriptCommand& c) {
     Input& in = world.input();
-    auto num = [&](size_t i) { return static_cast<float>(std::stod(c.args[i])); };
+    auto num = [&](size_t i) { return c.numbers[i]; };
     auto object = [&](const std::string& path) -> SceneObject* {
         SceneObject* o = world.findByPath(path);
         if (!o) world.log("input: line " + std::to_string(c.line) + ": no object '" + path + "'");
@@ -200,7 +216,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         in.setTouch(Touch{0, TouchPhase::Began, {num(0), num(1)}});
         in.setPointer({num(0), num(1)}, false);
     } else if (c.verb == "touch") {
-        in.setTouch(Touch{std::stoi(c.args[0]), TouchPhase::Began, {num(1), num(2)}});
+        in.setTouch(Touch{static_cast<int>(num(0)), TouchPhase::Began, {num(1), num(2)}});
     } else if (c.verb == "click") {
         if (SceneObject* o = object(c.args[0])) {
             bool clicked = false;
@@ -225,29 +241,16 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         Arg arg;
         if (c.args.size() > 2) {
             const std::string& a = c.args[2];
-            double d;
-            switch (m->arg) {
-            case ArgKind::Int: {
-                int i;
-                if (toInt(a, i)) arg = i;
-                break;
-            }
-            case ArgKind::Float:
-                if (toDouble(a, d)) arg = static_cast<float>(d);
-                break;
-            case ArgKind::Bool:
-                if (a == "true" || a == "false") arg = a == "true";
-                break;
-            case ArgKind::String: arg = a; break;
-            case ArgKind::Object:
-                if (SceneObject* t = object(a)) arg = Ref<SceneObject>(t);
-                break;
-            case ArgKind::Vec3: {
-                float x, y, z;
-                if (std::sscanf(a.c_str(), "%f,%f,%f", &x, &y, &z) == 3) arg = Vec3{x, y, z};
-                break;
-            }
-            case ArgKind::None: break;
+            std::string text = a;  // a vector is "x y z" or "x,y,z"
+            if (m->arg == ArgKind::Vec3) std::replace(text.begin(), text.end(), ',', ' ');
+            std::string why;
+            if (m->arg == ArgKind::Object) {
+                SceneObject* t = object(a);
+                if (!t) return;
+                arg = Ref<SceneObject>(t);
+            } else if (!argFromText(text, m->arg, arg, why)) {
+                world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + "." + name + ": " + why);
+                return;
             }
             if (m->arg != ArgKind::None && std::holds_alternative<std::monostate>(arg)) {
                 world.log("input: line " + std::to_string(c.line) + ": '" + a + "' is not " + argKindName(m->arg));

@@ -1,5 +1,6 @@
 #pragma once
-// The runner's input script: one command a line, `#` comments, each line
+// The runner's input script: one command a line, `#` comments (a `#` that starts a word; one
+// inside a word is part of it), each line
 //   at <seconds since the run began, unscaled> <command>
 // Commands: press, hold, move, look, key, tap, touch, click, call, set, teleport, print, quit.
 // Comment lines before the first command may name how the script was recorded (the desktop
@@ -19,6 +20,7 @@ struct ScriptCommand {
     double at = 0;
     std::string verb;
     std::vector<std::string> args;
+    std::vector<float> numbers;  ///< the numeric arguments, checked at parse (by index of args; 0 elsewhere)
 };
 
 /// What a recorded script's header says; each part is empty when the script does not say.

@@ -1,6 +1,10 @@
 #include "engine/json_dom.h"
 
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <sstream>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 namespace nl::jdom {
@@ -67,11 +71,12 @@ struct Builder : nlohmann::json_sax<nlohmann::json> {
     uint32_t pendingKeyOffset = 0;
     ParseError* error;
 
+    std::vector<std::unordered_set<std::string>> keys;  // of each open object
+
     // Values free their children recursively: a bound on nesting keeps that off the stack's end.
-    static constexpr size_t kMaxDepth = 200;
     bool tooDeep() {
         error->offset = here();
-        error->message = "nested more than 200 levels deep";
+        error->message = "nested more than " + std::to_string(kMaxDepth) + " levels deep";
         return false;
     }
     uint32_t here() const { return static_cast<uint32_t>(*cursor - begin); }
@@ -144,17 +149,24 @@ struct Builder : nlohmann::json_sax<nlohmann::json> {
         v.type = Value::Type::Object;
         v.offset = here() ? here() - 1 : 0;
         stack.push_back(place(std::move(v)));
+        keys.emplace_back();
         return true;
     }
     bool key(string_t& val) override {
         const uint32_t h = here();
         const uint32_t len = static_cast<uint32_t>(val.size() + 2);
         pendingKeyOffset = h > len ? h - len : 0;
+        if (!keys.back().insert(val).second) {
+            error->offset = pendingKeyOffset;
+            error->message = "the key \"" + val + "\" is given twice in one object";
+            return false;
+        }
         pendingKey = std::move(val);
         return true;
     }
     bool end_object() override {
         stack.pop_back();
+        keys.pop_back();
         return true;
     }
     bool start_array(std::size_t) override {
@@ -193,6 +205,34 @@ bool parse(std::string_view text, Value& out, ParseError& error) {
     const bool ok = nlohmann::json::sax_parse(first, last, &b, nlohmann::json::input_format_t::json, true, true);
     if (!ok) return false;
     out = std::move(b.root);
+    return true;
+}
+
+std::string Document::place(uint32_t offset) const {
+    auto [l, c] = lineColumn(text, offset);
+    return file + ":" + std::to_string(l) + ":" + std::to_string(c);
+}
+
+bool readDocument(const std::string& path, Document& out, std::string& error, const std::string& shown) {
+    out.file = shown.empty() ? path : shown;
+    std::error_code ec;
+    std::ifstream in(path, std::ios::binary);
+    if (std::filesystem::is_directory(path, ec) || !in) {
+        error = out.file + ": cannot read the file";
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) {
+        error = out.file + ": cannot read the file";
+        return false;
+    }
+    out.text = ss.str();
+    ParseError pe;
+    if (!parse(out.text, out.root, pe)) {
+        error = out.place(pe.offset) + ": " + pe.message;
+        return false;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/scene_loader.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,39 +73,65 @@ std::string resolveContentPath(const std::string& contentDir, const std::string&
     return under.string();
 }
 
-std::vector<BuildEntry> readBuildList(const std::string& contentDir) {
-    const std::string file = (fs::path(contentDir) / "build.json").string();
-    std::string text;
-    if (!readFile(file, text)) throw LoadError(file + ": cannot read the build list");
+namespace {
+// A prefab file a field names ("prefabs/house/body.json"), under content/.
+[[maybe_unused]] const bool kPrefabKind = [] {
+    registerAssetKind("prefab", [](World& w, const std::string& name) {
+        std::error_code ec;
+        return validContentPath(name) && fs::is_regular_file(fs::path(w.options().contentDir) / name, ec);
+    });
+    return true;
+}();
+}  // namespace
+
+std::vector<BuildEntry> parseBuildList(std::string_view text, const std::string& file, std::vector<Problem>* problems) {
+    auto fail = [&](uint32_t offset, bool placed, const std::string& why) {
+        Problem p{file, 0, 0, "", "", "scenes", why, false};
+        if (placed) std::tie(p.line, p.column) = jdom::lineColumn(text, offset);
+        if (!problems) throw LoadError(p.text());
+        problems->push_back(std::move(p));
+    };
+    std::vector<BuildEntry> out;
     Value root;
     jdom::ParseError pe;
     if (!jdom::parse(text, root, pe)) {
-        auto [l, c] = jdom::lineColumn(text, pe.offset);
-        throw LoadError(file + ":" + std::to_string(l) + ":" + std::to_string(c) + ": " + pe.message);
+        fail(pe.offset, true, pe.message);
+        return out;
     }
     const Value* scenes = root.type == Type::Object ? root.get("scenes") : nullptr;
-    if (!scenes || scenes->type != Type::Array) throw LoadError(file + ": expected {\"scenes\": [...]}");
-    std::vector<BuildEntry> out;
+    if (!scenes || scenes->type != Type::Array) {
+        fail(0, false, "expected {\"scenes\": [...]}, a list of scene files");
+        return out;
+    }
+    for (const Member& m : root.members)
+        if (m.key != "scenes") fail(m.offset, true, "unknown key '" + m.key + "' (the build list has \"scenes\")");
     for (const Value& v : scenes->items) {
         BuildEntry e;
+        e.offset = v.offset;
         if (v.type == Type::Null) {  // no scene at this index
             out.push_back(std::move(e));
             continue;
         }
-        if (v.type == Type::String) {
-            e.file = v.s;
-        } else if (v.type == Type::Object && v.get("file") && v.get("file")->type == Type::String) {
-            e.file = v.get("file")->s;
-            if (const Value* n = v.get("name"); n && n->type == Type::String) e.name = n->s;
-        } else {
-            auto [l, c] = jdom::lineColumn(text, v.offset);
-            throw LoadError(file + ":" + std::to_string(l) + ":" + std::to_string(c) +
-                            ": a build entry is a scene file or {\"file\": ..., \"name\": ...}");
+        const Value* f = v.type == Type::String ? &v : v.type == Type::Object ? v.get("file") : nullptr;
+        if (!f || f->type != Type::String || !validContentPath(f->s)) {
+            fail(v.offset, true, "a build entry is a scene file under content/ or {\"file\": ..., \"name\": ...}");
+            out.push_back(std::move(e));
+            continue;
         }
+        e.file = f->s;
+        if (v.type == Type::Object)
+            if (const Value* n = v.get("name"); n && n->type == Type::String) e.name = n->s;
         if (e.name.empty()) e.name = fs::path(e.file).stem().string();
         out.push_back(std::move(e));
     }
     return out;
+}
+
+std::vector<BuildEntry> readBuildList(const std::string& contentDir) {
+    const std::string file = (fs::path(contentDir) / "build.json").string();
+    std::string text;
+    if (!readFile(file, text)) throw LoadError(file + ": cannot read the build list");
+    return parseBuildList(text, file, nullptr);
 }
 
 SceneLoader::SceneLoader(World& world, LoadMode mode) : world_(world), mode_(mode) {}
@@ -139,22 +166,28 @@ struct StageGuard {
     }
 };
 
-void flatten(const Value& v, const std::string& prefix, std::map<std::string, double, std::less<>>& out) {
+// Scene settings are numbers and true/false, by dotted key; `bad` gets the entries that are not.
+void flatten(const Value& v, const std::string& prefix, std::map<std::string, double, std::less<>>& out,
+             std::vector<const Member*>* bad) {
     for (const Member& m : v.members) {
         const std::string key = prefix.empty() ? m.key : prefix + "." + m.key;
-        if (m.value.type == Type::Object) flatten(m.value, key, out);
-        else if (m.value.isNumber()) out[key] = m.value.number();
+        if (m.value.type == Type::Object) flatten(m.value, key, out, bad);
+        else if (m.value.isNumber() && std::isfinite(m.value.number())) out[key] = m.value.number();
         else if (m.value.type == Type::Bool) out[key] = m.value.b ? 1 : 0;
+        else if (bad) bad->push_back(&m);
     }
 }
 
-bool finite3(const Value& v, Vec3& out) {
+// Three numbers a float can hold; `why` says which one is not.
+bool finite3(const Value& v, Vec3& out, std::string* why = nullptr) {
     if (v.type != Type::Array || v.items.size() != 3) return false;
     for (int i = 0; i < 3; ++i) {
         if (!v.items[static_cast<size_t>(i)].isNumber()) return false;
-        const double d = v.items[static_cast<size_t>(i)].number();
-        if (!std::isfinite(d)) return false;
-        out[i] = static_cast<float>(d);
+        std::string w;
+        if (!toFloat(v.items[static_cast<size_t>(i)].number(), out[i], w)) {
+            if (why) *why = w;
+            return false;
+        }
     }
     return true;
 }
@@ -184,8 +217,11 @@ StagedScene SceneLoader::load(std::string_view text, const std::string& file) {
             if (m.value.type == Type::String) out.name = m.value.s;
             else report(d, m.offset, "", "", "name", "expected a string");
         } else if (m.key == "settings") {
-            if (m.value.type == Type::Object) flatten(m.value, "", out.settings);
+            std::vector<const Member*> bad;
+            if (m.value.type == Type::Object) flatten(m.value, "", out.settings, &bad);
             else report(d, m.offset, "", "", "settings", "expected an object");
+            for (const Member* b : bad)
+                report(d, b->offset, "", "", "settings." + b->key, std::string("a scene setting is a number or true/false, not ") + b->value.typeName());
         } else if (m.key == "objects") {
             if (m.value.type != Type::Array) {
                 report(d, m.offset, "", "", "objects", "expected a list of objects");
@@ -205,10 +241,28 @@ StagedScene SceneLoader::load(std::string_view text, const std::string& file) {
     return out;
 }
 
-StagedScene SceneLoader::loadPrefab(const std::string& file) {
+StagedScene SceneLoader::loadPrefab(const std::string& file) { return loadPrefabDoc(openDoc(file, 0, nullptr, "")); }
+
+StagedScene SceneLoader::loadPrefabText(std::string_view text, const std::string& file) {
+    auto doc = std::make_unique<Doc>();
+    doc->file = file;
+    doc->text = std::string(text);
+    Doc* d = doc.get();
+    docs_.push_back(std::move(doc));
+    jdom::ParseError pe;
+    if (!jdom::parse(d->text, d->root, pe)) {
+        report(d, pe.offset, "", "", "", pe.message);
+        d = nullptr;
+    } else if (d->root.type != Type::Object) {
+        report(d, 0, "", "", "", "a prefab is one object");
+        d = nullptr;
+    }
+    return loadPrefabDoc(d);
+}
+
+StagedScene SceneLoader::loadPrefabDoc(Doc* d) {
     StagedScene out;
     StageGuard guard{world_, out};
-    Doc* d = openDoc(file, 0, nullptr, "");
     if (d) {
         // The prefab's own paths start at its root, as they do for an instance in a scene.
         const Value* name = d->root.get("name");
@@ -262,12 +316,22 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
             report(&doc, prefab->offset, parentPath, "", "prefab", "expected a prefab file name");
             return nullptr;
         }
-        if (prefabDepth_ > 16) {
-            report(&doc, prefab->offset, parentPath, "", "prefab", "prefabs nest more than 16 deep");
+        if (!validContentPath(prefab->value.s)) {
+            report(&doc, prefab->offset, parentPath, "", "prefab",
+                   "'" + prefab->value.s + "' is not a prefab file under content/ (no \"..\", not absolute)");
+            return nullptr;
+        }
+        if (prefabDepth_ >= kMaxPrefabDepth) {
+            report(&doc, prefab->offset, parentPath, "", "prefab",
+                   "prefabs nest more than " + std::to_string(kMaxPrefabDepth) + " deep");
             return nullptr;
         }
         Doc* pd = openDoc(prefab->value.s, prefab->offset, &doc, parentPath);
         if (!pd) return nullptr;
+        if (std::find(prefabStack_.begin(), prefabStack_.end(), pd) != prefabStack_.end()) {
+            report(&doc, prefab->offset, parentPath, "", "prefab", "prefab '" + prefab->value.s + "' places itself");
+            return nullptr;
+        }
         def = &pd->root;
         defDoc = pd;
     }
@@ -297,6 +361,12 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
         return nullptr;
     }
     const std::string path = parentPath.empty() ? nameM->value.s : parentPath + "/" + nameM->value.s;
+    if (out.objects.size() >= kMaxObjects) {
+        if (!tooMany_)
+            report(nameDoc, nameM->offset, path, "", "", "more than " + std::to_string(kMaxObjects) + " objects in one file");
+        tooMany_ = true;
+        return nullptr;
+    }
 
     auto owned = std::make_unique<SceneObject>(nameM->value.s);
     SceneObject* obj = owned.get();
@@ -320,16 +390,19 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
     }
     Vec3 v3;
     if (auto [m, md] = pick("position"); m) {
-        if (finite3(m->value, v3)) obj->transform().setLocalPosition(v3);
-        else report(md, m->offset, path, "", "position", "expected [x, y, z] of finite numbers");
+        std::string why;
+        if (finite3(m->value, v3, &why)) obj->transform().setLocalPosition(v3);
+        else report(md, m->offset, path, "", "position", why.empty() ? "expected [x, y, z] of finite numbers" : why);
     }
     if (auto [m, md] = pick("rotation"); m) {
-        if (finite3(m->value, v3)) obj->transform().setLocalRotation(math::euler(v3));
-        else report(md, m->offset, path, "", "rotation", "expected Euler angles [x, y, z] in degrees, finite");
+        std::string why;
+        if (finite3(m->value, v3, &why)) obj->transform().setLocalRotation(math::euler(v3));
+        else report(md, m->offset, path, "", "rotation", why.empty() ? "expected Euler angles [x, y, z] in degrees, finite" : why);
     }
     if (auto [m, md] = pick("scale"); m) {
-        if (finite3(m->value, v3)) obj->transform().setLocalScale(v3);
-        else report(md, m->offset, path, "", "scale", "expected [x, y, z] of finite numbers");
+        std::string why;
+        if (finite3(m->value, v3, &why)) obj->transform().setLocalScale(v3);
+        else report(md, m->offset, path, "", "scale", why.empty() ? "expected [x, y, z] of finite numbers" : why);
     }
 
     // Inside a prefab, relative paths start at the instance's root.
@@ -371,8 +444,10 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
     };
     if (prefab) {
         ++prefabDepth_;
+        prefabStack_.push_back(defDoc);
         addComponents(def, defDoc, innerBase);
         addChildren(def, defDoc, innerBase);
+        prefabStack_.pop_back();
         --prefabDepth_;
         // The instance may add components and children of its own, read in the scene's terms.
         addComponents(&node, &doc, base);
@@ -404,7 +479,9 @@ void SceneLoader::finish(StagedScene& s) {
             if (k->validate) k->validate(*p.c, world_, found);
         for (auto& [field, msg] : found) {
             const Member* m = p.node->member(field);
-            report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg);
+            const bool warning = msg.rfind(kValidateWarning, 0) == 0;  // loads, but lint says so
+            report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field,
+                   warning ? msg.substr(std::strlen(kValidateWarning)) : msg, warning);
         }
         if (checkRequired_) {
             std::vector<std::pair<std::string, std::string>> warnings;
@@ -544,25 +621,22 @@ static bool readColor(const Value& v, Color& c) {
     }
     if (v.type != Type::Array || (v.items.size() != 3 && v.items.size() != 4)) return false;
     float f[4] = {0, 0, 0, 1};
-    for (size_t i = 0; i < v.items.size(); ++i) {
-        if (!v.items[i].isNumber() || !std::isfinite(v.items[i].number())) return false;
-        f[i] = static_cast<float>(v.items[i].number());
-    }
+    std::string why;
+    for (size_t i = 0; i < v.items.size(); ++i)
+        if (!v.items[i].isNumber() || !toFloat(v.items[i].number(), f[i], why)) return false;
     c = {f[0], f[1], f[2], f[3]};
     return true;
 }
 
-static bool readArg(const Value& v, ArgKind k, Arg& out) {
+static bool readArg(const Value& v, ArgKind k, Arg& out, std::string& why) {
     switch (k) {
     case ArgKind::None: return v.type == Type::Null;
     case ArgKind::Int:
-        if (v.type != Type::Int || v.i < INT32_MIN || v.i > INT32_MAX) return false;
-        out = static_cast<int>(v.i);
-        return true;
+        if (v.type != Type::Int) return false;
+        return argFromNumber(static_cast<double>(v.i), true, k, out, why);
     case ArgKind::Float:
-        if (!v.isNumber() || !std::isfinite(v.number())) return false;
-        out = static_cast<float>(v.number());
-        return true;
+        if (!v.isNumber()) return false;
+        return argFromNumber(v.number(), v.type == Type::Int, k, out, why);
     case ArgKind::Bool:
         if (v.type != Type::Bool) return false;
         out = v.b;
@@ -573,7 +647,7 @@ static bool readArg(const Value& v, ArgKind k, Arg& out) {
         return true;
     case ArgKind::Vec3: {
         Vec3 x;
-        if (!finite3(v, x)) return false;
+        if (!finite3(v, x, &why)) return false;
         out = x;
         return true;
     }
@@ -636,8 +710,9 @@ bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string
             SceneObject* o = resolve(arg->s, ctx, error);
             if (!o) return false;
             call.arg = Ref<SceneObject>(o);
-        } else if (!readArg(*arg, m->arg, call.arg)) {
-            error = comp->s + "." + method->s + " takes " + argKindName(m->arg) + ", not " + arg->typeName();
+        } else if (std::string why; !readArg(*arg, m->arg, call.arg, why)) {
+            error = comp->s + "." + method->s + (why.empty() ? std::string(" takes ") + argKindName(m->arg) + ", not " + arg->typeName()
+                                                             : ": " + why);
             return false;
         }
         e.calls.push_back(std::move(call));
@@ -654,6 +729,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
         if (d < f.minValue || d > f.maxValue) {
             std::ostringstream ss;
             ss << "value " << d << " is outside " << f.minValue << " to " << f.maxValue;
+            if (!f.unitText.empty()) ss << " (" << f.unitText << ")";
             error = ss.str();
             return false;
         }
@@ -684,28 +760,35 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
         if (v.type != Type::Bool) return expect();
         *static_cast<bool*>(f.addr(&c)) = v.b;
         return true;
-    case FieldKind::Int:
-        if (v.type != Type::Int || v.i < INT32_MIN || v.i > INT32_MAX) return expect();
+    case FieldKind::Int: {
+        int i = 0;
+        if (v.type != Type::Int) return expect();
+        if (!toInt(static_cast<double>(v.i), true, i, error)) return false;
         if (!inRange(static_cast<double>(v.i))) return false;
-        *static_cast<int*>(f.addr(&c)) = static_cast<int>(v.i);
+        *static_cast<int*>(f.addr(&c)) = i;
         return true;
-    case FieldKind::Float:
+    }
+    case FieldKind::Float: {
+        float x = 0;
         if (!v.isNumber()) return expect();
-        if (!std::isfinite(v.number())) {
-            error = "expected a finite number";
-            return false;
-        }
+        if (!toFloat(v.number(), x, error)) return false;
         if (!inRange(v.number())) return false;
-        *static_cast<float*>(f.addr(&c)) = static_cast<float>(v.number());
+        *static_cast<float*>(f.addr(&c)) = x;
         return true;
+    }
     case FieldKind::String:
         if (v.type != Type::String) return expect();
         *static_cast<std::string*>(f.addr(&c)) = v.s;
         return true;
     case FieldKind::Asset: {
         if (v.type != Type::String) return expect();
+        if (!v.s.empty() && !(f.assetKind == "prefab" ? validContentPath(v.s) : validAssetName(v.s))) {
+            error = "unknown " + f.assetKind + " '" + v.s + "': not an asset name (letters, digits, '_', '-', '.', ' '" +
+                    (f.assetKind == "prefab" ? ", folders by '/'" : "") + "; no \"..\")";
+            return false;
+        }
         if (!v.s.empty())
-            if (auto* exists = assetKind(f.assetKind); exists && !(*exists)(world_, v.s)) {
+            if (auto* exists = assetKind(world_, f.assetKind); exists && !(*exists)(world_, v.s)) {
                 error = "unknown " + f.assetKind + " '" + v.s + "'";
                 return false;
             }
@@ -714,7 +797,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
     }
     case FieldKind::Vec3: {
         Vec3 x;
-        if (!finite3(v, x)) return expect();
+        if (!finite3(v, x, &error)) return error.empty() ? expect() : false;
         *static_cast<Vec3*>(f.addr(&c)) = x;
         return true;
     }
@@ -733,7 +816,9 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
             value = static_cast<int>(v.i);
         }
         if (value < 0) {
-            error = "expected one of";
+            error = v.type == Type::Int ? "value " + std::to_string(v.i) + " is not one of 0 to " +
+                                              std::to_string(static_cast<int>(f.enumNames.size()) - 1) + ": expected one of"
+                                        : "expected one of";
             for (size_t i = 0; i < f.enumNames.size(); ++i) error += (i ? ", " : " ") + f.enumNames[i];
             return false;
         }
@@ -759,8 +844,10 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
         if (v.type != Type::Array) return expect();
         std::vector<float> out;
         for (const Value& item : v.items) {
-            if (!item.isNumber() || !std::isfinite(item.number())) return expect();
-            out.push_back(static_cast<float>(item.number()));
+            float x = 0;
+            if (!item.isNumber()) return expect();
+            if (!toFloat(item.number(), x, error)) return false;
+            out.push_back(x);
         }
         *static_cast<std::vector<float>*>(f.addr(&c)) = std::move(out);
         return true;
@@ -769,8 +856,10 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
         if (v.type != Type::Array) return expect();
         std::vector<int> out;
         for (const Value& item : v.items) {
-            if (item.type != Type::Int || item.i < INT32_MIN || item.i > INT32_MAX) return expect();
-            out.push_back(static_cast<int>(item.i));
+            int x = 0;
+            if (item.type != Type::Int) return expect();
+            if (!toInt(static_cast<double>(item.i), true, x, error)) return false;
+            out.push_back(x);
         }
         *static_cast<std::vector<int>*>(f.addr(&c)) = std::move(out);
         return true;

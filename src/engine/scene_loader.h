@@ -42,6 +42,8 @@ public:
     StagedScene load(std::string_view text, const std::string& file);
     /// A prefab file (one object and its children) as a staged tree with one root.
     StagedScene loadPrefab(const std::string& file);
+    /// The same from text (lint), with messages naming `file`.
+    StagedScene loadPrefabText(std::string_view text, const std::string& file);
     /// lint: also warns about required references a level leaves unset.
     void setCheckRequired(bool on) { checkRequired_ = on; }
     const std::vector<Problem>& problems() const { return problems_; }
@@ -56,6 +58,7 @@ private:
     struct PendingComponent;
     struct PendingOverride;
 
+    StagedScene loadPrefabDoc(Doc* d);
     Doc* openDoc(const std::string& file, uint32_t refOffset, Doc* from, const std::string& objectPath);
     SceneObject* build(const jdom::Value& node, Doc& doc, SceneObject* parent, const std::string& parentPath,
                        const std::string& base, StagedScene& out);
@@ -78,10 +81,21 @@ private:
     std::vector<PendingComponent> pending_;
     std::vector<PendingOverride> overrides_;
     int prefabDepth_ = 0;
+    std::vector<const Doc*> prefabStack_;  // prefabs being expanded, outermost first
+    bool tooMany_ = false;
+
+public:
+    /// Prefabs placed in prefabs deeper than this are refused, by the loader and lint alike.
+    static constexpr int kMaxPrefabDepth = 16;
+    /// Objects one file may build (with its prefabs expanded).
+    static constexpr size_t kMaxObjects = 100000;
 };
 
 /// The build list in content/build.json; throws LoadError naming what is wrong.
 std::vector<BuildEntry> readBuildList(const std::string& contentDir);
+/// The build list from text: the one reader the runner, the world and lint use. With
+/// `problems`, every problem goes there (lint); without, the first is thrown as LoadError.
+std::vector<BuildEntry> parseBuildList(std::string_view text, const std::string& file, std::vector<Problem>* problems);
 /// `file` under the content folder unless it is absolute or names an existing path.
 std::string resolveContentPath(const std::string& contentDir, const std::string& file);
 bool readFile(const std::string& path, std::string& out);

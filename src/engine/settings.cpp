@@ -1,11 +1,13 @@
 #include "platform/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <cfloat>
 #include <climits>
@@ -32,31 +34,38 @@ bool readAll(const std::string& path, std::string& out) {
 // Writes `text` to `path` so that a crash at any point leaves either the old file or the new
 // one: a temporary file beside it, flushed to the device, renamed over the old one, and the
 // folder flushed so the rename itself lasts.
-bool writeDurably(const std::string& path, const std::string& text) {
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+bool writeDurably(const std::string& path, const std::string& text, std::string& why) {
+    // A fresh name each time, so nothing left beside the file (a stale temporary, even a
+    // folder of that name) can block a save.
+    std::string tmp = path + ".tmp-XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    auto fail = [&](const char* step) {
+        why = std::string(step) + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    };
+    if (fd < 0) {
+        why = std::string("cannot create a file: ") + std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, 0644);
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
+            return fail("cannot write");
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
+    if (::fsync(fd) != 0) return fail("cannot flush");
+    if (::close(fd) != 0) {
+        fd = -1;
+        return fail("cannot write");
     }
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
+    fd = -1;
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("cannot replace the file");
     const std::string dir = fs::path(path).parent_path().string();
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -100,8 +109,12 @@ Settings::Settings(std::string dataDir) {
     std::string aside = path_ + ".damaged";
     for (int i = 1; fs::exists(aside); ++i) aside = path_ + ".damaged-" + std::to_string(i);
     fs::rename(path_, aside, ec);
-    warning_ = "the settings file " + path_ + " is damaged (" + error + "); it was kept as " + aside +
-               " and the game starts from defaults";
+    if (!ec)
+        warning_ = "the settings file " + path_ + " is damaged (" + error + "); it was kept as " + aside +
+                   " and the game starts from defaults";
+    else
+        warning_ = "the settings file " + path_ + " is damaged (" + error + "); it could not be set aside (" +
+                   ec.message() + ") and the game starts from defaults";
 }
 
 Settings::~Settings() { save(); }
@@ -221,9 +234,23 @@ bool Settings::save() {
         if (path_.empty()) dirty_ = false;
         return true;
     }
-    if (!writeDurably(path_, serialise(values_))) return false;
+    std::string why;
+    if (!writeDurably(path_, serialise(values_), why)) {
+        if (!failing_)  // one line for a run of failures, not one a retry
+            saveWarning_ = "settings not saved in " + fs::path(path_).parent_path().string() + " (" + why +
+                           "); trying again in a few seconds";
+        failing_ = true;
+        return false;
+    }
     dirty_ = false;
+    failing_ = false;
     return true;
+}
+
+std::string Settings::takeSaveWarning() {
+    std::string w;
+    w.swap(saveWarning_);
+    return w;
 }
 
 void Settings::saveIfDue(double now, double delay) {

@@ -793,6 +793,7 @@ void World::endFrame() {
         }
     }
     settings_->saveIfDue(unscaledTime_);
+    if (std::string w = settings_->takeSaveWarning(); !w.empty()) log("warning: " + w);
 }
 
 void World::removeComponent(Component& c) {
@@ -941,6 +942,7 @@ void World::loadSceneText(std::string_view json, const std::string& file, int bu
     SceneLoader loader(*this, LoadMode::StopAtFirst);
     StagedScene staged = loader.load(json, file);  // throws LoadError; nothing is left behind
     settings_->save();
+    if (std::string w = settings_->takeSaveWarning(); !w.empty()) log("warning: " + w);
     unloadScene();
     sceneIndex_ = buildIndex;
     sceneName_ = staged.name;

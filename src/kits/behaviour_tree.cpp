@@ -1,36 +1,54 @@
 #include "platform/behaviour_tree.h"
 
-#include "engine/lint.h"
-
 #include "platform/animation.h"
+#include "platform/asset_file.h"
+#include "platform/audio.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cmath>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace nl {
 
 namespace {
 
-using json = nlohmann::json;
+using jdom::Value;
+using Type = jdom::Value::Type;
 
-const std::set<std::string, std::less<>> kConditions = {"CanSeePlayer", "PlayerWithin", "HasWalkPoints"};
-const std::set<std::string, std::less<>> kActions = {"Patrol", "Chase", "Attack", "Idle"};
+const std::set<std::string, std::less<>> kConditions = {"CanSeePlayer", "PlayerWithin", "HasWalkPoints",
+                                                        "HearsPlayer", "HasClue"};
+const std::set<std::string, std::less<>> kActions = {"Patrol", "Chase", "Attack", "Idle", "Investigate"};
 
-std::string treePath(World& w, const std::string& name) {
-    return w.options().contentDir + "/ai/" + name + ".json";
-}
-
+// Tree files are asset files of content/ai/, read through the asset-name guard.
 [[maybe_unused]] const bool kRegistered = [] {
     registerAssetKind("behaviourtree", [](World& w, const std::string& name) {
-        return std::filesystem::exists(treePath(w, name));
+        std::string error;
+        jdom::Document doc;
+        return readAssetDocument(w, "ai", name, doc, error);
+    });
+    // `nightlatch lint` on a tree file (content/ai/) parses it as the runner would.
+    registerAssetChecker("tree", [](World&, std::string_view text, const std::string& file) {
+        std::vector<AssetProblem> out;
+        try {
+            BehaviourTree::parse(text, file);
+        } catch (const std::exception& e) {
+            std::string why = e.what();  // names the file, and the place when it has one
+            if (why.rfind(file + ":", 0) == 0) why = why.substr(file.size() + 1);
+            AssetProblem p;
+            if (int l = 0, c = 0, n = 0; std::sscanf(why.c_str(), "%d:%d: %n", &l, &c, &n) == 2 && n > 0) {
+                p.line = l;
+                p.column = c;
+                why = why.substr(static_cast<size_t>(n));
+            } else if (why.rfind(" ", 0) == 0) {
+                why = why.substr(1);
+            }
+            p.message = why;
+            out.push_back(std::move(p));
+        }
+        return out;
     });
     return true;
 }();
@@ -40,60 +58,64 @@ struct TreeCache {
     std::set<std::string> failed;
 };
 
-void lineColumn(std::string_view text, size_t byte, int& line, int& col) {
-    line = 1;
-    col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-}
+struct TreeParser {
+    const jdom::Document& doc;
+    int counter = 0;
 
-BtNode parseNode(const json& j, const std::string& path, const std::string& file, int& counter) {
-    auto fail = [&](const std::string& what) { throw std::runtime_error(file + ": " + path + ": " + what); };
-    if (!j.is_object()) fail("a node is an object");
-    BtNode n;
-    n.path = path;
-    n.id = counter++;
-    const char* kinds[] = {"sequence", "selector", "invert", "condition", "action"};
-    int found = 0;
-    for (const char* k : kinds)
-        if (j.contains(k)) ++found;
-    if (found != 1) fail("a node has exactly one of sequence, selector, invert, condition, action");
-    if (j.contains("sequence") || j.contains("selector")) {
-        bool seq = j.contains("sequence");
-        const json& list = seq ? j["sequence"] : j["selector"];
-        n.kind = seq ? BtNode::Kind::Sequence : BtNode::Kind::Selector;
-        if (!list.is_array() || list.empty()) fail(std::string(seq ? "sequence" : "selector") + " needs a non-empty list");
-        for (size_t i = 0; i < list.size(); ++i)
-            n.children.push_back(parseNode(list[i], path + "/" + (seq ? "sequence" : "selector") + "[" +
-                                                        std::to_string(i) + "]", file, counter));
+    [[noreturn]] void fail(const Value& at, const std::string& path, const std::string& what) const {
+        throw std::runtime_error(doc.place(at.offset) + ": " + path + ": " + what);
+    }
+    BtNode node(const Value& j, const std::string& path, int depth) {
+        if (depth > BehaviourTree::kMaxDepth)
+            fail(j, path, "the tree nests more than " + std::to_string(BehaviourTree::kMaxDepth) + " nodes deep");
+        if (j.type != Type::Object) fail(j, path, "a node is an object");
+        BtNode n;
+        n.path = path;
+        n.id = counter++;
+        const char* kinds[] = {"sequence", "selector", "invert", "condition", "action"};
+        int found = 0;
+        for (const char* k : kinds)
+            if (j.get(k)) ++found;
+        if (found != 1) fail(j, path, "a node has exactly one of sequence, selector, invert, condition, action");
+        if (j.get("sequence") || j.get("selector")) {
+            const bool seq = j.get("sequence") != nullptr;
+            const char* key = seq ? "sequence" : "selector";
+            const Value& list = *j.get(key);
+            n.kind = seq ? BtNode::Kind::Sequence : BtNode::Kind::Selector;
+            if (list.type != Type::Array || list.items.empty()) fail(list, path, std::string(key) + " needs a non-empty list");
+            for (size_t i = 0; i < list.items.size(); ++i)
+                n.children.push_back(node(list.items[i], path + "/" + key + "[" + std::to_string(i) + "]", depth + 1));
+            return n;
+        }
+        if (const Value* inv = j.get("invert")) {
+            n.kind = BtNode::Kind::Invert;
+            n.children.push_back(node(*inv, path + "/invert", depth + 1));
+            return n;
+        }
+        const bool cond = j.get("condition") != nullptr;
+        n.kind = cond ? BtNode::Kind::Condition : BtNode::Kind::Action;
+        const Value& name = *j.get(cond ? "condition" : "action");
+        if (name.type != Type::String) fail(name, path, std::string(cond ? "condition" : "action") + " names a string");
+        n.name = name.s;
+        if (cond && !kConditions.count(n.name)) fail(name, path, "unknown condition '" + n.name + "'");
+        if (!cond && !kActions.count(n.name)) fail(name, path, "unknown action '" + n.name + "'");
+        for (const jdom::Member& m : j.members) {
+            if (m.key == "condition" || m.key == "action") continue;
+            if (m.value.isNumber()) {
+                Arg a;
+                std::string why;
+                if (!argFromNumber(m.value.number(), m.value.type == Type::Int, ArgKind::Float, a, why))
+                    fail(m.value, path, "parameter '" + m.key + "': " + why);
+                n.params[m.key] = std::get<float>(a);
+            } else if (m.value.type == Type::String) {
+                n.texts[m.key] = m.value.s;
+            } else {
+                fail(m.value, path, "parameter '" + m.key + "' is a number or a string");
+            }
+        }
         return n;
     }
-    if (j.contains("invert")) {
-        n.kind = BtNode::Kind::Invert;
-        n.children.push_back(parseNode(j["invert"], path + "/invert", file, counter));
-        return n;
-    }
-    bool cond = j.contains("condition");
-    n.kind = cond ? BtNode::Kind::Condition : BtNode::Kind::Action;
-    const json& name = cond ? j["condition"] : j["action"];
-    if (!name.is_string()) fail(std::string(cond ? "condition" : "action") + " names a string");
-    n.name = name.get<std::string>();
-    if (cond && !kConditions.count(n.name)) fail("unknown condition '" + n.name + "'");
-    if (!cond && !kActions.count(n.name)) fail("unknown action '" + n.name + "'");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() == "condition" || it.key() == "action") continue;
-        if (it.value().is_number()) n.params[it.key()] = it.value().get<float>();
-        else if (it.value().is_string()) n.texts[it.key()] = it.value().get<std::string>();
-        else fail("parameter '" + it.key() + "' is a number or a string");
-    }
-    return n;
-}
+};
 
 bool isTargetOrChild(const SceneObject* hit, const SceneObject* target) {
     for (const SceneObject* o = hit; o; o = o->parentObject())
@@ -114,21 +136,20 @@ std::string BtNode::text(std::string_view key, const std::string& fallback) cons
 }
 
 BehaviourTree BehaviourTree::parse(std::string_view text, const std::string& file) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        int line, col;
-        lineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, col);
-        throw std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(col) +
-                                 ": not valid JSON");
-    }
-    if (!j.is_object() || !j.contains("root")) throw std::runtime_error(file + ": a tree file has a \"root\" node");
+    jdom::Document doc;
+    doc.file = file;
+    doc.text = std::string(text);
+    jdom::ParseError pe;
+    if (!jdom::parse(doc.text, doc.root, pe)) throw std::runtime_error(doc.place(pe.offset) + ": " + pe.message);
+    const Value* root = doc.root.type == Type::Object ? doc.root.get("root") : nullptr;
+    if (!root) throw std::runtime_error(file + ": a tree file has a \"root\" node");
+    for (const jdom::Member& m : doc.root.members)
+        if (m.key != "root") throw std::runtime_error(doc.place(m.offset) + ": unknown key '" + m.key + "' (a tree file has \"root\")");
     BehaviourTree t;
     t.name = file;
-    int counter = 0;
-    t.root = parseNode(j["root"], "root", file, counter);
-    t.nodeCount = counter;
+    TreeParser p{doc};
+    t.root = p.node(*root, "root", 1);
+    t.nodeCount = p.counter;
     return t;
 }
 
@@ -149,16 +170,10 @@ const BehaviourTree* BehaviourTree::load(World& w, const std::string& name) {
 }
 
 std::unique_ptr<BehaviourTree> BehaviourTree::read(World& w, const std::string& name, std::string& error) {
-    std::string path = treePath(w, name);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "ai/" + name + ".json: no such file";
-        return nullptr;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    jdom::Document doc;
+    if (!readAssetDocument(w, "ai", name, doc, error)) return nullptr;
     try {
-        auto t = std::make_unique<BehaviourTree>(parse(ss.str(), "ai/" + name + ".json"));
+        auto t = std::make_unique<BehaviourTree>(parse(doc.text, doc.file));
         t->name = name;
         return t;
     } catch (const std::exception& e) {
@@ -187,6 +202,9 @@ void BehaviourTreeRunner::bind(Binder<BehaviourTreeRunner>& b) {
     b.field("idleState", &BehaviourTreeRunner::idleState);
     b.field("attackState", &BehaviourTreeRunner::attackState);
     b.field("targetTag", &BehaviourTreeRunner::targetTag);
+    b.assetField("spottedClip", &BehaviourTreeRunner::spottedClip, "clip");
+    b.field("stingSource", &BehaviourTreeRunner::stingSource);
+    b.field("forgetAfter", &BehaviourTreeRunner::forgetAfter).unit("s of game time").range(0, 1e6f);
     b.validate([](BehaviourTreeRunner& r, World& w, std::vector<std::pair<std::string, std::string>>& out) {
         std::string error;
         if (!r.tree.empty() && !BehaviourTree::read(w, r.tree, error)) out.emplace_back("tree", error);
@@ -288,11 +306,24 @@ BtStatus BehaviourTreeRunner::condition(const BtNode& n) {
             sightResult_ = canSeeTarget();
         }
         if (sightResult_) {
+            if (world().time() - lastSeen_ > forgetAfter) spot();
             lastSeen_ = world().time();
+            // seen: the place to search if it loses him is where he is now
+            if (SceneObject* t = target()) clue_ = t->transform().position();
+            hasClue_ = true, clueHeardOnly_ = false, clueReached_ = false;
+            pauseEnds_ = searchEnds_ = -1;
             return BtStatus::Success;
         }
         return ok(world().time() - lastSeen_ <= n.param("memory", 0));
     }
+    if (n.name == "HearsPlayer") {
+        if (hearFrame_ != world().frameCount()) {
+            hearFrame_ = world().frameCount();
+            hearResult_ = hearsTarget(n);
+        }
+        return ok(hearResult_);
+    }
+    if (n.name == "HasClue") return ok(hasClue_);
     if (n.name == "PlayerWithin") {
         SceneObject* t = target();
         return ok(t && math::distance(t->transform().position(), transform().position()) <=
@@ -316,6 +347,86 @@ BtStatus BehaviourTreeRunner::runAction(const BtNode& n) {
     if (n.name == "Chase") return chase(n);
     if (n.name == "Attack") return attack(n);
     if (n.name == "Idle") return idle(n);
+    if (n.name == "Investigate") return investigate(n);
+    return BtStatus::Failure;
+}
+
+bool BehaviourTreeRunner::hearsTarget(const BtNode& n) {
+    SceneObject* t = target();
+    if (!t) return false;
+    // The target's own speed, from where it was last frame: a running player is heard.
+    const Vec3 at = t->transform().position();
+    const float dt = world().deltaTime();
+    Vec3 moved = hasTargetLast_ ? at - targetLast_ : Vec3(0);
+    moved.y = 0;
+    targetLast_ = at;
+    hasTargetLast_ = true;
+    if (dt <= 0) return false;
+    const float speed = glm::length(moved) / dt;
+    if (speed < n.param("speed", 2.5f) || speed > 50) return false;  // faster than that: a teleport
+    const float range = n.param("range", 8);
+    const Vec3 ear = transform().position() + Vec3{0, eyeHeight, 0};
+    const float d = math::distance(ear, at);
+    if (d > range) return false;
+    if (d > range * 0.5f) {  // through a wall or a floor only half as far
+        RaycastHit hit;
+        const Vec3 dir = (at - ear) / d;
+        if (Physics::of(world()).raycast(ear, dir, hit, d) && !isTargetOrChild(hit.object.get(), t) &&
+            hit.distance < d - 0.3f)
+            return false;
+    }
+    // A new sound: it is somewhere else than the clue it was going to.
+    if (!hasClue_ || math::distance(clue_, at) > 1.0f) clueReached_ = false, searchEnds_ = -1;
+    if (!hasClue_ || clueHeardOnly_) clueHeardOnly_ = true;
+    clue_ = at;
+    hasClue_ = true;
+    return true;
+}
+
+void BehaviourTreeRunner::spot() {
+    ++spotted_;
+    world().log("tree: " + object().path() + " spotted " + targetTag);
+    if (!spottedClip.empty())
+        if (auto* voice = getComponent<AudioSource>(); voice && voice->isActiveAndEnabled()) voice->playOneShot(spottedClip);
+    if (AudioSource* sting = stingSource.get(); sting && sting->isActiveAndEnabled()) sting->play();
+}
+
+BtStatus BehaviourTreeRunner::investigate(const BtNode& n) {
+    auto* agent = getComponent<NavMeshAgent>();
+    if (!agent || !hasClue_) return BtStatus::Failure;
+    const double now = world().time();
+    // Only heard: a short, suspicious stop facing the sound before it goes.
+    if (clueHeardOnly_ && pauseEnds_ < 0) pauseEnds_ = now + n.param("pause", 1.0f);
+    if (clueHeardOnly_ && now < pauseEnds_) {
+        agent->isStopped = true;
+        face(clue_);
+        play(n.text("idleState", idleState));
+        return BtStatus::Running;
+    }
+    agent->isStopped = false;
+    const Vec3 here = transform().position();
+    const float flat = glm::length(Vec2{clue_.x - here.x, clue_.z - here.z});
+    if (!clueReached_) {
+        agent->speed = n.param("speed", walkSpeed);
+        agent->setDestination(clue_);
+        // there, or as near as the mesh lets it come (a clue up in the air, beyond a rail)
+        if (flat > n.param("arrive", 0.8f) && (agent->hasPath() ? agent->remainingDistance() > 0.3f : false)) {
+            play(n.text("state", walkState));
+            return BtStatus::Running;
+        }
+        clueReached_ = true;
+        searchEnds_ = now + n.param("search", 4.0f);
+        searchYaw_ = transform().eulerAngles().y;
+    }
+    // Searching: it stands and looks round, one way and the other.
+    agent->speed = 0;
+    const float sweep = std::sin(static_cast<float>(searchEnds_ - now) * 1.6f) * 70.0f;
+    transform().setRotation(math::euler(0, searchYaw_ + sweep, 0));
+    play(n.text("idleState", idleState));
+    if (now < searchEnds_) return BtStatus::Running;
+    hasClue_ = clueHeardOnly_ = clueReached_ = false;
+    pauseEnds_ = searchEnds_ = -1;
+    hasPatrolTarget_ = false;  // back to its round from here
     return BtStatus::Failure;
 }
 
@@ -325,7 +436,8 @@ void BehaviourTreeRunner::stopAction(const std::string& name) {
         attacking_ = false;
         if (agent) agent->isStopped = false;
     }
-    if (name == "Chase" || name == "Patrol") hasPatrolTarget_ = false;  // re-plan the walk
+    if (name == "Chase" || name == "Patrol" || name == "Investigate") hasPatrolTarget_ = false;  // re-plan the walk
+    if (name == "Investigate" && agent) agent->isStopped = false;
 }
 
 void BehaviourTreeRunner::play(const std::string& state) {
@@ -415,23 +527,4 @@ BtStatus BehaviourTreeRunner::idle(const BtNode& n) {
     return BtStatus::Running;
 }
 
-}  // namespace nl
-
-// `nightlatch lint` on a tree file (an object with "root") parses it as the runner would.
-namespace nl {
-namespace {
-const bool lintRegistered = [] {
-    registerLintChecker("root", [](World&, std::string_view text, const std::string& file) -> std::vector<Problem> {
-        try {
-            BehaviourTree::parse(text, file);
-            return {};
-        } catch (const std::exception& e) {
-            std::string why = e.what();  // already names the file
-            if (why.rfind(file + ": ", 0) == 0) why = why.substr(file.size() + 2);
-            return {Problem{file, 0, 0, "", "", "", why, false}};
-        }
-    });
-    return true;
-}();
-}  // namespace
 }  // namespace nl

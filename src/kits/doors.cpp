@@ -115,6 +115,14 @@ void Door::PerformAction() {
     move([this, from, to](float f) { transform().setLocalRotation(f >= 1 ? to : math::slerp(from, to, f)); });
 }
 
+void Door::Shut() {
+    if (!isOpen) return;
+    PlayAudioClip(closeSound);
+    isOpen = false;
+    const Quat from = transform().localRotation(), to = math::euler(lastSide_ == 2 ? closedAngles2 : closedAngles1);
+    move([this, from, to](float f) { transform().setLocalRotation(f >= 1 ? to : math::slerp(from, to, f)); });
+}
+
 // ---------------------------------------------------------------- Drawer
 
 NL_REGISTER(Drawer, Openable)

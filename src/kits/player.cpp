@@ -437,6 +437,19 @@ NL_REGISTER(DeadBody, Behaviour)
 void DeadBody::bind(Binder<DeadBody>& b) {
     b.field("fallSeconds", &DeadBody::fallSeconds).unit("s of game time").range(0, 30);
     b.field("fallAngle", &DeadBody::fallAngle).unit("degrees").range(0, 180);
+    b.field("followView", &DeadBody::followView);
+}
+
+void DeadBody::Awake() {
+    if (!followView) return;
+    // Made while the living view is still on (the player is switched off after his body is
+    // made), so the view found here is his.
+    SceneObject* view = world().findWithTag("MainCamera");
+    if (!view || view->transform().isChildOf(transform())) return;
+    Vec3 ahead = view->transform().forward();
+    ahead.y = 0;
+    if (glm::length(ahead) < 1e-4f) return;
+    transform().setRotation(math::lookRotation(glm::normalize(ahead), math::up()));
 }
 
 SceneObject* DeadBody::spawn(World& w, const SceneObject& body, const Vec3& position, const Quat& rotation) {

@@ -32,6 +32,37 @@ struct AudioClipInfo {
 
 class AudioSource;
 
+/// Sound in space: how loud a source is at a distance (inverse distance, clamped), as the
+/// mixers use it. Full gain within kReferenceDistance; no further fall past kMaxDistance.
+inline constexpr float kReferenceDistance = 1.0f;  ///< m
+inline constexpr float kRolloff = 1.0f;
+inline constexpr float kMaxDistance = 30.0f;       ///< m
+/// Each wall or floor between source and listener (at most two count): the gain and the high
+/// frequencies kept.
+inline constexpr float kWallGain = 0.4f, kWallHighs = 0.25f;
+inline float distanceGain(float metres) {
+    const float d = metres < kReferenceDistance ? kReferenceDistance : (metres > kMaxDistance ? kMaxDistance : metres);
+    return kReferenceDistance / (kReferenceDistance + kRolloff * (d - kReferenceDistance));
+}
+
+/// Where a voice is heard from: the front end's mixer places it with this.
+struct VoicePlacement {
+    bool spatial = false;  ///< false: in the head, as music and screens' sounds are
+    Vec3 position{0};      ///< world position (game axes)
+    int walls = 0;         ///< walls and floors between it and the listener, 0..2
+    float wallGain = 1;    ///< kWallGain per wall
+    float wallHighs = 1;   ///< high frequencies kept, kWallHighs per wall (a low-pass)
+};
+
+/// What the listener hears of a source now, by the same model the mixers use (tests, debug).
+struct Hearing {
+    float gain = 0;        ///< volume x distance x walls x listener
+    float distance = 0;    ///< m, 0 for a source in the head
+    int walls = 0;
+    float highs = 1;       ///< high frequencies kept
+    Vec3 local{0};         ///< the source in the listener's axes (x right, z ahead)
+};
+
 /// For a game class's validate hook: reports {field, message} for each name in `clips` that no
 /// clip has (lists of clips, such as hurt sounds, are string lists rather than asset fields).
 void checkClips(World& w, const std::vector<std::string>& clips, const std::string& field,
@@ -48,6 +79,13 @@ public:
     /// The listener's pause and master volume.
     virtual void setPaused(bool paused) = 0;
     virtual void setMasterVolume(float volume) = 0;
+    /// The listener: the view's position and rotation (game axes). A mixer without space
+    /// ignores these.
+    virtual void setListener(const Vec3& position, const Quat& rotation) { (void)position, (void)rotation; }
+    /// Where a voice is heard from; called when it starts and every frame while it plays.
+    virtual void place(uint64_t voice, const VoicePlacement& where) { (void)voice, (void)where; }
+    /// Once a frame, after the voices were placed.
+    virtual void update() {}
 };
 
 /// A voice of a source: the main clip or a one-shot.
@@ -78,6 +116,17 @@ public:
     Mixer* mixer() const { return mixer_; }
     /// Sources that exist now (playing or not).
     const std::vector<AudioSource*>& sources() const { return sources_; }
+
+    // ---- space ----
+    /// The listener: the main camera's position and rotation (the world origin without one).
+    void listener(Vec3& position, Quat& rotation) const;
+    /// Where a source is heard from now: its position, and the walls and floors a ray from the
+    /// listener to it crosses (static colliders, not the source's own or the listener's).
+    VoicePlacement placement(const AudioSource& s) const;
+    /// What the listener hears of a source (its main voice's volume) now.
+    Hearing hearing(const AudioSource& s) const;
+    /// Hands a voice's placement to the mixer at once (a voice just started).
+    void placeVoice(const AudioSource& s, uint64_t voice);
 
     void afterUpdate() override;
     void onSceneUnloading() override;

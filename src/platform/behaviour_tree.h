@@ -19,9 +19,17 @@
 // the branch at once; an action that stops being chosen is told to stop (its agent resumes).
 //
 // Conditions: CanSeePlayer (memory: seconds a lost sight still counts), PlayerWithin (range),
-// HasWalkPoints. Actions: Patrol (speed, wait, arrive, state, idleState), Chase (speed,
-// state), Attack (state, cooldown, face), Idle (state). Parameters a node leaves out come
-// from the runner's fields.
+// HasWalkPoints, HearsPlayer (range, speed: the target moving faster than `speed` m/s within
+// `range`, half of it through a wall or floor), HasClue (a place where it last saw or heard
+// the target, not yet searched). Actions: Patrol (speed, wait, arrive, state, idleState), Chase
+// (speed, state), Attack (state, cooldown, face), Idle (state), Investigate (pause, speed,
+// search, arrive, state, idleState: a clue that was only heard first holds it still for `pause`
+// s, facing the sound; then it goes to the clue and searches there, turning, for `search` s;
+// then the clue is spent and it fails, so the tree falls back to the round). Parameters a node
+// leaves out come from the runner's fields.
+//
+// The first sight of the target after `forgetAfter` s without it plays `spottedClip` as a
+// one-shot on the runner's own audio source (the roar) and `stingSource` (a sting in the head).
 //
 // The attack plays the runner's attack state on its object's Animator; the animation set's
 // events on that state ("StartAttack", "EndAttack") call those methods by name on the
@@ -58,6 +66,8 @@ struct BehaviourTree {
     std::string name;
     BtNode root;
     int nodeCount = 0;
+    /// Nodes nested deeper than this are refused (the reader recurses).
+    static constexpr int kMaxDepth = 64;
     /// Parses a tree document; throws std::runtime_error naming `file`, the line and column
     /// or the node path, and the problem.
     static BehaviourTree parse(std::string_view json, const std::string& file);
@@ -85,6 +95,9 @@ public:
     std::string idleState = "Idle";
     std::string attackState = "Attack";
     std::string targetTag = "Player";
+    std::string spottedClip;                   ///< asset "clip": a one-shot on its own source when it spots the target
+    Ref<class AudioSource> stingSource;        ///< played when it spots the target; may be unset
+    float forgetAfter = 8;                     ///< s of game time unseen before a sight is a first sight again
 
     void Start() override;
     void Update() override;
@@ -98,6 +111,11 @@ public:
     const std::string& currentAction() const { return action_; }
     int nextWalkPoint() const { return nextPoint_; }
     bool attacking() const { return attacking_; }
+    /// Where it last saw or heard the target, while that place is still to be searched.
+    bool hasClue() const { return hasClue_; }
+    Vec3 clue() const { return clue_; }
+    /// Times it spotted the target (first sights).
+    int spotted() const { return spotted_; }
 
 private:
     BtStatus tick(const BtNode& n);
@@ -107,6 +125,9 @@ private:
     BtStatus chase(const BtNode& n);
     BtStatus attack(const BtNode& n);
     BtStatus idle(const BtNode& n);
+    BtStatus investigate(const BtNode& n);
+    bool hearsTarget(const BtNode& n);
+    void spot();
     void stopAction(const std::string& name);
     void play(const std::string& state);
     void face(const Vec3& p);
@@ -121,6 +142,16 @@ private:
     bool attacking_ = false;
     double attackEnds_ = 0, nextAttack_ = 0;
     double lastSeen_ = -1e9;
+    // what it knows of where the target is, once out of sight
+    bool hasClue_ = false, clueHeardOnly_ = false, clueReached_ = false;
+    Vec3 clue_{0};
+    double pauseEnds_ = -1, searchEnds_ = -1;
+    float searchYaw_ = 0;
+    int spotted_ = 0;
+    int64_t hearFrame_ = -1;
+    bool hearResult_ = false;
+    Vec3 targetLast_{0};
+    bool hasTargetLast_ = false;
 };
 
 }  // namespace nl

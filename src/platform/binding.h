@@ -114,6 +114,8 @@ enum CallbackBits : uint32_t {
     kCbOnGUI = 1u << 4,
 };
 
+inline constexpr const char* kValidateWarning = "warning: ";
+
 struct ClassBinding {
     std::string name;
     const ClassBinding* base = nullptr;
@@ -124,7 +126,8 @@ struct ClassBinding {
     std::function<std::unique_ptr<Component>()> create;  ///< null for abstract bases
     std::function<bool(const Component*)> isInstance;
     /// Checks beyond field types (an animation state its set lacks, a cutscene that is not
-    /// there), at load and in lint: each problem as {field, message}.
+    /// there), at load and in lint: each problem as {field, message}. A message that starts
+    /// with kValidateWarning is a warning: the file loads, lint reports it.
     std::function<void(Component&, World&, std::vector<std::pair<std::string, std::string>>&)> validate;
     /// Lint only: warnings that need the whole scene (a story reference the scene's objects
     /// call for), each as {field, message}. `scene` holds every object of the file.
@@ -152,9 +155,12 @@ public:
     void add(const ClassBinding& b);
     const ClassBinding* find(std::string_view name) const;
     std::vector<const ClassBinding*> all() const;
+    /// Names two different classes were registered under: an error lint and the runner report.
+    const std::vector<std::string>& duplicates() const { return duplicates_; }
 
 private:
     std::unordered_map<std::string, const ClassBinding*> byName_;
+    std::vector<std::string> duplicates_;
 };
 
 namespace detail {

@@ -87,6 +87,9 @@ public:
 
     /// "PerformAction": exactly one occupied side swings the door; see the .cpp.
     void PerformAction();
+    /// Swings an open door shut whoever stands by it (an alarm shutting it from afar), to the
+    /// closed orientation of the side that opened it last (side 1 when it never moved).
+    void Shut();
     /// Which side moved it last: 1, 2, or 0 when it never moved.
     int lastSide() const { return lastSide_; }
 

@@ -11,6 +11,11 @@
 
 namespace nl {
 
+/// The virtual buttons the game reads and the keys a front end feeds, by name (for the input
+/// script's checks).
+bool isButtonName(std::string_view name);
+bool isKeyName(std::string_view name);
+
 enum class TouchPhase { Began, Moved, Stationary, Ended };
 
 struct Touch {

@@ -250,7 +250,11 @@ class DeadBody : public Behaviour {
 public:
     float fallSeconds = 0.8f;    ///< seconds of game time it takes to fall over
     float fallAngle = 80;        ///< degrees it tips back
+    /// Turned at creation to the heading of the view that was live ("MainCamera"), so the dead
+    /// body's own camera goes on looking where the player last looked (a kill's look-at).
+    bool followView = false;
 
+    void Awake() override;
     void Start() override;
     /// A copy of `body` (the template, active or not) at a place, switched on.
     static SceneObject* spawn(World& w, const SceneObject& body, const Vec3& position, const Quat& rotation);

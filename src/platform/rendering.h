@@ -104,8 +104,14 @@ public:
     /// The shared post-processing profile of this name, made on first use.
     PostProfile& profile(std::string_view name);
 
+    /// Set by a front end that draws this world every frame (the desktop game); what only
+    /// shows on screen (character bodies' poses) is skipped while nothing draws.
+    void setDrawing(bool on) { drawing_ = on; }
+    bool drawing() const { return drawing_; }
+
 private:
     void ensureQuality();
+    bool drawing_ = false;
     World& world_;
     std::vector<QualityLevel> levels_;
     bool qualityRead_ = false;
@@ -122,7 +128,8 @@ class PostProcessing : public Component {
 public:
     std::string profileName = "Default";  ///< asset "postprofile", bound as "profile"
     PostProfile& profile();
-    bool setEffect(std::string_view effect, bool on) { return profile().setEffect(effect, on); }
+    /// Switches an effect by name; an unknown name is a fault line naming it (false).
+    bool setEffect(std::string_view effect, bool on);
     bool effect(std::string_view effect) { return profile().effect(effect); }
     /// Whether an effect is drawn now: the component enabled on an active object and the switch on.
     bool effectActive(std::string_view effect);

@@ -43,6 +43,12 @@ public:
     /// world passes its unscaled time, which is real time in the desktop game).
     void saveIfDue(double nowSeconds, double delaySeconds = 2.0);
     bool dirty() const { return dirty_; }
+    /// The last save failed and its values are not on disk (yet): a full disk, a read-only
+    /// folder. Cleared by the next save that works.
+    bool saveFailing() const { return failing_; }
+    /// "settings not saved in <folder> (<reason>); ..." once for each run of failed saves,
+    /// then empty until a save works and another fails.
+    std::string takeSaveWarning();
     const std::string& path() const { return path_; }
     /// Set once when the file on disk could not be read; empty otherwise.
     const std::string& warning() const { return warning_; }
@@ -59,6 +65,8 @@ private:
     std::string path_;
     std::string warning_;
     bool dirty_ = false;
+    bool failing_ = false;
+    std::string saveWarning_;
     double changedAt_ = -1;
 };
 

@@ -77,6 +77,7 @@ struct AsyncLoad {
 struct BuildEntry {
     std::string name;  ///< scene name (the file's stem unless the scene names itself)
     std::string file;  ///< path under content/
+    uint32_t offset = 0;  ///< where the entry stands in the build list, for messages
 };
 
 struct WorldOptions {
@@ -437,10 +438,7 @@ private:
     bool inFrame_ = false;
 };
 
-/// Registers a kind of asset a field may name ("animset", "cutscene", "clip"); `exists` says
-/// whether a name is known, for the loader and lint.
-void registerAssetKind(const std::string& kind, std::function<bool(World&, const std::string&)> exists);
-/// Null when the kind was never registered.
-const std::function<bool(World&, const std::string&)>* assetKind(const std::string& kind);
-
 }  // namespace nl
+
+// Asset kinds a field may name (registerAssetKind), the asset-name guard, asset files.
+#include "platform/asset_file.h"

@@ -9,6 +9,14 @@ void lookAtTarget::bind(Binder<lookAtTarget>& b) {
     b.field("smooth", &lookAtTarget::smooth);
     b.field("damping", &lookAtTarget::damping).unit("per second").range(0, 1e6f);
     b.field("invert", &lookAtTarget::invert);
+    b.method("StartLooking", &lookAtTarget::StartLooking);
+    b.method("StopLooking", &lookAtTarget::StopLooking);
+}
+
+void lookAtTarget::StopLooking() {
+    if (!enabled()) return;  // not looking: the object stays as whoever turned it left it
+    setEnabled(false);
+    transform().setLocalRotation(Quat(1, 0, 0, 0));
 }
 
 void lookAtTarget::Start() {

@@ -17,6 +17,11 @@ public:
 
     void Start() override;
     void setLooking(bool on) override { setEnabled(on); }
+    /// Bound as "StartLooking" for a cutscene's events: switches it on.
+    void StartLooking() { setEnabled(true); }
+    /// Bound as "StopLooking": switches it off and turns the object straight ahead of its
+    /// parent again (a camera handed back to the player's mouse-look).
+    void StopLooking();
     void LateUpdate() override;
 };
 

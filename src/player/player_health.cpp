@@ -1,6 +1,5 @@
 #include "player/player_health.h"
 
-#include "engine/scene_loader.h"
 #include "levelflow/gamecontroller.h"
 
 namespace nl {
@@ -31,17 +30,13 @@ void PlayerHealth::bind(Binder<PlayerHealth>& b) {
     b.field("Hurts_audioSource", &P::Hurts_audioSource).require();
     b.field("Hurts_volume", &P::Hurts_volume).range(0, 1);
     b.field("DeadPlayer", &P::DeadPlayer);
-    b.field("deadReplacement", &P::deadReplacement).unit("prefab file").require();
+    b.assetField("deadReplacement", &P::deadReplacement, "prefab").unit("prefab file under content/").require();
     b.method("TakeDamage", &P::TakeDamage);
     b.method("Die", &P::Die);
     b.method("CamEffectOff", &P::CamEffectOff);
     b.method("GameOverFun", &P::GameOverFun);
     b.method("UpdateHealth", &P::UpdateHealth);
     b.validate([](PlayerHealth& h, World& w, std::vector<std::pair<std::string, std::string>>& out) {
-        std::string text;
-        if (!h.deadReplacement.empty() &&
-            !readFile(resolveContentPath(w.options().contentDir, h.deadReplacement), text))
-            out.emplace_back("deadReplacement", "no prefab file '" + h.deadReplacement + "'");
         Audio& audio = w.service<Audio>();
         for (const std::string& clip : h.HurtsSounds)
             if (!audio.hasClip(clip)) out.emplace_back("HurtsSounds", "unknown clip '" + clip + "'");

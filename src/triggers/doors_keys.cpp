@@ -99,7 +99,7 @@ void DoorClose::OnTriggerEnter(Collider& other) {
     Door& kitDoor = nl::require<Door>(d);
     if (kitDoor.isOpen) {
         world().log("i am open");
-        d.sendMessage("PerformAction");
+        kitDoor.Shut();  // nobody need stand at it: the player is usually far away
         kitDoor.lockState = LockState::Locked;
         CloseDoorAlarm.need("CloseDoorAlarm").play();
     }

@@ -3,6 +3,7 @@
 #include "interaction/interaction_manager.h"
 #include "levelflow/gamecontroller.h"
 #include "platform/doors.h"
+#include "player/player_health.h"
 #include "triggers/traps.h"
 
 #include <array>
@@ -109,6 +110,20 @@ ItemUse useCarTool(Inventory& inv, int slot, bool inZone, const char* name, bool
     return ItemUse::Used;
 }
 
+// A first-aid kit is used anywhere: the player's health notes it (the story's next prompt waits
+// for it) and its slot frees.
+ItemUse useFirstAidKit(Inventory& inv, int slot) {
+    PlayerHealth* health = inv.getComponent<PlayerHealth>();
+    if (!health) health = inv.world().findObjectOfType<PlayerHealth>();
+    if (!health) throw MissingReference("the level has no PlayerHealth");
+    health->usedFAK = true;
+    inv.world().log("i used the first aid kit");
+    inv.emptySlot(slot);
+    inv.addFreeSlot();
+    inv.CloseInventory();
+    return ItemUse::Used;
+}
+
 }  // namespace
 
 ItemUse useItemInZone(Inventory& inv, int slot) {
@@ -125,6 +140,7 @@ ItemUse useItemInZone(Inventory& inv, int slot) {
     case ItemKind::WaterBottle:
         return useCarTool(inv, slot, f.waterBottleUnlock, "WaterBottle", &InteractionManager::UseWaterBottle);
     case ItemKind::C4: return useCharge(inv, slot);
+    case ItemKind::Medikit: return useFirstAidKit(inv, slot);
     default: return ItemUse::NotUsable;
     }
 }

@@ -1,12 +1,17 @@
 // Checks a screenshot of nl-play: the picture is what it should be (dark, or lit with detail)
 // and the texts the front end reports drawing (PNG + ".txt") hold or lack given words.
 //   shot_check FILE.png [--dark] [--lit] [--has TEXT]... [--lacks TEXT]... [--layout]
+//              [--region X0 Y0 X1 Y1 LO HI]...
+// --region: the mean luminance (0..1) of a rectangle given in fractions of the picture (0,0 the
+// top left) lies within LO..HI.
 // --layout reads FILE.png.layout (the texts' extents and the controls' rectangles left visible)
 // and checks that all of them lie on the window and that no two overlap, unless one holds the
 // other (a label on its button, a lock on its level button).
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -89,7 +94,17 @@ int main(int argc, char** argv) {
         sum2 += l * l;
         colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
     }
-    stbi_image_free(px);
+    auto regionMean = [&](double x0, double y0, double x1, double y1) {
+        const int ax = std::clamp(static_cast<int>(x0 * w), 0, w - 1), bx = std::clamp(static_cast<int>(x1 * w), ax + 1, w);
+        const int ay = std::clamp(static_cast<int>(y0 * h), 0, h - 1), by = std::clamp(static_cast<int>(y1 * h), ay + 1, h);
+        double s = 0;
+        for (int y = ay; y < by; ++y)
+            for (int x = ax; x < bx; ++x) {
+                const unsigned char* p = px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+                s += (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
+            }
+        return s / static_cast<double>((bx - ax) * (by - ay));
+    };
     const double mean = sum / static_cast<double>(count);
     const double sd = std::sqrt(std::max(0.0, sum2 / static_cast<double>(count) - mean * mean));
     std::printf("%s: %dx%d, mean %.4f, deviation %.4f, %zu colours\n", file.c_str(), w, h, mean, sd, colours.size());
@@ -128,6 +143,16 @@ int main(int argc, char** argv) {
                 for (const std::string& t : texts) std::fprintf(stderr, "  %s\n", t.c_str());
                 ++failures;
             }
+        } else if (a == "--region" && i + 6 < argc) {
+            double v[6];
+            for (double& x : v) x = std::atof(argv[++i]);
+            const double m = regionMean(v[0], v[1], v[2], v[3]);
+            std::printf("region %.2f,%.2f..%.2f,%.2f: mean %.4f\n", v[0], v[1], v[2], v[3], m);
+            if (m < v[4] || m > v[5]) {
+                std::fprintf(stderr, "region %.2f,%.2f..%.2f,%.2f: mean luminance %.4f, expected %.4f..%.4f\n", v[0], v[1],
+                             v[2], v[3], m, v[4], v[5]);
+                ++failures;
+            }
         } else if (a == "--layout") {
             failures += checkLayout(file + ".layout");
         } else {
@@ -135,5 +160,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    stbi_image_free(px);
     return failures ? 1 : 0;
 }

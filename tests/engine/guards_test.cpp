@@ -121,6 +121,36 @@ TEST(Lint, ARequiredListLeftEmptyOrUnsetIsWarned) {
     }
 }
 
+// A cutscene event's method is checked against the components of its target, as an animation
+// event's is: a receiver left out (or a misspelt name) is a warning naming both.
+TEST(Lint, CutsceneEventsNeedAReceiver) {
+    struct Case {
+        const char* what;
+        const char* player;  // the "Player" object, or "" for none
+        const char* warning; // "" for none
+    };
+    const Case cases[] = {
+        {"both receivers", R"(, {"name": "Player", "components": [{"type": "TextDisplay"}, {"type": "PlayerHealth"}]})", ""},
+        {"no health", R"(, {"name": "Player", "components": [{"type": "TextDisplay"}]})",
+         "event 'Blow' of 'GuardCaught' calls TakeDamage, which no component of Player has"},
+        {"no player", "", "event 'Grab' of 'GuardCaught' sends ShowTextInfo to Player, which is not in the scene"},
+    };
+    for (const Case& c : cases) {
+        TestWorld w;
+        const auto problems = lintText(w.world(),
+            std::string(R"({"objects": [{"name": "Scene", "components": [{"type": "CutscenePlayer", "cutscene": "GuardCaught"}]})") +
+                c.player + "]}", "cut.json");
+        bool warned = false, other = false;
+        for (const Problem& p : problems) {
+            if (p.component != "CutscenePlayer") continue;
+            if (*c.warning && p.warning && p.text().find(c.warning) != std::string::npos) warned = true;
+            if (!*c.warning) other = true;  // a scene with every receiver gets no such line
+        }
+        EXPECT_EQ(warned, *c.warning != 0) << c.what;
+        EXPECT_FALSE(other) << c.what;
+    }
+}
+
 TEST(Settings, AFailedSaveTriesAgainOnlyAfterTheDelay) {
     TempDir dir;
     const std::string data = dir.path + "/data";

@@ -162,6 +162,57 @@ TEST(Runner, ARecordingsHeaderGivesTheSeedAndSceneTheCommandLineLeavesOpen) {
     EXPECT_EQ(nlRun("run --input " + dir.path + "/none.txt").code, 2);
 }
 
+// Every numeric argument is checked against the float it lands in, names are checked, and a
+// '#' inside a word is part of the word. Refused at once, before the run starts.
+TEST(Runner, InputScriptLinesAreCheckedBeforeTheRun) {
+    TempDir dir;
+    struct Case {
+        const char* line;
+        const char* inErr;  // empty: the script is accepted
+    };
+    const Case cases[] = {
+        {"at 5.5 move 1e-310 0 1", ""},  // a subnormal is as good as 0
+        {"at 1 look 1e39 0", "s.txt:1: value 1e+39 is too large for a float"},
+        {"at 1 move 0 1e400 1", "s.txt:1: expected a finite number"},
+        {"at 1e39 quit", "s.txt:1: '1e39' is not a time in seconds"},
+        {"at 1 teleport Player nan 0 0", "s.txt:1: expected a float, not 'nan'"},
+        {"at 1 touch 99999999999 1 1", "s.txt:1: a touch index is a whole number from 0 to 9"},
+        {"at 1 press Jump", "s.txt:1: unknown button 'Jump'"},
+        {"at 1 key Escap", "s.txt:1: unknown key 'Escap'"},
+        {"at 1 print Panel#2 # a comment", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string script = dir.path + "/s.txt";
+        std::ofstream(script) << c.line << "\n";
+        const Result r = nlRun("run " + kDemo + " --frames 2 --input " + script);
+        if (!*c.inErr) {
+            EXPECT_EQ(r.code, 0) << c.line << ": " << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.code, 2) << c.line;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.line << ": " << r.err;
+    }
+}
+
+// A run whose settings could not be written ends with its own status and a warning line.
+TEST(Runner, ALostSaveExitsThree) {
+    const Result r = nlRun("run 1 --seconds 3 --data-dir /proc/self");
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("warning: settings not saved in /proc/self"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("settings were not saved"), std::string::npos) << r.err;
+    EXPECT_EQ(nlRun("run 1 --seconds 3").code, 0);
+}
+
+// `lint --classes` lists every class for level authors: fields with their kind, unit, range
+// and marks, then the operations.
+TEST(Runner, LintListsTheClasses) {
+    const Result r = nlRun("lint --classes");
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const char* line : {"\nDoor : ", "\n  speed: a number; m/s", "\n  PlayerPlacer: an integer; player start draw, 0 to 5; runtime state",
+                             "\n  animationSet: an asset name (animset); required", "\n  TakeDamage(a float)", "\nBehaviourTreeRunner : "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
 TEST(Runner, LintListsEveryProblemOfEveryFile) {
     TempDir dir;
     const std::string many = dir.path + "/many.json";

@@ -29,6 +29,14 @@ struct Content {
         write(dir.path + "/prefabs/guard.json", R"({"name": "Guard", "tag": "Enemy",
             "components": [{"type": "Probe", "quiet": true, "target": "Eye", "count": 1}],
             "children": [{"name": "Eye", "position": [0, 1.5, 0], "components": [{"type": "Probe", "quiet": true}]}]})");
+        // Four copies of itself: 4^17 subtrees if nothing stopped it.
+        write(dir.path + "/prefabs/self.json", R"({"name": "Self", "children": [
+            {"name": "A", "prefab": "prefabs/self.json"}, {"name": "B", "prefab": "prefabs/self.json"},
+            {"name": "C", "prefab": "prefabs/self.json"}, {"name": "D", "prefab": "prefabs/self.json"}]})");
+        write(dir.path + "/prefabs/chain0.json", R"({"name": "P"})");
+        for (int i = 1; i <= 20; ++i)
+            write(dir.path + "/prefabs/chain" + std::to_string(i) + ".json",
+                  R"({"name": "P", "children": [{"name": "C", "prefab": "prefabs/chain)" + std::to_string(i - 1) + R"(.json"}]})");
     }
     WorldOptions options() const {
         WorldOptions o;
@@ -104,6 +112,27 @@ TEST(SceneFile, ABadFileIsRefusedWithItsPlaceNamed) {
          {"G: overrides: the prefab has no object 'Ear'"}},
         {"unnamed object", "{\"objects\": [{\"tag\": \"Enemy\"}]}", {"bad.json:1:", "name: every object needs a name"}},
         {"unknown object key", "{\"objects\": [{\"name\": \"A\", \"colour\": 1}]}", {"colour: unknown key of an object"}},
+        // Numbers checked against the type they land in, never clipped or made infinite.
+        {"enum one past its end", "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"Renderer\", \"shape\": 5}]}]}",
+         {"bad.json:2:", "A: Renderer.shape: value 5 is not one of 0 to 4"}},
+        {"layer 32", "{\"objects\": [\n{\"name\": \"A\", \"layer\": 32}]}", {"bad.json:2:", "A: layer: expected an integer from 0 to 31"}},
+        {"int above 32 bits", "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"Probe\", \"hits\": 4294967297}]}]}",
+         {"bad.json:2:", "A: Probe.hits: value 4.29497e+09 does not fit an integer"}},
+        {"float too large", "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"NavMeshAgent\", \"speed\": 1e300}]}]}",
+         {"bad.json:2:", "A: NavMeshAgent.speed: value 1e+300 is too large for a float"}},
+        {"position too large", "{\"objects\": [\n{\"name\": \"A\", \"position\": [1e300, 0, 0]}]}",
+         {"bad.json:2:", "A: position: value 1e+300 is too large for a float"}},
+        {"scale too large", "{\"objects\": [{\"name\": \"A\",\n \"scale\": [1, 1e39, 1]}]}", {"bad.json:2:", "A: scale: value 1e+39"}},
+        {"call argument too large", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"onPoke\": "
+                                    "[{\"target\": \"A\", \"component\": \"Probe\", \"method\": \"Hit\", \"arg\": 1e39}]}]}]}",
+         {"A: Probe.onPoke: Probe.Hit: value 1e+39 is too large for a float"}},
+        {"duplicate key", "{\"objects\": [{\"name\": \"Dice\",\n \"name\": \"Dice2\"}]}", {"bad.json:2:", "the key \"name\" is given twice"}},
+        {"setting of the wrong kind", "{\"settings\": {\"agentRadius\": \"wide\"}, \"objects\": []}",
+         {"settings.agentRadius: a scene setting is a number or true/false, not a string"}},
+        {"prefab that places itself", "{\"objects\": [\n{\"name\": \"S\", \"prefab\": \"prefabs/self.json\"}]}", {"prefab 'prefabs/self.json' places itself"}},
+        {"prefab path out of content", "{\"objects\": [\n{\"name\": \"S\", \"prefab\": \"../content/prefabs/guard.json\"}]}",
+         {"bad.json:2:", "is not a prefab file under content/"}},
+        {"build-list key in a scene", "{\"scenes\": [], \"objects\": []}", {"scenes: unknown key"}},
     };
     for (const Case& c : cases) {
         TestWorld w(1, "", content.options());
@@ -143,6 +172,74 @@ TEST(SceneFile, LintListsEveryProblemOfAFile) {
     for (size_t i = 0; i < errors.size(); ++i) EXPECT_EQ(errors[i].rfind(expected[i], 0), 0u) << errors[i];
     EXPECT_TRUE(w->roots().empty()) << "lint builds nothing that stays";
     // Unset required references are warnings of lint only.
+}
+
+// lint stops where the loader stops: a prefab placing itself is one error at once, a chain
+// of prefabs deeper than the limit is refused by both.
+TEST(SceneFile, LintStopsPrefabsWhereTheLoaderDoes) {
+    Content content;
+    TestWorld w(1, "", content.options());
+    auto errors = [&](const std::string& text) {
+        std::vector<std::string> out;
+        for (const Problem& p : lintText(w.world(), text, "nest.json"))
+            if (!p.warning) out.push_back(p.text());
+        return out;
+    };
+    auto self = errors(R"({"objects": [{"name": "S", "prefab": "prefabs/self.json"}]})");
+    ASSERT_EQ(self.size(), 4u) << ::testing::PrintToString(self);  // one for each of its four copies
+    EXPECT_NE(self[0].find("places itself"), std::string::npos) << self[0];
+    for (int depth : {SceneLoader::kMaxPrefabDepth, SceneLoader::kMaxPrefabDepth + 1}) {
+        const std::string text = R"({"objects": [{"name": "S", "prefab": "prefabs/chain)" + std::to_string(depth - 1) + R"(.json"}]})";
+        const bool refused = depth > SceneLoader::kMaxPrefabDepth;
+        EXPECT_EQ(!errors(text).empty(), refused) << depth;
+        bool thrown = false;
+        try {
+            w->loadSceneText(text, "nest.json");
+        } catch (const LoadError& e) {
+            thrown = true;
+            EXPECT_NE(std::string(e.what()).find("prefabs nest more than 16 deep"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(thrown, refused) << depth;
+    }
+}
+
+// lint picks the checker from the file's place, so a scene is checked as a scene whatever
+// keys it has.
+TEST(SceneFile, LintChecksAFileByItsPlace) {
+    Content content;
+    TestWorld w(1, "", content.options());
+    EXPECT_EQ(fileKindOf("content/scenes/house.json"), FileKind::Scene);
+    EXPECT_EQ(fileKindOf("/x/content/prefabs/house/body.json"), FileKind::Prefab);
+    EXPECT_EQ(fileKindOf("content/build.json"), FileKind::BuildList);
+    EXPECT_EQ(fileKindOf("content/ai/mechanic.json"), FileKind::Tree);
+    EXPECT_EQ(fileKindOf("content/animsets/clips.json"), FileKind::Clips);
+    EXPECT_EQ(fileKindOf("elsewhere.json"), FileKind::Auto);
+    for (const char* key : {"scenes", "root", "clips", "levels", "states", "length", "adGameId"}) {
+        const std::string text = std::string("{\"objects\": [],\n \"") + key + "\": []}";
+        for (const char* file : {"scenes/odd.json", "odd.json"}) {
+            auto p = lintText(w.world(), text, file);
+            ASSERT_EQ(p.size(), 1u) << key << " " << file;
+            EXPECT_EQ(p[0].text(), std::string(file) + ":2:2: " + key + ": unknown key (a scene has name, settings and objects)");
+        }
+    }
+    auto build = lintText(w.world(), "{\"scenes\": [\"scenes/menu.json\",\n \"scenes/gone.json\", 3]}", "build.json");
+    ASSERT_EQ(build.size(), 2u);
+    EXPECT_EQ(build[0].text(), "build.json:2:2: scenes: missing scene file 'scenes/gone.json'");
+    EXPECT_EQ(build[1].line, 2);
+}
+
+// Two classes under one name are an error of lint and of the runner, whichever registers last.
+TEST(Bindings, AClassNameRegisteredTwiceIsAnError) {
+    EXPECT_TRUE(registryProblems().empty());
+    static ClassBinding first, second;
+    first.name = second.name = "TwiceRegisteredStandIn";
+    Registry::instance().add(first);
+    Registry::instance().add(second);
+    Registry::instance().add(second);
+    auto p = registryProblems();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NE(p[0].text().find("two classes are registered as 'TwiceRegisteredStandIn'"), std::string::npos) << p[0].text();
+    EXPECT_EQ(Registry::instance().find("TwiceRegisteredStandIn"), &first) << "the first stays";
 }
 
 TEST(SceneFile, ALevelThatSetsRuntimeStateIsWarned) {

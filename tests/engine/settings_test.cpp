@@ -184,6 +184,37 @@ TEST(Settings, ADamagedFileIsSetAsideWithOneWarning) {
     EXPECT_EQ(readText(file + ".damaged-1"), "second");
 }
 
+// A save that cannot be written says so once, naming the folder and the reason, and is tried
+// again later; a stale temporary beside the file never blocks a save. (/proc/self refuses new
+// files even to root, who can write a read-only folder.)
+TEST(Settings, AFailedSaveIsOneWarningNamingTheFolder) {
+    {
+        TempDir dir;
+        fs::create_directories(dir.path + "/settings.json.tmp");  // what used to block every save
+        Settings s(dir.path);
+        s.setInt("LevelsCleared", 2);
+        EXPECT_TRUE(s.save());
+        EXPECT_EQ(Settings(dir.path).getInt("LevelsCleared"), 2);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2) << "no temporaries left";
+    }
+    TestWorld w(1, "/proc/self");
+    w->settings().setInt("LevelsCleared", 3);
+    w.run(7.0);  // the save 2 s after the change, then its retries
+    EXPECT_EQ(w.countLogged("warning: settings not saved in /proc/self ("), 1) << w.logText();
+    EXPECT_TRUE(w->settings().saveFailing());
+    EXPECT_TRUE(w->settings().dirty()) << "the values wait for the next try";
+
+    if (::geteuid() != 0) {  // a damaged file in a read-only folder cannot be set aside
+        TempDir ro;
+        std::ofstream(ro.path + "/settings.json") << "garbage";
+        fs::permissions(ro.path, fs::perms::owner_read | fs::perms::owner_exec);
+        Settings damaged(ro.path);
+        EXPECT_EQ(damaged.warning().find("kept as"), std::string::npos) << damaged.warning();
+        EXPECT_NE(damaged.warning().find("could not be set aside"), std::string::npos) << damaged.warning();
+        fs::permissions(ro.path, fs::perms::owner_all);
+    }
+}
+
 // The game's own keys, exactly as the level data and the earlier installs know them.
 TEST(SettingsKeys, NamesTypesAndDefaults) {
     struct Int {

@@ -129,6 +129,70 @@ TEST(MonsterTree, PatrolsSeesInTheOpenNotBehindAWallChasesAndAttacks) {
     EXPECT_EQ(tree.currentAction(), "Attack");
 }
 
+// Out of sight it does not home on him: it hears him run (and first stands still, suspicious),
+// goes to where it last saw or heard him, searches there a while, then takes up its round.
+TEST(MonsterTree, HearsARunnerPausesGoesToTheLastPlaceSearchesAndReturns) {
+    MonsterContent content;
+    TestWorld w(1, "", content.options());
+    w.load(kScene);
+    w.step();
+    auto& tree = w.get<BehaviourTreeRunner>("Mechanic");
+    SceneObject& monster = w.obj("Mechanic");
+    SceneObject& player = w.obj("Player");
+    tree.setEnabled(false);
+    monster.transform().setPosition({0, 0, 0});
+    monster.transform().setRotation(math::euler(0, 180, 0));  // its back to him
+    tree.viewRange = 0;  // blind, for the part by ear
+    w.step();
+    tree.setEnabled(true);
+
+    // He walks behind its back: nothing. He runs: it hears him, and stops to listen first.
+    player.transform().setPosition({4, 0, 3});
+    w.step(2);
+    for (int i = 0; i < 30; ++i) {
+        player.transform().setPosition(player.transform().position() + Vec3(-1.5f / 60, 0, 0));
+        w.step();
+    }
+    EXPECT_EQ(tree.currentAction(), "Patrol") << "a walk is not heard";
+    for (int i = 0; i < 20; ++i) {
+        player.transform().setPosition(player.transform().position() + Vec3(-4.0f / 60, 0, 0));
+        w.step();
+    }
+    EXPECT_EQ(tree.currentAction(), "Investigate");
+    ASSERT_TRUE(tree.hasClue());
+    const Vec3 heard = tree.clue();
+    const Vec3 before = monster.transform().position();
+    w.run(0.8);
+    EXPECT_LT(glm::distance(monster.transform().position(), before), 0.1f) << "the suspicious pause";
+    // He hides behind the wall, still: it goes to where it heard him, not to where he is.
+    player.transform().setPosition({0, 0, 9});
+    w.run(5.0);
+    EXPECT_LT(flatDistance(monster, player), 12.0f);
+    Vec3 at = monster.transform().position();
+    EXPECT_LT(glm::length(Vec2{at.x - heard.x, at.z - heard.z}), 1.5f) << "at the place it heard him";
+    EXPECT_EQ(tree.currentAction(), "Investigate") << "searching there";
+    w.run(5.0);
+    EXPECT_FALSE(tree.hasClue());
+    EXPECT_EQ(tree.currentAction(), "Patrol") << "back to its round";
+
+    // Seen and then lost behind the wall: it goes to the last place it saw him.
+    tree.viewRange = 12;
+    tree.setEnabled(false);
+    monster.transform().setPosition({0, 0, 0});
+    monster.transform().setRotation(math::euler(0, 0, 0));
+    player.transform().setPosition({6, 0, 7});
+    w.step();
+    tree.setEnabled(true);
+    w.step(5);
+    EXPECT_EQ(tree.currentAction(), "Chase");
+    EXPECT_EQ(tree.spotted(), 1) << "a first sight";
+    player.transform().setPosition({0, 0, 9});  // gone behind the wall at once, unheard
+    w.run(1.0);
+    EXPECT_EQ(tree.currentAction(), "Investigate");
+    EXPECT_NEAR(tree.clue().x, 6, 0.5f);
+    EXPECT_NEAR(tree.clue().z, 7, 0.5f);
+}
+
 }  // namespace
 }  // namespace nl::test
 
@@ -137,20 +201,49 @@ TEST(MonsterTreeFile, LintChecksTreeFiles) {
     nl::test::TestWorld w;
     std::string shipped;
     ASSERT_TRUE(nl::readFile(std::string(NIGHTLATCH_CONTENT_DIR) + "/ai/mechanic.json", shipped));
-    EXPECT_TRUE(nl::lintText(w.world(), shipped, "mechanic.json").empty());
-    // the broken node is named by its path from the root
+    EXPECT_TRUE(nl::lintText(w.world(), shipped, "content/ai/mechanic.json").empty());
+    // the broken node is named by its place and its path from the root
     const struct {
         const char* tree;
+        const char* place;
         const char* path;
     } cases[] = {
-        {R"({"root": {"sequence": [{"kind": "odd"}]}})", "root/sequence[0]"},
-        {R"({"root": {"selector": [{"action": "Patrol"}, {"sequence": [{"action": "Chase"}, {}]}]}})",
+        {"{\"root\": {\"sequence\": [\n  {\"kind\": \"odd\"}]}}", "ai/bad.json:2:3: ", "root/sequence[0]"},
+        {R"({"root": {"selector": [{"action": "Patrol"}, {"sequence": [{"action": "Chase"}, {}]}]}})", "ai/bad.json:1:",
          "root/selector[1]/sequence[1]"},
     };
     for (const auto& c : cases) {
-        auto problems = nl::lintText(w.world(), c.tree, "bad.json");
+        auto problems = nl::lintText(w.world(), c.tree, "ai/bad.json");
         ASSERT_EQ(problems.size(), 1u) << c.path;
-        EXPECT_EQ(problems[0].file, "bad.json");
-        EXPECT_EQ(problems[0].text().rfind(std::string("bad.json: ") + c.path + ": ", 0), 0u) << problems[0].text();
+        EXPECT_EQ(problems[0].file, "ai/bad.json");
+        EXPECT_EQ(problems[0].text().rfind(c.place, 0), 0u) << problems[0].text();
+        EXPECT_NE(problems[0].text().find(std::string(": ") + c.path + ": a node has exactly one of"), std::string::npos)
+            << problems[0].text();
+    }
+    // Declared as a tree, a file outside content/ai/ is checked as one.
+    EXPECT_EQ(nl::lintText(w.world(), R"({"root": {"action": "Fly"}})", "x.json", nl::FileKind::Tree).size(), 1u);
+}
+
+// A tree nested past the limit is refused with its place, not read until the stack runs out;
+// a tree name is an asset name, so no path leads out of content/ai/.
+TEST(MonsterTreeFile, DeepTreesAndPathNamesAreRefused) {
+    nl::test::TestWorld w;
+    std::string deep = "{\"root\": ";
+    for (int i = 0; i < 150; ++i) deep += "{\"invert\": ";
+    deep += "{\"action\": \"Idle\"}";
+    for (int i = 0; i < 150; ++i) deep += "}";
+    deep += "}";
+    auto problems = nl::lintText(w.world(), deep, "ai/deep.json");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].message.find("nests more than 64 nodes deep"), std::string::npos) << problems[0].text();
+    EXPECT_GT(problems[0].line, 0);
+
+    for (const char* name : {"../scenes/house", "../../../../some/deep", "/etc/passwd", "ai/mechanic"}) {
+        const std::string scene = std::string(R"({"objects": [{"name": "M", "components": [{"type": "BehaviourTreeRunner", "tree": ")") +
+                                  name + "\"}]}]}";
+        EXPECT_THROW(w->loadSceneText(scene, "level.json"), nl::LoadError) << name;
+        auto p = nl::lintText(w.world(), scene, "level.json");
+        ASSERT_FALSE(p.empty()) << name;
+        EXPECT_NE(p[0].text().find("M: BehaviourTreeRunner.tree: unknown behaviourtree"), std::string::npos) << p[0].text();
     }
 }

@@ -142,7 +142,7 @@ TEST(FlowFaults, MovementAndActionKeysWaitForTheControlsTheyStandFor) {
 
 TEST(FlowFaults, AnUnlockedLevelWithAnEmptyBuildSlotTellsThePlayer) {
     OwnBuildList build(R"({"scenes": [{"name": "MainMenu", "file": "scenes/menu.json"},
-      {"name": "House", "file": "scenes/house.json"}, {"name": "Unbuilt", "file": ""}]})");
+      {"name": "House", "file": "scenes/house.json"}, null]})");
     TestWorld w(1, "", build.options());
     w->settings().setInt("LevelsCleared", 1);
     w->settings().setInt("QualitySettings", 2);

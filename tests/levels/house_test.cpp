@@ -58,3 +58,41 @@ TEST(HouseLevel, CaughtThenContinuedAndTheMonsterBackAtItsSpawn) {
         EXPECT_EQ(firstFault(w), "") << "seed " << seed;
     }
 }
+
+// The House's side paths a player meets off the escape route: the bloody hammer knocks both
+// boards off the back door (each board counts itself on the door, so the door authors none),
+// and the bed and the kitchen table hide the player and let him out again.
+TEST(HouseLevel, HammerKnocksTheBoardsOffAndTheHidingSpotsHide) {
+    TestWorld w(3);
+    InputScript s = InputScript::parse(R"(
+at 5.3 teleport Player -7.5 4.2 -6.2
+at 5.5 look 0 -27
+at 5.8 press Submit2
+at 6.2 look 0 27
+at 6.5 teleport Player 4.3 1 -6.6
+at 7.0 click Canvas/InventoryButton
+at 7.2 click Canvas/InventoryPanel/Slot0
+at 7.4 click Canvas/InventoryPanel/Use
+at 9.0 print Story/BackDoor Door.barricadeCount
+at 9.5 teleport Player -5.9 4.2 4.2
+at 10.0 click Canvas/HideButton
+at 10.5 print Player
+at 11.0 click Canvas/ShowButton
+at 11.5 teleport Player -5.6 1 4.8
+at 12.0 click Canvas/HideTableButton
+at 12.5 print Player
+at 13.0 click Canvas/ShowTableButton
+at 13.5 print Player
+at 14 quit
+)", "house-side-paths");
+    w.loadBuild(1);
+    w->inputSource = [&s](World& world) { s.apply(world); };
+    while (!w->quitRequested() && w->unscaledTime() < 30) w.step(1, 1.0f / 60.0f);
+    w->inputSource = nullptr;
+    EXPECT_TRUE(w.logged("Story/BackDoor Door.barricadeCount=0"));
+    EXPECT_EQ(w->find("DoorBarricade"), nullptr);
+    EXPECT_EQ(w->find("DoorBarricade1"), nullptr);
+    EXPECT_EQ(w.countLogged("Player active=false"), 2);  // under the bed, under the table
+    EXPECT_TRUE(w.obj("Player").activeInHierarchy());
+    EXPECT_EQ(firstFault(w), "");
+}

@@ -183,7 +183,7 @@ TEST_F(AnimFixture, UnknownStatesClipsAndCutscenesAreRefusedByLoadAndLint) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.component);
         const std::string scene =
-            std::string(R"({"objects": [{"name": "Thing", "components": [)") + c.component + "]}]}";
+            std::string(R"({"objects": [{"name": "Thing", "components": [)") + c.component + R"(, {"type": "Probe"}]}]})";
         try {
             w->world().loadSceneText(scene, "level.json");
             ADD_FAILURE() << "loaded";
@@ -196,6 +196,19 @@ TEST_F(AnimFixture, UnknownStatesClipsAndCutscenesAreRefusedByLoadAndLint) {
         EXPECT_NE(problems[0].text().find(c.message), std::string::npos) << problems[0].text();
         EXPECT_EQ(problems[0].object, "Thing");
     }
+}
+
+// An animation event calls a method by name on its object's components: lint warns of a name
+// no component has (a misspelt "EndAtack"), naming the state and the object.
+TEST_F(AnimFixture, AnEventMethodNoComponentHasIsRefused) {
+    content.write("animsets/monster.json", R"({"states": [
+        {"name": "Attack", "length": 1.0, "events": [{"time": 0.2, "method": "Step"}, {"time": 0.8, "method": "EndAtack"}]}]})");
+    const std::string scene = R"({"objects": [{"name": "Monster", "components": [
+        {"type": "Animator", "animationSet": "monster"}, {"type": "Probe"}]}]})";
+    auto problems = lintText(w->world(), scene, "level.json");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text(), "level.json:2:30: warning: Monster: Animator.animationSet: state 'Attack' of 'monster' calls "
+                                  "EndAtack, which no component of Monster has");
 }
 
 // A game class that names a state of another object's controller checks it in its validate hook.
@@ -216,7 +229,7 @@ void TrunkOpener::bind(Binder<TrunkOpener>& b) {
 
 TEST_F(AnimFixture, GameClassesCheckTheStatesTheyNameOnOtherControllers) {
     const std::string scene = R"({"objects": [
-        {"name": "Trunk", "components": [{"type": "Animator", "animationSet": "guard"}]},
+        {"name": "Trunk", "components": [{"type": "Animator", "animationSet": "guard"}, {"type": "Probe"}]},
         {"name": "Zone", "components": [{"type": "TrunkOpener", "trunk": "Trunk", "openState": "Opne"}]}]})";
     EXPECT_THROW(w->world().loadSceneText(scene, "level.json"), LoadError);
     auto problems = lintText(w->world(), scene, "level.json");

@@ -93,6 +93,7 @@ TEST(PostProcessingTest, ProfilesAreSharedByNameAndTheBehaviourGatesThem) {
         b.setEnabled(true);
     }
     EXPECT_FALSE(a.setEffect("glow", true));
+    EXPECT_EQ(w.countLogged("unknown effect 'glow'"), 1) << w.logText();
     // The switches outlive the scene, as an asset's do.
     a.setEffect("motionBlur", false);
     w.load(R"({"objects": [{"name": "Cam2", "components": [{"type": "PostProcessing", "profile": "Menu"}]}]})");

@@ -61,8 +61,8 @@ std::string TestWorld::logText() const {
 }
 
 TempDir::TempDir() {
-    char tmpl[] = "/tmp/nightlatch-test-XXXXXX";
-    if (char* p = ::mkdtemp(tmpl)) path = p;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "nightlatch-test-XXXXXX").string();
+    if (char* p = ::mkdtemp(tmpl.data())) path = p;
 }
 
 TempDir::~TempDir() {

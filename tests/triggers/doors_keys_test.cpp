@@ -102,6 +102,7 @@ TEST(DoorClose, TheThirdPrisonerShutsAndLocksTheOpenDoorAndStopsThemAll) {
         moveTo(w, "P2", {0.5f, 1, 0});
         EXPECT_EQ(w.get<DoorClose>("Cell").count, 0);
         EXPECT_EQ(door.lockState, open ? LockState::Locked : LockState::Open);
+        EXPECT_FALSE(door.isOpen);  // shut with nobody in its side volumes (it has none here)
         EXPECT_EQ(w.get<AudioSource>("Alarm").isPlaying(), open);
         EXPECT_EQ(w.logged("i am open"), open);
         for (const char* p : {"P1", "P2", "P3"}) EXPECT_FALSE(w.get<NavMeshAgent>(p).enabled()) << p;

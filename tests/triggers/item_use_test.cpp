@@ -4,6 +4,7 @@
 #include "platform/doors.h"
 #include "platform/inventory.h"
 #include "platform/player.h"
+#include "player/player_health.h"
 #include "trigger_scene.h"
 #include "triggers/traps.h"
 
@@ -157,6 +158,19 @@ TEST_F(Zones, TheLighterAndTheCarToolsWorkInTheirZonesAndFreeTheirSlot) {
         EXPECT_EQ(inv().findKind(c.kind), -1);
         EXPECT_EQ(inv().freeSlotCount(), free + 1);
     }
+}
+
+// The first-aid kit needs no zone: used anywhere, it tells the player's health and frees its slot.
+TEST_F(Zones, TheFirstAidKitIsUsedAnywhere) {
+    PlayerHealth* health = w.obj("Player").addComponent<PlayerHealth>();
+    walkTo(5);
+    const int free = inv().freeSlotCount();
+    use(ItemKind::Medikit);
+    EXPECT_TRUE(health->usedFAK);
+    EXPECT_TRUE(w.logged("i used the first aid kit"));
+    EXPECT_EQ(inv().findKind(ItemKind::Medikit), -1);
+    EXPECT_EQ(inv().freeSlotCount(), free) << "the kit's slot is free again";
+    EXPECT_NE(shown(), "YOU CAN'T USE IT HERE");
 }
 
 TEST_F(Zones, FourChargesAtFourPlacesAndOnlyOneAtEach) {

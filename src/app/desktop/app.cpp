@@ -1,5 +1,6 @@
 #include "app/desktop/app.h"
 
+#include "app/desktop/al_mixer.h"
 #include "app/desktop/gl.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/scene_view.h"
@@ -88,7 +89,7 @@ bool writePng(const std::string& file, int w, int h) {
 }
 
 struct Stats {
-    std::vector<double> logic, draw;
+    std::vector<double> logic, draw, shadows;
     int drawCalls = 0, triangles = 0;
     static double mean(const std::vector<double>& v) {
         double s = 0;
@@ -288,12 +289,19 @@ private:
     }
 
     void openSound() {
-        std::string why;
-        if (mixer_.open(&why)) {
+        // Sound in space on OpenAL Soft; the SDL mixer (panned by hand) when no OpenAL device
+        // opens; silence when neither does.
+        std::string why, whySdl;
+        if (alMixer_.open(&why)) {
+            alMixer_.prepare(world_->service<Audio>().clips());
+            world_->service<Audio>().setMixer(&alMixer_);
+            std::fprintf(stderr, "nightlatch: sound on OpenAL (%s)\n", alMixer_.output().c_str());
+        } else if (mixer_.open(&whySdl)) {
             mixer_.prepare(world_->service<Audio>().clips());
             world_->service<Audio>().setMixer(&mixer_);
+            std::fprintf(stderr, "nightlatch: %s; sound on the SDL mixer\n", why.c_str());
         } else {
-            std::fprintf(stderr, "nightlatch: no sound device (%s); playing silent\n", why.c_str());
+            std::fprintf(stderr, "nightlatch: no sound device (%s; %s); playing silent\n", why.c_str(), whySdl.c_str());
         }
     }
 
@@ -313,6 +321,7 @@ private:
 
         updateCursor();
         const auto t0 = Clock::now();
+        world_->service<Rendering>().setDrawing(true);  // what only shows on screen is posed
         for (int i = 0; i < steps && running_; ++i) {
             world_->step(dt);
             if (world_->quitRequested() || (script_ && script_->quitSeen())) break;
@@ -538,6 +547,8 @@ private:
     RenderStats draw(int& dw, int& dh) {
         // v-sync as the quality level says (never while taking a picture)
         view_ = gatherScene(*world_, viewOptions_, frameScene_);
+        frameScene_.measureShadows = o_.stats;  // the shadow passes timed apart
+        if (!o_.shadows) frameScene_.shadowLights = 0;
         const int wantVsync = shooting_ ? 0 : (view_.vSync > 0 ? 1 : 0);
         if (wantVsync != vsync_) {
             SDL_GL_SetSwapInterval(wantVsync);
@@ -572,13 +583,14 @@ private:
     void recordStats(double logicMs, double drawMs, const RenderStats& rs) {
         stats_.logic.push_back(logicMs);
         stats_.draw.push_back(drawMs);
+        stats_.shadows.push_back(rs.shadowMs);
         stats_.drawCalls = rs.drawCalls;
         stats_.triangles = rs.triangles;
         if (o_.stats && world_->unscaledTime() - statsPrinted_ >= 1.0) {
             statsPrinted_ = world_->unscaledTime();
-            std::printf("stats: frame %lld logic %.3f ms draw %.3f ms (%d draws, %d triangles)\n",
+            std::printf("stats: frame %lld logic %.3f ms draw %.3f ms, of it shadows %.3f ms (%d draws, %d triangles, %d shadow draws)\n",
                         static_cast<long long>(world_->frameCount()), stats_.logic.back(), stats_.draw.back(),
-                        rs.drawCalls, rs.triangles);
+                        rs.shadowMs, rs.drawCalls, rs.triangles, rs.shadowDraws);
         }
     }
 
@@ -626,6 +638,9 @@ private:
             std::printf("stats: %zu frames at %dx%d: logic mean %.3f ms p95 %.3f ms; draw mean %.3f ms p95 %.3f ms; %d draws, %d triangles\n",
                         stats_.logic.size(), winW_, winH_, Stats::mean(stats_.logic), Stats::p95(stats_.logic),
                         Stats::mean(stats_.draw), Stats::p95(stats_.draw), stats_.drawCalls, stats_.triangles);
+            // the same frames' drawing with and without their shadow maps
+            std::printf("stats: draw with shadows mean %.3f ms; without (their passes taken out) %.3f ms\n",
+                        Stats::mean(stats_.draw), Stats::mean(stats_.draw) - Stats::mean(stats_.shadows));
         }
         if (world_) {
             if (recorder_) saveRecording(o_.record, true);
@@ -643,7 +658,8 @@ private:
     PlayResult result_ = PlayResult::Done;
     SceneRenderer renderer_;
     Screens screens_;
-    SynthMixer mixer_;  // before the world: the world's audio points at it until tear-down
+    AlMixer alMixer_;   // the mixers before the world: its audio points at one until tear-down
+    SynthMixer mixer_;
     std::unique_ptr<World> world_;
     std::optional<InputScript> script_;
     std::optional<InputRecorder> recorder_;  // --record

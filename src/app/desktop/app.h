@@ -21,6 +21,7 @@ struct PlayOptions {
     std::string picturesDir;  ///< where F12's pictures and F9's recordings go ("" the working folder)
     bool stats = false;       ///< print logic and drawing time per frame
     bool sound = true;
+    bool shadows = true;  ///< false: no shadow maps whatever the quality level (--no-shadows, to measure)
     bool debugDraw = false;   ///< start with the F3 view (colliders, casts, navmesh)
     uint64_t seed = 0;        ///< 0: a fresh seed each run (a fixed one with --screenshot)
     std::string ads = "ready";

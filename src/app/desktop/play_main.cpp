@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     app.add_flag("--debug-draw", o.debugDraw, "Start with the F3 view: colliders, casts and the navmesh");
     bool mute = false;
     app.add_flag("--no-sound", mute, "Play without opening the sound device");
+    bool noShadows = false;
+    app.add_flag("--no-shadows", noShadows, "Draw without shadow maps whatever the quality level (to compare costs)");
     app.add_option("--seed", o.seed, "Seed of the world's generator (default: a new one each game)");
     app.add_option("--content", o.content, "The content folder");
     app.add_option("--ads", o.ads, "Whether ads are ready")->check(CLI::IsMember({"ready", "never"}));
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     o.sound = !mute;
+    o.shadows = !noShadows;
     if (!windowed.empty()) {
         int w = 0, h = 0;
         char x = 0, rest = 0;

@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -60,6 +61,57 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec2 uViewport;
 uniform float uVignette;
+// x to the 32nd by squaring: pow() is a log and an exp per pixel on a software rasteriser
+float pow32(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
+}
+
+#ifdef SHADOWS
+// shadows: the draw's lamp indices that have a cube map (-1 none), the first spot's map
+// the lamps with a cube map are lit here, apart from the others: a sampler cannot be chosen by
+// a loop's index, and a branch per lamp would cost every fetch on every pixel
+uniform vec4 uShadowLampPos[4];
+uniform vec3 uShadowLampColor[4];
+uniform samplerCube uShadowCube0;
+uniform samplerCube uShadowCube1;
+uniform samplerCube uShadowCube2;
+uniform samplerCube uShadowCube3;
+uniform int uSpotShadow;
+uniform sampler2D uSpotMap;
+uniform mat4 uSpotViewProj;
+uniform float uBeam;
+
+// 1 lit, 0 in the shadow: the stored distance (over the range) nearer the light than this point
+float cubeShadow(samplerCube map, vec3 fromLight, float range, float slope) {
+    float stored = texture(map, fromLight).r;
+    float here = length(fromLight) / range;
+    return here - (0.015 + 0.03 * slope) > stored ? 0.0 : 1.0;
+}
+void shadowLamp(samplerCube map, vec4 posRange, vec3 col, vec3 N, vec3 V, inout vec3 light, inout vec3 specular) {
+    vec3 L = posRange.xyz - vWorld;
+    float d = length(L);
+    L /= max(d, 1e-4);
+    float q = d / max(posRange.w, 1e-3);
+    float att = clamp(1.0 - q * q, 0.0, 1.0);
+    att *= att;
+    float nl = max(dot(N, L), 0.0);
+    att *= cubeShadow(map, -L * d, max(posRange.w, 1e-3), 1.0 - nl);
+    light += col * nl * att;
+    specular += col * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * 0.25;
+}
+float spotShadow(vec3 world, vec3 light, float range, float slope) {
+    vec4 c = uSpotViewProj * vec4(world, 1.0);
+    vec3 p = c.xyz / c.w * 0.5 + 0.5;
+    if (c.w <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
+    float stored = texture(uSpotMap, p.xy).r;
+    return length(world - light) / range - (0.01 + 0.02 * slope) > stored ? 0.0 : 1.0;
+}
+
+#endif
 
 #ifdef DISSOLVE
 float hash(vec3 p) {
@@ -75,15 +127,6 @@ float noise(vec3 x) {
                mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x), mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y), f.z);
 }
 #endif
-
-// x to the 32nd by squaring: pow() is a log and an exp per pixel on a software rasteriser
-float pow32(float x) {
-    x *= x;
-    x *= x;
-    x *= x;
-    x *= x;
-    return x * x;
-}
 
 void main() {
     vec3 emission = uEmission;
@@ -113,6 +156,12 @@ void main() {
         light += uPointColor[i] * nl * att;
         specular += uPointColor[i] * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * 0.25;
     }
+#ifdef SHADOWS
+    shadowLamp(uShadowCube0, uShadowLampPos[0], uShadowLampColor[0], N, V, light, specular);
+    shadowLamp(uShadowCube1, uShadowLampPos[1], uShadowLampColor[1], N, V, light, specular);
+    shadowLamp(uShadowCube2, uShadowLampPos[2], uShadowLampColor[2], N, V, light, specular);
+    shadowLamp(uShadowCube3, uShadowLampPos[3], uShadowLampColor[3], N, V, light, specular);
+#endif
     for (int i = 0; i < uSpotCount; ++i) {
         vec3 L = uSpotPos[i].xyz - vWorld;
         float d = length(L);
@@ -121,8 +170,13 @@ void main() {
         float att = clamp(1.0 - q * q, 0.0, 1.0);
         att *= att;
         float cosA = dot(-L, normalize(uSpotDir[i].xyz));
-        float cone = smoothstep(uSpotDir[i].w, mix(uSpotDir[i].w, 1.0, 0.35), cosA);
+        // a hot core inside a soft edge: the beam's disc reads on a wall
+        float cone = smoothstep(uSpotDir[i].w, mix(uSpotDir[i].w, 1.0, 0.2), cosA);
+        cone *= 0.75 + 0.6 * smoothstep(mix(uSpotDir[i].w, 1.0, 0.55), 1.0, cosA);
         float nl = max(dot(N, L), 0.0);
+#ifdef SHADOWS
+        if (i == 0 && uSpotShadow != 0) att *= spotShadow(vWorld, uSpotPos[0].xyz, uSpotPos[0].w, 1.0 - nl);
+#endif
         light += uSpotColor[i] * nl * att * cone;
         specular += uSpotColor[i] * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * cone * 0.3;
     }
@@ -132,6 +186,25 @@ void main() {
     }
     vec3 color = base * light + specular + emission;
     float dist = length(uEye - vWorld);
+    // The flashlight's beam in the air: light scattered towards the eye, gathered at a few
+    // points along the view ray that lie in the cone (stopped by the spot's shadow map).
+#ifdef SHADOWS
+    if (uBeam > 0.0 && uSpotCount > 0) {
+        vec3 ray = vWorld - uEye;
+        float scatter = 0.0;
+        for (int k = 0; k < 6; ++k) {
+            vec3 q = uEye + ray * ((float(k) + 0.5) / 6.0);
+            vec3 Lq = q - uSpotPos[0].xyz;
+            float dq = length(Lq);
+            float cq = dot(Lq / max(dq, 1e-4), normalize(uSpotDir[0].xyz));
+            float inCone = smoothstep(uSpotDir[0].w, mix(uSpotDir[0].w, 1.0, 0.3), cq);
+            float fall = clamp(1.0 - dq / uSpotPos[0].w, 0.0, 1.0);
+            float lit = uSpotShadow != 0 ? spotShadow(q, uSpotPos[0].xyz, uSpotPos[0].w, 0.0) : 1.0;
+            scatter += inCone * fall * fall * lit;
+        }
+        color += uSpotColor[0] * scatter / 6.0 * min(dist, 12.0) * 0.035 * uBeam;
+    }
+#endif
     float fd = uFogDensity * dist;
     float fog = exp(-fd * fd);
     color = mix(uFogColor, color, clamp(fog, 0.0, 1.0));
@@ -192,6 +265,27 @@ const char* kLineFS = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
+)";
+
+// Shadow maps store the distance to the light over its range.
+const char* kShadowVS = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kShadowFS = R"(
+in vec3 vWorld;
+out vec4 fragColor;
+uniform vec3 uLight;
+uniform float uRange;
+void main() { fragColor = vec4(length(vWorld - uLight) / uRange, 0.0, 0.0, 1.0); }
 )";
 
 unsigned compile(GLenum kind, const char* src, std::string* error, const char* header = "#version 330 core\n") {
@@ -330,8 +424,43 @@ SceneRenderer::~SceneRenderer() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
     if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-    for (unsigned p : {lit_.id, dissolve_.id, skyProgram_, lineProgram_})
+    for (unsigned p : {lit_.id, dissolve_.id, shadowLit_.id, skyProgram_, lineProgram_, shadowProgram_})
         if (p) glDeleteProgram(p);
+    for (unsigned t : shadowCube_)
+        if (t) glDeleteTextures(1, &t);
+    if (spotMap_) glDeleteTextures(1, &spotMap_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    for (unsigned r : {shadowDepth_, spotDepth_})
+        if (r) glDeleteRenderbuffers(1, &r);
+}
+
+void SceneRenderer::ensureShadowTargets() {
+    if (shadowFbo_) return;
+    glGenFramebuffers(1, &shadowFbo_);
+    glGenRenderbuffers(1, &shadowDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, shadowDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kCubeSize, kCubeSize);
+    glGenRenderbuffers(1, &spotDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, spotDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kSpotSize, kSpotSize);
+    for (unsigned& cube : shadowCube_) {
+        glGenTextures(1, &cube);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+        for (int f = 0; f < 6; ++f)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_R32F, kCubeSize, kCubeSize, 0, GL_RED, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        for (GLenum w : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, w, GL_CLAMP_TO_EDGE);
+    }
+    glGenTextures(1, &spotMap_);
+    glBindTexture(GL_TEXTURE_2D, spotMap_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, kSpotSize, kSpotSize, 0, GL_RED, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
@@ -359,16 +488,27 @@ bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
     dirCount = loc(id, "uDirCount");
     dirDir = loc(id, "uDirDir");
     dirColor = loc(id, "uDirColor");
+    for (int k = 0; k < 4; ++k) shadowCube[k] = loc(id, ("uShadowCube" + std::to_string(k)).c_str());
+    shadowLampPos = loc(id, "uShadowLampPos");
+    shadowLampColor = loc(id, "uShadowLampColor");
+    spotShadow = loc(id, "uSpotShadow");
+    spotMap = loc(id, "uSpotMap");
+    spotViewProj = loc(id, "uSpotViewProj");
+    beam = loc(id, "uBeam");
     return true;
 }
 
 bool SceneRenderer::init(std::string* error) {
     if (!lit_.build("#version 330 core\n", error)) return false;
     if (!dissolve_.build("#version 330 core\n#define DISSOLVE 1\n", error)) return false;
+    // with the shadow maps and the beam: llvmpipe pays for every branch, so only when they are on
+    if (!shadowLit_.build("#version 330 core\n#define SHADOWS 1\n", error)) return false;
     skyProgram_ = link(kSkyVS, kSkyFS, error);
     if (!skyProgram_) return false;
     lineProgram_ = link(kLineVS, kLineFS, error);
     if (!lineProgram_) return false;
+    shadowProgram_ = link(kShadowVS, kShadowFS, error);
+    if (!shadowProgram_) return false;
     buildMeshes();
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &lineVao_);
@@ -504,6 +644,30 @@ float boxDistance(const Vec3& p, const Vec3& center, const Vec3& extent) {
 
 }  // namespace
 
+void SceneRenderer::shadowPass(const FrameScene& s, const Mat4& viewProj, const Vec3& light, float range,
+                               RenderStats& stats) {
+    glClearColor(1, 1, 1, 1);  // nothing nearer than the range
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUniformMatrix4fv(loc(shadowProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(loc(shadowProgram_, "uLight"), 1, glm::value_ptr(light));
+    glUniform1f(loc(shadowProgram_, "uRange"), range);
+    const GLint model = loc(shadowProgram_, "uModel");
+    for (const DrawItem& it : s.items) {
+        if (!it.castShadows || it.color.a < 0.999f) continue;
+        const glm::mat3 m(it.model);
+        const Vec3 e = localExtent(it.shape);
+        const Vec3 extent = glm::abs(m[0]) * e.x + glm::abs(m[1]) * e.y + glm::abs(m[2]) * e.z;
+        const float d = boxDistance(light, Vec3(it.model[3]), extent);
+        // out of reach, or round the light itself (its bulb, its shade): it casts nothing
+        if (d >= range || d <= 0) continue;
+        const Mesh& mesh = meshes_[static_cast<int>(it.shape)];
+        glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(it.model));
+        glBindVertexArray(mesh.vao);
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats.shadowDraws++;
+    }
+}
+
 RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     RenderStats stats;
     width = std::max(width, 1);
@@ -540,6 +704,61 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     for (int i = 0; i < nd; ++i) {
         dirDir[i] = s.dirs[static_cast<size_t>(i)].direction;
         dirColor[i] = s.dirs[static_cast<size_t>(i)].color;
+    }
+
+    // ---- shadow maps: the flashlight's spot and the nearest lamps, before the view is drawn ----
+    int shadowed[kShadowCubes] = {-1, -1, -1, -1};  // indices into `points`
+    bool spotShadowed = false;
+    Mat4 spotViewProj(1.0f);
+    if (s.shadowLights > 0) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ensureShadowTargets();
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glUseProgram(shadowProgram_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_CULL_FACE);
+        int cubes = 0;
+        for (int i = 0; i < static_cast<int>(points.size()) && cubes < std::min(kShadowCubes, s.shadowLights); ++i) {
+            const PointLight& l = *points[static_cast<size_t>(i)];
+            if (!l.shadows || l.range <= 0.05f) continue;
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, shadowDepth_);
+            glViewport(0, 0, kCubeSize, kCubeSize);
+            // the faces as the cube map is looked up: +x -x +y -y +z -z
+            static const Vec3 dirs[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+            static const Vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+            const Mat4 proj = glm::perspectiveRH_NO(glm::radians(90.0f), 1.0f, 0.05f, l.range);
+            for (int f = 0; f < 6; ++f) {
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f,
+                                       shadowCube_[cubes], 0);
+                shadowPass(s, proj * glm::lookAtRH(l.position, l.position + dirs[f], ups[f]), l.position, l.range, stats);
+            }
+            shadowed[cubes++] = i;
+        }
+        if (ns > 0) {
+            const SpotLight& l = s.spots[0];
+            const Vec3 dir = glm::normalize(l.direction);
+            const Vec3 up = std::abs(dir.y) > 0.95f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+            spotViewProj = glm::perspectiveRH_NO(glm::radians(std::clamp(l.angle, 5.0f, 170.0f)), 1.0f, 0.05f,
+                                                 std::max(l.range, 0.1f)) *
+                           glm::lookAtRH(l.position, l.position + dir, up);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, spotDepth_);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, spotMap_, 0);
+            glViewport(0, 0, kSpotSize, kSpotSize);
+            shadowPass(s, spotViewProj, l.position, std::max(l.range, 0.1f), stats);
+            spotShadowed = true;
+        }
+        if (s.measureShadows) glFinish();
+        stats.shadowMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? fbo_ : 0);
+        glViewport(0, 0, width, height);
+        for (int k = 0; k < kShadowCubes; ++k) {
+            glActiveTexture(GL_TEXTURE1 + k);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, shadowCube_[k]);
+        }
+        glActiveTexture(GL_TEXTURE1 + kShadowCubes);
+        glBindTexture(GL_TEXTURE_2D, spotMap_);
+        glActiveTexture(GL_TEXTURE0);
     }
 
     // ---- what is in view: world boxes tested against the six planes of the frustum ----
@@ -585,6 +804,11 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
         glUniform1f(p.fogDensity, s.fogDensity);
         glUniform2f(p.viewport, static_cast<float>(width), static_cast<float>(height));
         glUniform1f(p.vignette, s.vignette);
+        for (int k = 0; k < kShadowCubes; ++k) glUniform1i(p.shadowCube[k], 1 + k);
+        glUniform1i(p.spotMap, 1 + kShadowCubes);
+        glUniform1i(p.spotShadow, spotShadowed ? 1 : 0);
+        glUniformMatrix4fv(p.spotViewProj, 1, GL_FALSE, glm::value_ptr(spotViewProj));
+        glUniform1f(p.beam, s.beam ? 1.0f : 0.0f);
         glUniform1i(p.dirCount, nd);
         if (nd) {
             glUniform3fv(p.dirDir, nd, glm::value_ptr(dirDir[0]));
@@ -598,12 +822,28 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
         Vec4 pos[kMaxPoints];
         Vec3 col[kMaxPoints];
         int np = 0;
-        for (const PointLight* l : points) {
+        Vec4 shPos[kShadowCubes] = {Vec4(0, -1e4f, 0, 1), Vec4(0, -1e4f, 0, 1), Vec4(0, -1e4f, 0, 1), Vec4(0, -1e4f, 0, 1)};
+        Vec3 shCol[kShadowCubes] = {Vec3(0), Vec3(0), Vec3(0), Vec3(0)};
+        for (size_t k = 0; k < points.size(); ++k) {
+            const PointLight* l = points[k];
             const float range = std::max(l->range, 0.01f);
             if (boxDistance(l->position, pr.center, pr.extent) >= range) continue;
+            int slot = -1;
+            if (&p == &shadowLit_)
+                for (int c = 0; c < kShadowCubes; ++c)
+                    if (static_cast<int>(k) == shadowed[c]) slot = c;
+            if (slot >= 0) {  // lit through its cube map instead
+                shPos[slot] = Vec4(l->position, range);
+                shCol[slot] = l->color;
+                continue;
+            }
             pos[np] = Vec4(l->position, range);
             col[np] = l->color;
             ++np;
+        }
+        if (&p == &shadowLit_) {
+            glUniform4fv(p.shadowLampPos, kShadowCubes, glm::value_ptr(shPos[0]));
+            glUniform3fv(p.shadowLampColor, kShadowCubes, glm::value_ptr(shCol[0]));
         }
         glUniform1i(p.pointCount, np);
         if (np) {
@@ -648,8 +888,9 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     std::stable_sort(opaque.begin(), opaque.end(), nearFirst);
     std::stable_sort(burning.begin(), burning.end(), nearFirst);
     if (!opaque.empty()) {
-        setFrame(lit_);
-        for (const Prepared& pr : opaque) drawItem(lit_, pr);
+        const LitProgram& prog = s.shadowLights > 0 ? shadowLit_ : lit_;
+        setFrame(prog);
+        for (const Prepared& pr : opaque) drawItem(prog, pr);
     }
     if (!burning.empty()) {
         setFrame(dissolve_);

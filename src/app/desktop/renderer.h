@@ -19,12 +19,14 @@ struct DrawItem {
     Vec4 color{1};       ///< base colour, alpha < 1 blends
     Vec3 emission{0};    ///< "_EmissionColor"
     float progress = -1; ///< "_Progress": fragments whose noise is above it are cut away; < 0 none
+    bool castShadows = true;
 };
 
 struct PointLight {
     Vec3 position{0};
     Vec3 color{1};  ///< times intensity
     float range = 10;
+    bool shadows = true;  ///< may get a shadow map (the eye's own fill does not)
 };
 
 struct SpotLight {
@@ -59,6 +61,11 @@ struct FrameScene {
     float vignette = 0;       ///< 0 none, 1 strong
     float emissionBoost = 1;  ///< bloom stand-in
     int samples = 0;          ///< anti-aliasing samples (0, 2, 4, 8)
+    /// Lights with a shadow map: the nearest spot (the flashlight) and the nearest lamps up to
+    /// this many in all; 0 none (the quality level's shadow setting).
+    int shadowLights = 0;
+    bool beam = true;            ///< the flashlight's beam scattered in the air
+    bool measureShadows = false; ///< --stats: finish the shadow passes apart to time them
     std::vector<DrawItem> items;
     std::vector<PointLight> points;
     std::vector<SpotLight> spots;
@@ -70,6 +77,8 @@ struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
     int culled = 0;  ///< renderers outside the view, not drawn
+    int shadowDraws = 0;    ///< draws into shadow maps
+    double shadowMs = 0;    ///< CPU time spent issuing the shadow passes (the GPU's part is in the frame's)
 };
 
 class SceneRenderer {
@@ -102,14 +111,23 @@ private:
         int pointCount = -1, pointPos = -1, pointColor = -1;
         int spotCount = -1, spotPos = -1, spotDir = -1, spotColor = -1;
         int dirCount = -1, dirDir = -1, dirColor = -1;
+        int shadowCube[4] = {-1, -1, -1, -1}, shadowLampPos = -1, shadowLampColor = -1;
+        int spotShadow = -1, spotMap = -1, spotViewProj = -1, beam = -1;
         bool build(const char* header, std::string* error);
     };
     void buildMeshes();
     void ensureTarget(int width, int height, int samples);
     void drawSky(const FrameScene& s, int width, int height);
     void drawDebug(const FrameScene& s);
+    /// Renders the distance from `light` of every item within `range` into the bound target.
+    void shadowPass(const FrameScene& s, const Mat4& viewProj, const Vec3& light, float range, RenderStats& stats);
+    void ensureShadowTargets();
 
-    LitProgram lit_, dissolve_;
+    LitProgram lit_, dissolve_, shadowLit_;
+    // shadow maps: four lamps' cube maps and one spot's, each the distance to the light over its range
+    static constexpr int kShadowCubes = 4, kCubeSize = 256, kSpotSize = 512;
+    unsigned shadowProgram_ = 0, shadowFbo_ = 0, shadowDepth_ = 0, spotDepth_ = 0;
+    unsigned shadowCube_[kShadowCubes] = {0, 0, 0, 0}, spotMap_ = 0;
     unsigned skyProgram_ = 0, lineProgram_ = 0;
     Mesh meshes_[static_cast<int>(Shape::Count)];
     unsigned emptyVao_ = 0, lineVao_ = 0, lineVbo_ = 0;

@@ -57,6 +57,10 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
     Rendering& rendering = world.service<Rendering>();
     const QualityLevel& q = rendering.current();
     out.samples = q.antiAliasing;
+    // The quality level's shadow setting: none at the lowest; the flashlight's spot and the
+    // nearest lamps from the next one up: as many lamps as the setting says (the renderer has
+    // maps for four).
+    out.shadowLights = q.shadowCascades;
     info.vSync = q.vSyncCount;
     out.fogDensity = static_cast<float>(world.sceneSetting("render.fogDensity", 0.045));
     if (q.textureLimit >= 2) {  // the low levels: a shorter view hidden in thicker fog
@@ -99,6 +103,7 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
         // The game's dissolving materials (the web, the ghost girl) are whole at 0.8 and gone
         // at 0; the shader cuts by a noise threshold that keeps everything at 1.
         if (m.hasProperty("_Progress")) it.progress = std::clamp(m.getFloat("_Progress") / 0.8f, 0.0f, 1.0f);
+        it.castShadows = r->castShadows;
         if (it.color.a <= 0.001f) continue;
         out.items.push_back(it);
     }
@@ -116,7 +121,7 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
     }
     // The eye's own adaptation: a faint warm fill round the view, so a lampless room is dark
     // but can be walked.
-    out.points.push_back({out.eye, Vec3(0.30f, 0.28f, 0.25f), 7.0f});
+    out.points.push_back({out.eye, Vec3(0.30f, 0.28f, 0.25f), 7.0f, false});
     // the flashlight in the hand lights first
     std::sort(out.spots.begin(), out.spots.end(), [&](const SpotLight& a, const SpotLight& b) {
         return glm::distance(a.position, out.eye) < glm::distance(b.position, out.eye);

@@ -130,6 +130,32 @@ void SynthMixer::setMasterVolume(float volume) {
     if (device_) SDL_UnlockAudioDevice(device_);
 }
 
+void SynthMixer::setListener(const Vec3& position, const Quat& rotation) {
+    ear_ = position;
+    facing_ = rotation;
+}
+
+void SynthMixer::place(uint64_t voice, const VoicePlacement& where) {
+    float left = 1, right = 1, lowK = 1;
+    if (where.spatial) {
+        const Vec3 local = glm::inverse(facing_) * (where.position - ear_);
+        const float d = glm::length(local);
+        const float side = d > 1e-3f ? std::clamp(local.x / d, -1.0f, 1.0f) : 0.0f;
+        const float g = distanceGain(d) * where.wallGain;
+        // equal power across the two ears
+        left = g * std::cos((side + 1) * math::kPi / 4) * std::sqrt(2.0f);
+        right = g * std::sin((side + 1) * math::kPi / 4) * std::sqrt(2.0f);
+        lowK = std::clamp(where.wallHighs, 0.02f, 1.0f);
+    }
+    if (device_) SDL_LockAudioDevice(device_);
+    if (auto it = playing_.find(voice); it != playing_.end()) {
+        it->second.left = std::min(left, 1.0f);
+        it->second.right = std::min(right, 1.0f);
+        it->second.lowK = lowK;
+    }
+    if (device_) SDL_UnlockAudioDevice(device_);
+}
+
 int SynthMixer::voices() const { return static_cast<int>(playing_.size()); }
 
 void SynthMixer::callback(void* self, Uint8* stream, int len) {
@@ -155,8 +181,14 @@ void SynthMixer::mix(float* out, int frames) {
                 i = 0;
             }
             p.current += (p.volume - p.current) * 0.002f;
-            const float v = s[i] * p.current * master_;
-            for (int c = 0; c < channels_; ++c) out[f * channels_ + c] += v;
+            p.low += p.lowK * (s[i] - p.low);
+            const float v = p.low * p.current * master_;
+            if (channels_ >= 2) {
+                out[f * channels_] += v * p.left;
+                out[f * channels_ + 1] += v * p.right;
+            } else {
+                out[f * channels_] += v * 0.5f * (p.left + p.right);
+            }
             p.position += 1;
         }
         it = ended ? playing_.erase(it) : std::next(it);

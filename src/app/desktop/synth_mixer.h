@@ -29,6 +29,10 @@ public:
     void stop(uint64_t voice) override;
     void setPaused(bool paused) override;
     void setMasterVolume(float volume) override;
+    /// Without OpenAL, space by hand: the same roll-off and walls, panned by the side the
+    /// source is on, the highs cut by a one-pole low-pass through walls.
+    void setListener(const Vec3& position, const Quat& rotation) override;
+    void place(uint64_t voice, const VoicePlacement& where) override;
 
     int voices() const;
 
@@ -39,6 +43,8 @@ private:
         float volume;
         float current;    // smoothed volume, no clicks on changes
         bool loop;
+        float left = 1, right = 1;  // the placement's gain in each ear
+        float lowK = 1, low = 0;    // the walls' low-pass: coefficient (1 open) and state
     };
     static void callback(void* self, Uint8* stream, int len);
     void mix(float* out, int frames);
@@ -51,6 +57,8 @@ private:
     std::map<uint64_t, Playing> playing_;
     bool paused_ = false;
     float master_ = 1;
+    Vec3 ear_{0};
+    Quat facing_{1, 0, 0, 0};
 };
 
 }  // namespace nl::desktop

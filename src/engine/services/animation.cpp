@@ -23,6 +23,13 @@ const bool kindsRegistered = [] {
     return true;
 }();
 
+// Whether a message by this name reaches a method of some component of `o`.
+bool objectHasMethod(SceneObject& o, const std::string& method) {
+    for (auto& c : o.components())
+        if (c->binding().method(method)) return true;
+    return false;
+}
+
 std::vector<AnimEvent> parseEvents(const json& j, const std::string& where, float length) {
     std::vector<AnimEvent> out;
     if (j.is_null()) return out;
@@ -296,10 +303,19 @@ void Animator::bind(Binder<Animator>& b) {
     b.field("speed", &Animator::speed).range(0, 100);
     b.method("Play", &Animator::playByName);
     b.validate([](Animator& a, World& w, std::vector<std::pair<std::string, std::string>>& out) {
-        if (a.animationSet.empty() || a.state.empty()) return;
+        if (a.animationSet.empty()) return;
         const AnimationSet* s = w.service<AnimationService>().set(a.animationSet);
-        if (s && !s->state(a.state))
+        if (!s) return;
+        if (!a.state.empty() && !s->state(a.state))
             out.emplace_back("state", "animation set '" + a.animationSet + "' has no state '" + a.state + "'");
+        // Events call methods by name on the object's components: one that none of them has
+        // is a misspelt name or a missing component (a set shared by objects without the
+        // receiver loads, with a warning).
+        for (const AnimState& st : s->states)
+            for (const AnimEvent& e : st.events)
+                if (!objectHasMethod(a.object(), e.method))
+                    out.emplace_back("animationSet", kValidateWarning + ("state '" + st.name + "' of '" + a.animationSet + "' calls " + e.method +
+                                                         ", which no component of " + a.object().path() + " has"));
     });
 }
 

@@ -4,6 +4,8 @@
 
 #include "engine/scene_loader.h"
 #include "engine/services/asset_files.h"
+#include "platform/physics.h"
+#include "platform/rendering.h"
 
 #include <algorithm>
 
@@ -95,6 +97,77 @@ void Audio::setMixer(Mixer* m) {
     }
 }
 
+namespace {
+const Transform& rootOf(const Transform& t) {
+    const Transform* r = &t;
+    while (r->parent()) r = r->parent();
+    return *r;
+}
+}  // namespace
+
+void Audio::listener(Vec3& position, Quat& rotation) const {
+    position = Vec3(0);
+    rotation = Quat(1, 0, 0, 0);
+    if (Camera* cam = Camera::main(world_)) {
+        position = cam->transform().position();
+        rotation = cam->transform().rotation();
+    }
+}
+
+VoicePlacement Audio::placement(const AudioSource& s) const {
+    VoicePlacement p;
+    if (s.spatialBlend <= 0) return p;
+    p.spatial = true;
+    p.position = s.transform().position();
+    Vec3 ear;
+    Quat facing;
+    listener(ear, facing);
+    const Vec3 to = p.position - ear;
+    const float d = glm::length(to);
+    if (d < 0.05f || !world_.findService<Physics>()) return p;
+    // A ray from the ear to the source: every static collider on the way is a wall or a floor;
+    // the source's own body and the listener's are stepped through.
+    const Camera* cam = Camera::main(world_);
+    const Transform* listenerRoot = cam ? &rootOf(cam->transform()) : nullptr;
+    const Transform& sourceRoot = rootOf(s.transform());
+    const Vec3 dir = to / d;
+    Physics& physics = Physics::of(world_);
+    Vec3 from = ear;
+    float left = d;
+    for (int cast = 0; cast < 6 && p.walls < 2 && left > 0.05f; ++cast) {
+        RaycastHit hit;
+        if (!physics.raycast(from, dir, hit, left)) break;
+        const Transform& hitRoot = rootOf(hit.transform());
+        const bool own = &hitRoot == &sourceRoot || &hitRoot == listenerRoot || hit.rigidbody.exists();
+        if (!own) ++p.walls;
+        const float step = hit.distance + 0.3f;  // past this wall's thickness
+        from += dir * step;
+        left -= step;
+    }
+    for (int w = 0; w < p.walls; ++w) p.wallGain *= kWallGain, p.wallHighs *= kWallHighs;
+    return p;
+}
+
+Hearing Audio::hearing(const AudioSource& s) const {
+    Hearing h;
+    const VoicePlacement p = placement(s);
+    h.gain = s.effectiveVolume();
+    if (!p.spatial) return h;
+    Vec3 ear;
+    Quat facing;
+    listener(ear, facing);
+    h.distance = glm::length(p.position - ear);
+    h.local = glm::inverse(facing) * (p.position - ear);
+    h.walls = p.walls;
+    h.highs = p.wallHighs;
+    h.gain *= distanceGain(h.distance) * p.wallGain;
+    return h;
+}
+
+void Audio::placeVoice(const AudioSource& s, uint64_t voice) {
+    if (mixer_) mixer_->place(voice, placement(s));
+}
+
 void Audio::add(AudioSource* s) { sources_.push_back(s); }
 void Audio::remove(AudioSource* s) { std::erase(sources_, s); }
 
@@ -105,6 +178,19 @@ void Audio::afterUpdate() {
         s->advance(dt);
         if (mixer_) s->pushVolumes();  // the game may write volume and mute directly
     }
+    if (!mixer_) return;  // the headless runner: no space to place anything in
+    Vec3 ear;
+    Quat facing;
+    listener(ear, facing);
+    mixer_->setListener(ear, facing);
+    for (AudioSource* s : sources_) {
+        const Voice& v = s->mainVoice();
+        if (!v.clip && s->oneShots().empty()) continue;
+        const VoicePlacement p = placement(*s);  // one ray walk a playing source a frame
+        if (v.clip) mixer_->place(v.id, p);
+        for (const Voice& o : s->oneShots()) mixer_->place(o.id, p);
+    }
+    mixer_->update();
 }
 
 void Audio::onSceneUnloading() {}
@@ -175,7 +261,10 @@ void AudioSource::play() {
     stopVoice(main_);
     paused_ = false;
     main_ = Voice{a.newVoice(), c, 0, 1, loop};
-    if (Mixer* m = a.mixer()) m->start(main_.id, *c, effectiveVolume(), loop, 0);
+    if (Mixer* m = a.mixer()) {
+        m->start(main_.id, *c, effectiveVolume(), loop, 0);
+        a.placeVoice(*this, main_.id);  // heard from its place from the first sample
+    }
 }
 
 void AudioSource::playOneShot(std::string_view clipName, float volumeScale) {
@@ -190,7 +279,10 @@ void AudioSource::playOneShot(std::string_view clipName, float volumeScale) {
         return;
     }
     oneShots_.push_back(Voice{a.newVoice(), c, 0, std::max(0.0f, volumeScale), false});
-    if (Mixer* m = a.mixer()) m->start(oneShots_.back().id, *c, effectiveVolume(volumeScale), false, 0);
+    if (Mixer* m = a.mixer()) {
+        m->start(oneShots_.back().id, *c, effectiveVolume(volumeScale), false, 0);
+        a.placeVoice(*this, oneShots_.back().id);
+    }
 }
 
 void AudioSource::stop() {

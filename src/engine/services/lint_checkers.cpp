@@ -1,6 +1,6 @@
 // `nightlatch lint` for the services' own files: animation sets, clip tables, cutscenes,
 // quality levels and the build config.
-#include "engine/lint.h"
+#include "engine/scene_loader.h"
 #include "engine/services/asset_files.h"
 #include "platform/animation.h"
 #include "platform/application.h"
@@ -8,48 +8,77 @@
 #include "platform/rendering.h"
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 namespace nl {
 namespace {
 
 std::string stem(const std::string& file) { return std::filesystem::path(file).stem().string(); }
 
-std::vector<Problem> one(const std::string& file, const std::string& message) {
-    return {Problem{file, 0, 0, "", "", "", message, false}};
+// A message "<where>:<line>:<column>: why" or "<where>: why" as a problem of the file.
+AssetProblem problemOf(std::string why, const std::string& where) {
+    AssetProblem p;
+    if (!where.empty() && why.rfind(where + ":", 0) == 0) why = why.substr(where.size() + 1);
+    if (int l = 0, c = 0, n = 0; std::sscanf(why.c_str(), "%d:%d: %n", &l, &c, &n) == 2 && n > 0) {
+        p.line = l;
+        p.column = c;
+        why = why.substr(static_cast<size_t>(n));
+    }
+    if (why.rfind(" ", 0) == 0) why = why.substr(1);
+    p.message = std::move(why);
+    return p;
 }
 
 template <class F>
-std::vector<Problem> check(const std::string& file, F&& f) {
+std::vector<AssetProblem> check(const std::string& where, F&& f) {
     try {
         f();
         return {};
     } catch (const std::exception& e) {
-        return one(file, e.what());
+        return {problemOf(e.what(), where)};
     }
 }
 
-// A temporary copy for checkers that read from a path.
-struct TempFile {
-    explicit TempFile(std::string_view text) {
-        path = (std::filesystem::temp_directory_path() / ("nl-lint-" + std::to_string(::getpid()) + ".json")).string();
-        std::ofstream(path) << text;
+// Checkers that read from a path get the file itself when the text is the file's; otherwise
+// (text given without a file) a private copy in the temporary folder (TMPDIR), made with
+// mkstemp, whose name the messages never show.
+struct FileFor {
+    FileFor(std::string_view text, const std::string& file) {
+        std::string onDisk;
+        if (readFile(file, onDisk) && onDisk == text) {
+            path = file;
+            return;
+        }
+        std::string tmpl = (std::filesystem::temp_directory_path() / "nl-lint-XXXXXX").string();
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0) throw std::runtime_error("cannot make a temporary copy to check");
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        ::close(fd);
+        path = tmpl;
+        temp = true;
+        if (n != static_cast<ssize_t>(text.size())) throw std::runtime_error("cannot make a temporary copy to check");
     }
-    ~TempFile() { std::filesystem::remove(path); }
+    ~FileFor() {
+        std::error_code ec;
+        if (temp) std::filesystem::remove(path, ec);
+    }
     std::string path;
+    bool temp = false;
 };
 
 const bool registered = [] {
-    registerLintChecker("states", [](World&, std::string_view text, const std::string& file) {
-        return check(file, [&] { AnimationService::parseSet(text, stem(file)); });
+    registerAssetChecker("animset", [](World&, std::string_view text, const std::string& file) {
+        return check(stem(file), [&] { AnimationService::parseSet(text, stem(file)); });
     });
-    registerLintChecker("length", [](World&, std::string_view text, const std::string& file) {
-        return check(file, [&] { Cutscenes::parse(text, stem(file)); });
+    registerAssetChecker("cutscene", [](World&, std::string_view text, const std::string& file) {
+        return check(stem(file), [&] { Cutscenes::parse(text, stem(file)); });
     });
-    registerLintChecker("clips", [](World&, std::string_view text, const std::string& file) {
-        return check(file, [&] {
+    registerAssetChecker("clips", [](World&, std::string_view text, const std::string& file) {
+        return check("", [&] {
             nlohmann::json j = nlohmann::json::parse(text);
-            if (!j["clips"].is_object()) throw std::runtime_error("\"clips\" must be an object of clips");
+            if (!j.is_object() || !j["clips"].is_object()) throw std::runtime_error("\"clips\" must be an object of clips");
             for (auto& [name, v] : j["clips"].items()) {
                 const std::string at = "clip " + name;
                 if (!(services::numberOr(v, "length", -1, at) > 0)) throw std::runtime_error(at + ": \"length\" must be above 0");
@@ -68,17 +97,29 @@ const bool registered = [] {
             }
         });
     });
-    registerLintChecker("levels", [](World& w, std::string_view text, const std::string& file) {
-        return check(file, [&] {
-            TempFile t(text);
-            Rendering r(w);
-            r.loadQuality(t.path);
+    registerAssetChecker("quality", [](World& w, std::string_view text, const std::string& file) {
+        return check("", [&] {
+            FileFor t(text, file);
+            try {
+                Rendering r(w);
+                r.loadQuality(t.path);
+            } catch (const std::exception& e) {  // the message names the file read: name the real one
+                std::string why = e.what();
+                if (why.rfind(t.path, 0) == 0) why = why.substr(t.path.size() + 1);
+                throw std::runtime_error(why);
+            }
         });
     });
-    registerLintChecker("adGameId", [](World&, std::string_view text, const std::string& file) {
-        return check(file, [&] {
-            TempFile t(text);
-            Application::readConfig(t.path);
+    registerAssetChecker("config", [](World&, std::string_view text, const std::string& file) {
+        return check("", [&] {
+            FileFor t(text, file);
+            try {
+                Application::readConfig(t.path);
+            } catch (const std::exception& e) {
+                std::string why = e.what();
+                if (why.rfind(t.path, 0) == 0) why = why.substr(t.path.size() + 1);
+                throw std::runtime_error(why);
+            }
         });
     });
     return true;

@@ -196,6 +196,13 @@ void PostProcessing::bind(Binder<PostProcessing>& b) {
 
 PostProfile& PostProcessing::profile() { return world().service<Rendering>().profile(profileName); }
 
+bool PostProcessing::setEffect(std::string_view e, bool on) {
+    if (profile().setEffect(e, on)) return true;
+    world().fault(this, "setEffect", "unknown effect '" + std::string(e) +
+                                         "' (bloom, antiAliasing, vignette, ambientOcclusion, screenSpaceReflection, motionBlur)");
+    return false;
+}
+
 bool PostProcessing::effectActive(std::string_view e) { return isActiveAndEnabled() && profile().effect(e); }
 
 NL_REGISTER(Renderer, Component)

@@ -1,0 +1,91 @@
+// The Cell Block (build index 2) played headless from its two scenarios on every seed 1 to 20,
+// as `nightlatch run 2 --seed N --input content/scenarios/cellblock-*.txt` does.
+#include "level_scenario.h"
+#include "levelflow/gamecontroller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+using namespace nl;
+using namespace nl::test;
+
+namespace {
+
+constexpr int kCellBlock = 2;
+
+// The number that follows `prefix` on the first log line starting with it, or -1.
+int loggedNumber(const TestWorld& w, const std::string& prefix) {
+    for (const auto& line : w.log())
+        if (line.rfind(prefix, 0) == 0) return std::stoi(line.substr(prefix.size()));
+    return -1;
+}
+
+// The hunter's spawn point for the controller's draw: 0/2 A, 3/5 B, 1/4 C.
+const char* spawnOf(int draw) {
+    return draw == 0 || draw == 2 ? "SpawnPoints/MonsterSpawnA"
+         : draw == 3 || draw == 5 ? "SpawnPoints/MonsterSpawnB"
+                                  : "SpawnPoints/MonsterSpawnC";
+}
+
+// The position of the last "<path> active=true position=(x, y, z)" line.
+bool lastPrintedPosition(const TestWorld& w, const std::string& path, Vec3& out) {
+    const std::string prefix = path + " active=true position=(";
+    bool found = false;
+    for (const auto& line : w.log())
+        if (line.rfind(prefix, 0) == 0 &&
+            std::sscanf(line.c_str() + prefix.size(), "%f, %f, %f", &out.x, &out.y, &out.z) == 3)
+            found = true;
+    return found;
+}
+
+}  // namespace
+
+// From the cell to the gate: the cell key, the 2nd wing key, the 3rd key, the gate's leve2.
+// Across the seeds the soldiers walk both yard routes and the hunter starts at all three spawns.
+TEST(CellBlock, EscapeClearsTheLevelOnEverySeed) {
+    std::set<int> routes;
+    std::set<std::string> spawns;
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestWorld w(seed);
+        playScenario(w, kCellBlock, "cellblock-escape.txt");
+        EXPECT_EQ(w.countLogged("levelclear"), 1);
+        EXPECT_EQ(w->settings().getInt("LevelsCleared"), 1);
+        EXPECT_EQ(firstFault(w), "");
+        EXPECT_FALSE(w.logged("DIEEEEEEEEEEE")) << "shot on the way";
+        EXPECT_TRUE(w.logged("cutscene: play AfterCellKey"));
+        EXPECT_TRUE(w.logged("cutscene: play PrisonerWithKey"));
+        EXPECT_TRUE(w.logged("text: YOU GOT<color=green> 2ND WING KEY</color>"));
+        EXPECT_TRUE(w.logged("text: YOU GOT<color=green> CELL 003 KEY</color>"));
+        EXPECT_TRUE(w.obj("Canvas/LevelClearPanel").activeInHierarchy());
+        routes.insert(w.get<gamecontroller>("LevelController").CheckerValue);
+        spawns.insert(spawnOf(loggedNumber(w, "The random value is ")));
+    }
+    EXPECT_EQ(routes, (std::set<int>{1, 2}));
+    EXPECT_EQ(spawns.size(), 3u);
+}
+
+// Into the hunter's solitary block: the kill, the offer, a finished video, the player back
+// with full health, and the hunter back at the spawn the level start drew.
+TEST(CellBlock, CaughtThenContinuedOnEverySeed) {
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestWorld w(seed);
+        playScenario(w, kCellBlock, "cellblock-caught.txt");
+        EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), 1);
+        EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Vorlek Saw You"));
+        EXPECT_TRUE(w.logged("Canvas/WatchAdCanvas active=true"));
+        EXPECT_TRUE(w.logged("ads: closed rewardedVideo: finished"));
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+        EXPECT_TRUE(w.obj("Player").activeInHierarchy());
+        EXPECT_EQ(firstFault(w), "");
+        Vec3 hunter, spawn;
+        ASSERT_TRUE(lastPrintedPosition(w, "Mechanic", hunter));
+        const char* spawnPath = spawnOf(w.get<gamecontroller>("LevelController").RandomValue);
+        ASSERT_TRUE(lastPrintedPosition(w, spawnPath, spawn));
+        EXPECT_LT(std::hypot(hunter.x - spawn.x, hunter.z - spawn.z), 0.5f) << spawnPath;
+    }
+}
