@@ -3,7 +3,11 @@
 // chasers on one navmesh, all chasing a player who runs round a circle. Ours: every enemy's
 // Update, then the navigation service's update (the crowd and the transform writes). Against:
 // the same 200 capsule casts made straight on Bullet, the same 100 destinations and crowd
-// update straight on Detour, and the 50 box poses written to plain memory.
+// update straight on Detour, and the 50 box poses written to plain memory. The Detour side
+// chases as a competent user would (as bench_physics' crowd baseline does): a crowd sized to
+// its agents with our avoidance settings; a target that moved less than 1.5 m since it was
+// last asked for slides the corridor's end (dtPathCorridor::moveTargetPosition), and only a
+// new or far target is requested again (requestMoveTarget throws the corridor away).
 // Goals: ratio at most 1.3, and at most 2 ms a frame (printed as the frame time over 2 ms).
 #include "ai/melee_chaser.h"
 #include "ai/shooting_ai.h"
@@ -102,11 +106,32 @@ void BM_Enemies_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_Enemies_Ours)->Unit(benchmark::kMicrosecond);
 
+constexpr float kStartFraction = 1e-5f;  // as physics_world.cpp's
+
+// Bullet's closest-hit callback that ignores hits at the very start of the sweep, as ours does,
+// and leaves out the soldier's own colliders, which its sight capsule starts inside.
+struct IgnoreStartInside : btCollisionWorld::ClosestConvexResultCallback {
+    const std::vector<const btCollisionObject*>* own = nullptr;
+    IgnoreStartInside(const btVector3& from, const btVector3& to, const std::vector<const btCollisionObject*>& mine)
+        : ClosestConvexResultCallback(from, to), own(&mine) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        for (const btCollisionObject* o : *own)
+            if (proxy->m_clientObject == o) return false;
+        return ClosestConvexResultCallback::needsCollision(proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        if (r.m_hitFraction < kStartFraction) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
 struct Direct {
     dtCrowd* crowd = nullptr;
     dtNavMeshQuery* query = nullptr;
     std::vector<int> ids;
-    std::vector<Vec3> eyes;
+    std::vector<Vec3> asked;  // the target each agent was last asked for
+    std::vector<bool> hasTarget;
+    std::vector<std::vector<const btCollisionObject*>> own;  // each soldier's colliders
     struct Pose {
         Vec3 position, scale;
         Quat rotation;
@@ -119,13 +144,24 @@ struct Direct {
         query = dtAllocNavMeshQuery();
         query->init(m.nav, 2048);
         crowd = dtAllocCrowd();
-        crowd->init(256, 2.0f, m.nav);
+        crowd->init(int(l.agents.size()), 2.0f, m.nav);
+        crowd->setObstacleAvoidanceParams(3, m.crowd->getObstacleAvoidanceParams(3));
         for (NavMeshAgent* a : l.agents) {
             const Vec3 p = a->transform().position();
             dtCrowdAgentParams prm = m.paramsOf(*a);
             ids.push_back(crowd->addAgent(&p.x, &prm));
         }
-        for (ShootingAI* s : l.soldiers) eyes.push_back(s->rayCastPoint->transform().position());
+        asked.assign(ids.size(), Vec3(0.0f));
+        hasTarget.assign(ids.size(), false);
+        own.resize(l.soldiers.size());
+        const btCollisionObjectArray& all = Physics::of(l.world).impl().dyn->getCollisionObjectArray();
+        for (int k = 0; k < all.size(); ++k) {
+            if (all[k]->getUserIndex() != detail::kColliderObject) continue;
+            const auto* p = static_cast<const detail::ColliderProxy*>(all[k]->getUserPointer());
+            for (size_t i = 0; i < l.soldiers.size(); ++i)
+                for (const Transform* t = &p->object->transform(); t; t = t->parent())
+                    if (t == &l.soldiers[i]->transform()) own[i].push_back(all[k]);
+        }
         boxes.resize(l.soldiers.size());
     }
     ~Direct() {
@@ -143,11 +179,15 @@ void BM_Enemies_Direct(benchmark::State& state) {
     for (auto _ : state) {
         d.t += kFrame;
         const Vec3 target = playerAt(d.t);
-        for (size_t i = 0; i < d.eyes.size(); ++i) {
-            const Vec3 a = d.eyes[i] + p1off, b = d.eyes[i] + p2off;
+        for (size_t i = 0; i < l.soldiers.size(); ++i) {
+            // the soldier's eye and facing where ours cast from
+            const Transform& body = l.soldiers[i]->transform();
+            const Vec3 eye = l.soldiers[i]->rayCastPoint->transform().position();
+            const Vec3 a = eye + p1off, b = eye + p2off;
             const Vec3 axis = b - a;
             const float len = glm::length(axis);
-            const Vec3 dirs[4] = {{0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 0, -1}};
+            const Vec3 f = body.forward(), r = body.right();
+            const Vec3 dirs[4] = {f, r, -r, -f};
             const float reach[4] = {10, 10, 10, 1};
             for (int k = 0; k < 4; ++k) {
                 btCapsuleShape shape(0.14f, len);
@@ -157,18 +197,35 @@ void BM_Enemies_Direct(benchmark::State& state) {
                 from.setRotation(shortestArcQuat(btVector3(0, 1, 0), toBt(axis / len)));
                 btTransform to = from;
                 to.setOrigin(from.getOrigin() + toBt(dirs[k]) * reach[k]);
-                btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+                IgnoreStartInside cb(from.getOrigin(), to.getOrigin(), d.own[i]);
                 dyn.convexSweepTest(&shape, from, to, cb);
                 benchmark::DoNotOptimize(cb.m_closestHitFraction);
             }
-            d.boxes[i] = {(a + b + Vec3(-0.5f, 0, 1) * 10.0f) * 0.5f, Vec3(0.28f, 0.55f, 10.28f), math::lookRotation({-0.5f, 0, 1}, axis)};
+            Vec3 lean = f;
+            lean.x -= 0.5f;
+            d.boxes[i] = {(a + b + lean * 10.0f) * 0.5f, Vec3(0.28f, 0.55f, 10.28f), math::lookRotation(lean, axis)};
         }
         benchmark::DoNotOptimize(d.boxes.data());
-        for (size_t i = 0; i < d.ids.size(); ++i) {
-            dtPolyRef ref = 0;
-            float pt[3];
-            d.query->findNearestPoly(&target.x, ext, d.crowd->getFilter(0), &ref, pt);
-            if (ref) d.crowd->requestMoveTarget(d.ids[i], ref, pt);
+        // every agent chases the one player: its point on the mesh is looked up once
+        dtPolyRef ref = 0;
+        float pt[3];
+        d.query->findNearestPoly(&target.x, ext, d.crowd->getFilter(0), &ref, pt);
+        for (size_t i = 0; i < d.ids.size() && ref; ++i) {
+            dtCrowdAgent* ag = d.crowd->getEditableAgent(d.ids[i]);
+            const Vec3 goal(pt[0], pt[1], pt[2]);
+            const bool near = d.hasTarget[i] && glm::distance(goal, d.asked[i]) < 1.5f;
+            if (near && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+                if (ag->corridor.moveTargetPosition(pt, d.query, d.crowd->getFilter(0))) {
+                    ag->targetRef = ag->corridor.getLastPoly();
+                    dtVcopy(ag->targetPos, ag->corridor.getTarget());
+                    d.asked[i] = goal;
+                }
+                continue;
+            }
+            if (near && ag->targetState != DT_CROWDAGENT_TARGET_FAILED) continue;  // its path is on the way
+            d.crowd->requestMoveTarget(d.ids[i], ref, pt);
+            d.asked[i] = goal;
+            d.hasTarget[i] = true;
         }
         d.crowd->update(kFrame, nullptr);
     }

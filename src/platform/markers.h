@@ -1,6 +1,7 @@
 #pragma once
 // The on-screen marker kit: a HUD indicator on a scene object that the front end projects over
-// the object, with the distance in metres from the camera when asked.
+// the object, with the distance in metres from the view (the player's eyes) when asked: along
+// the walkable path when the scene has a navigation mesh, in a straight line otherwise.
 #include "platform/binding.h"
 #include "platform/world.h"
 
@@ -26,15 +27,30 @@ public:
     /// nothing when hidden or behind the view.
     struct Projection {
         Vec2 screen;
-        float distance;
+        float distance;     ///< distanceFrom(viewPos)
         std::string label;  ///< "12 m" when showDistance, else ""
     };
     std::optional<Projection> project(const Vec3& viewPos, const Quat& viewRot, float fovDegrees, int width,
                                       int height) const;
 
+    /// Seconds of unscaled time a marker keeps its path length before measuring it again.
+    static constexpr double kPathRefresh = 0.25;
+    /// How high the view stands over the floor the player walks on (metres).
+    static constexpr float kEyeHeight = 1.6f;
+    /// Metres from `from` (the player's eyes) to the marker's object. When the scene has a
+    /// navigation mesh: the length of the walkable path from the mesh under the eyes to the
+    /// mesh point nearest the object, measured at most every kPathRefresh seconds (the last
+    /// measure is kept in between), and never less than the straight line. Without a mesh, or
+    /// with no path between the two, the straight line.
+    float distanceFrom(const Vec3& from) const;
+
     // bound for authored events
     void Show() { show(); }
     void Hide() { hide(); }
+
+private:
+    mutable double pathAt_ = -1;      // unscaled time of the last path measure; < 0: none yet
+    mutable float pathMetres_ = -1;   // its length; < 0: no path
 };
 
 }  // namespace nl

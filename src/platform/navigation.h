@@ -81,6 +81,11 @@ public:
     bool samplePosition(const Vec3& p, Vec3& out, float maxDistance) const;
     /// Corners of the shortest path on the mesh; false when there is none.
     bool calculatePath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const;
+    /// Metres along the shortest path on the mesh from the point nearest `from` to the point
+    /// nearest `to`; false when there is no mesh or no complete path. With `eyeHeight` > 0,
+    /// `from` is a view's eyes: its end is the floor under them (found down to `eyeHeight` + 1 m
+    /// below), never a floor above, so a landing over the player's head is not where he stands.
+    bool pathLength(const Vec3& from, const Vec3& to, float& metres, float eyeHeight = 0) const;
     /// Seconds the last build took (benchmarks, logs).
     double lastBuildSeconds() const;
 

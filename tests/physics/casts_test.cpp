@@ -110,6 +110,59 @@ TEST(Casts, StartingInsideAColliderIgnoresIt) {
     EXPECT_EQ(hit.object->name, "Wall");
 }
 
+// A sight capsule that starts in a box, from deep inside to just outside its face, cast into
+// it, away from it and along it: the box counts only when the capsule starts clear of it, and
+// the walls beyond are seen either way.
+TEST(Casts, ACapsuleStartingInABoxSeesWhatLiesBeyond) {
+    test::TestWorld w;
+    w.load(R"({"objects": [
+        {"name": "Crate", "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]},
+        {"name": "West", "position": [-5, 0, 0], "components": [{"type": "BoxCollider", "size": [0.2, 3, 8]}]},
+        {"name": "East", "position": [5, 0, 0], "components": [{"type": "BoxCollider", "size": [0.2, 3, 8]}]},
+        {"name": "North", "position": [0, 0, 5], "components": [{"type": "BoxCollider", "size": [8, 3, 0.2]}]}]})");
+    Physics& ph = Physics::of(w.world());
+    const float radius = 0.14f;
+    struct Case {
+        float depth;  // how far the capsule reaches past the crate's east face at x = 0.5
+        Vec3 dir;
+        const char* seen;
+        float distance;
+    };
+    const Vec3 west(-1, 0, 0), east(1, 0, 0), north(0, 0, 1);
+    const Case cases[] = {
+        {0.5f, west, "West", 0}, {0.5f, east, "East", 0},
+        {0.5f, north, "North", 0},
+        {0.1f, west, "West", 0}, {0.1f, east, "East", 0}, {0.1f, north, "North", 0},
+        {0.06f, west, "West", 0}, {0.06f, north, "North", 0},
+        {0.03f, west, "West", 0}, {0.03f, north, "North", 0},
+        {-0.05f, west, "Crate", 0.05f}, {-0.05f, east, "East", 0}, {-0.05f, north, "North", 0},
+    };
+    for (const Case& c : cases) {
+        const float x = 0.5f + radius - c.depth;
+        RaycastHit hit;
+        const bool any = ph.capsuleCast({x, -0.2f, 0}, {x, 0.2f, 0}, radius, c.dir, hit, 20);
+        const std::string what = "depth " + std::to_string(c.depth) + " toward " + std::to_string(c.dir.x) + "," +
+                                 std::to_string(c.dir.z);
+        ASSERT_TRUE(any) << what;
+        EXPECT_EQ(hit.object->name, c.seen) << what;
+        // the distance to the wall beyond, from where the capsule starts
+        const float expected = c.distance > 0 ? c.distance
+                               : c.dir.x < 0 ? x - (-5 + 0.1f) - radius
+                               : c.dir.x > 0 ? (5 - 0.1f) - x - radius
+                                             : (5 - 0.1f) - radius;
+        EXPECT_NEAR(hit.distance, expected, 0.02f) << what;
+    }
+    // Turned an eighth of a turn: a capsule clear of the turned crate
+    // (though inside where its faces would lie unturned) sees it; one inside its corner does not.
+    w.obj("Crate").transform().setRotation(math::euler(0, 45, 0));
+    w.step();  // the casts see moved colliders from the next frame
+    RaycastHit hit;
+    ASSERT_TRUE(ph.capsuleCast({0.55f, -0.2f, 0.45f}, {0.55f, 0.2f, 0.45f}, radius, west, hit, 20));
+    EXPECT_EQ(hit.object->name, "Crate");
+    ASSERT_TRUE(ph.capsuleCast({0.62f, -0.2f, 0}, {0.62f, 0.2f, 0}, radius, west, hit, 20));
+    EXPECT_EQ(hit.object->name, "West");
+}
+
 TEST(Casts, HitObjectIsTheRigidBodysObject) {
     test::TestWorld w;
     w.load(kSight);

@@ -2,6 +2,7 @@
 #include "engine/lint.h"
 #include "engine/navigation/navigation_impl.h"
 #include "engine/navigation/navmesh_bake.h"
+#include "platform/markers.h"
 #include "platform/navigation.h"
 #include "support/test_world.h"
 
@@ -246,6 +247,81 @@ TEST(Navmesh, SettingsAndQueries) {
     EXPECT_TRUE(nav.samplePosition({6, 0, 6}, on, 0.2f));
     // The wall's top is too narrow for agents of radius 0.4: nothing to stand on there.
     EXPECT_FALSE(nav.samplePosition({0, 2, 0}, on, 0.3f));
+}
+
+// The yard for the HUD markers: the wall between the player (eyes at 0, 1.6, -5) and a door,
+// a landing over the player's head that no stairs reach, a closed pen behind the door (the walk
+// to its nearest side would be longer than the straight line to its middle); a monster gives
+// the scene its agents' mesh when `withAgent`.
+std::string markerScene(bool withAgent) {
+    std::string s = R"({
+  "name": "MarkerYard",
+  "settings": {"navmesh": {"agentRadius": 0.4}},
+  "objects": [
+    {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+    {"name": "Wall", "position": [0, 1, 0], "components": [{"type": "BoxCollider", "size": [8, 2, 0.5]}]},
+    {"name": "Landing", "position": [0, 2.9, -5], "components": [{"type": "BoxCollider", "size": [3, 0.2, 3]}]},
+    {"name": "PenN", "position": [0, 1, 8.5], "components": [{"type": "BoxCollider", "size": [3.3, 2, 0.3]}]},
+    {"name": "PenS", "position": [0, 1, 5.5], "components": [{"type": "BoxCollider", "size": [3.3, 2, 0.3]}]},
+    {"name": "PenE", "position": [1.5, 1, 7], "components": [{"type": "BoxCollider", "size": [0.3, 2, 3.3]}]},
+    {"name": "PenW", "position": [-1.5, 1, 7], "components": [{"type": "BoxCollider", "size": [0.3, 2, 3.3]}]},
+    {"name": "Door", "position": [0, 1, 5], "components": [{"type": "HudIndicator", "icon": "door"}]},
+    {"name": "Caged", "position": [0, 0, 7], "components": [{"type": "HudIndicator"}]})";
+    if (withAgent) s += R"(,
+    {"name": "Monster", "position": [-8, 0, 8], "components": [{"type": "NavMeshAgent"}]})";
+    return s + "\n  ]\n}";
+}
+
+TEST(Markers, DistanceIsAlongTheWalkablePathWhenTheSceneHasAMesh) {
+    const Vec3 eyes(0, 1.6f, -5);
+    const Quat facingDoor{1, 0, 0, 0};  // looking down +z
+    struct Case {
+        const char* marker;
+        bool withAgent;
+        bool alongPath;  // else the straight line
+    } cases[] = {
+        // round the wall's end (x = 4.4 with the agents' radius): 2 x 6.7 m, not the straight
+        // 10 m; measured from the floor under the eyes, not from the landing above them
+        {"Door", true, true},
+        {"Door", false, false},  // no mesh (no agents, no navigation)
+        {"Caged", true, false},  // the pen has no way in: no path, not the walk to its wall
+    };
+    for (const Case& c : cases) {
+        test::TestWorld w;
+        w.load(markerScene(c.withAgent));
+        w.step();
+        const auto& m = w.get<HudIndicator>(c.marker);
+        const float d = m.distanceFrom(eyes);
+        const float straight = glm::distance(eyes, m.transform().position());
+        const std::string what = std::string(c.marker) + (c.withAgent ? " with a mesh" : " without");
+        if (c.alongPath) {
+            EXPECT_GT(d, 13.0f) << what;
+            EXPECT_LT(d, 14.5f) << what;
+        } else {
+            EXPECT_NEAR(d, straight, 1e-3f) << what;
+        }
+        auto p = m.project(eyes, facingDoor, 60, 800, 600);
+        ASSERT_TRUE(p) << what;
+        EXPECT_EQ(p->label, std::to_string(int(std::lround(d))) + " m") << what;
+    }
+}
+
+TEST(Markers, ThePathIsMeasuredAFewTimesASecondAndKeptInBetween) {
+    test::TestWorld w;
+    w.load(markerScene(true));
+    w.step();
+    const Vec3 eyes(0, 1.6f, -5);
+    auto& m = w.get<HudIndicator>("Door");
+    const float round = m.distanceFrom(eyes);
+    ASSERT_GT(round, 13.0f);
+    // The door comes to the player's side: the frames before the next measure keep the last one...
+    w.obj("Door").transform().setPosition({2, 1, -5});
+    w.step();
+    EXPECT_FLOAT_EQ(m.distanceFrom(eyes), round);
+    // ...and the next measure, a quarter of a second on, has the short walk (never less than
+    // the straight line from the eyes).
+    w.run(HudIndicator::kPathRefresh);
+    EXPECT_NEAR(m.distanceFrom(eyes), glm::distance(eyes, Vec3(2, 1, -5)), 0.05f);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ void Navigation::Impl::clear() {
     if (nav) dtFreeNavMesh(nav);
     nav = nullptr;
     built = false;
+    lastTarget = {};
 }
 
 void Navigation::Impl::ensureBuilt() {
@@ -194,7 +195,10 @@ void Navigation::Impl::place(AgentProxy& a) {
 }
 
 void Navigation::Impl::unplace(AgentProxy& a) {
-    if (a.idx >= 0 && crowd) crowd->removeAgent(a.idx);
+    if (a.idx >= 0 && crowd) {
+        freshCorners(a);  // its remaining distance stays what the last destination made it
+        crowd->removeAgent(a.idx);
+    }
     a.idx = -1;
 }
 
@@ -241,7 +245,12 @@ void Navigation::Impl::refreshCorners(AgentProxy& a) {
     dtCrowdAgent* ag = crowd->getEditableAgent(a.idx);
     ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
                                             DT_CROWDAGENT_MAX_CORNERS, query, &filter);
+    a.cornersStale = false;
     a.remaining = distanceAlong(a);
+}
+
+void Navigation::Impl::freshCorners(AgentProxy& a) {
+    if (a.cornersStale && a.idx >= 0 && crowd) refreshCorners(a);
 }
 
 bool Navigation::Impl::setDestination(AgentProxy& a, const Vec3& target) {
@@ -250,9 +259,15 @@ bool Navigation::Impl::setDestination(AgentProxy& a, const Vec3& target) {
     if (a.idx < 0) place(a);
     if (a.idx < 0) return false;
     dtCrowdAgent* ag = crowd->getEditableAgent(a.idx);
-    dtPolyRef targetRef;
-    Vec3 goal;
-    if (!nearest(target, 2.0f, targetRef, goal)) return false;
+    TargetLookup& look = lastTarget;
+    if (!look.valid || look.target != target) {
+        look.valid = true;
+        look.target = target;
+        look.found = nearest(target, 2.0f, look.ref, look.point);
+    }
+    if (!look.found) return false;
+    const dtPolyRef targetRef = look.ref;
+    const Vec3 goal = look.point;
 
     // A target that moved a little (a chase): slide the corridor's end along the surface.
     if (a.hasPath && ag->targetState == DT_CROWDAGENT_TARGET_VALID && glm::distance(goal, a.destination) < 1.5f) {
@@ -263,7 +278,7 @@ bool Navigation::Impl::setDestination(AgentProxy& a, const Vec3& target) {
                 ag->targetRef = ag->corridor.getLastPoly();
                 dtVcopy(ag->targetPos, v3(reached));
                 a.arrived = false;
-                refreshCorners(a);
+                a.cornersStale = true;  // found when asked for, or by the crowd's update
                 return true;
             }
         }
@@ -293,7 +308,7 @@ bool Navigation::Impl::setDestination(AgentProxy& a, const Vec3& target) {
     a.destination = end;
     a.hasPath = true;
     a.arrived = false;
-    refreshCorners(a);
+    a.cornersStale = true;
     return true;
 }
 
@@ -347,6 +362,11 @@ void Navigation::Impl::update() {
         if (a.idx < 0) continue;
         dtCrowdAgent* ag = crowd->getEditableAgent(a.idx);
         NavMeshAgent& na = *a.agent;
+        // The crowd's update found the corners of the agents it steers toward a target.
+        if (dt > 0 && ag->state == DT_CROWDAGENT_STATE_WALKING && ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
+            ag->targetState != DT_CROWDAGENT_TARGET_VELOCITY)
+            a.cornersStale = false;
+        freshCorners(a);
         if (dt > 0 && a.hasPath && !a.arrived) {
             a.remaining = distanceAlong(a);
             // Without auto-braking the agent keeps its speed to the end: the crowd's own
@@ -419,22 +439,49 @@ bool Navigation::samplePosition(const Vec3& p, Vec3& out, float maxDistance) con
     out = at;
     return true;
 }
+bool Navigation::Impl::completePath(dtPolyRef a, const Vec3& pa, dtPolyRef b, const Vec3& pb,
+                                    std::vector<Vec3>& corners) const {
+    corners.clear();
+    dtPolyRef path[kMaxPath];
+    int n = 0;
+    if (dtStatusFailed(query->findPath(a, b, v3(pa), v3(pb), &filter, path, &n, kMaxPath)) || n == 0) return false;
+    if (path[n - 1] != b) return false;  // no complete path
+    float pts[kMaxPath * 3];
+    int np = 0;
+    query->findStraightPath(v3(pa), v3(pb), path, n, pts, nullptr, nullptr, &np, kMaxPath);
+    for (int i = 0; i < np; ++i) corners.push_back(toVec(&pts[i * 3]));
+    return np > 0;
+}
+bool Navigation::Impl::floorBelow(const Vec3& eye, float depth, dtPolyRef& ref, Vec3& out) const {
+    if (!built) return false;
+    // A box from the eyes down: a floor above the eyes is outside it.
+    const float half[3] = {2.0f, depth * 0.5f, 2.0f};
+    const Vec3 centre = eye - Vec3(0, depth * 0.5f, 0);
+    float pt[3];
+    if (dtStatusFailed(query->findNearestPoly(v3(centre), half, &filter, &ref, pt)) || !ref) return false;
+    out = toVec(pt);
+    return true;
+}
 bool Navigation::calculatePath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const {
     corners.clear();
     impl_->ensureBuilt();
     dtPolyRef a, b;
     Vec3 pa, pb;
     if (!impl_->nearest(from, 2.0f, a, pa) || !impl_->nearest(to, 2.0f, b, pb)) return false;
-    dtPolyRef path[kMaxPath];
-    int n = 0;
-    if (dtStatusFailed(impl_->query->findPath(a, b, v3(pa), v3(pb), &impl_->filter, path, &n, kMaxPath)) || n == 0)
-        return false;
-    if (path[n - 1] != b) return false;  // no complete path
-    float pts[kMaxPath * 3];
-    int np = 0;
-    impl_->query->findStraightPath(v3(pa), v3(pb), path, n, pts, nullptr, nullptr, &np, kMaxPath);
-    for (int i = 0; i < np; ++i) corners.push_back(toVec(&pts[i * 3]));
-    return np > 0;
+    return impl_->completePath(a, pa, b, pb, corners);
+}
+bool Navigation::pathLength(const Vec3& from, const Vec3& to, float& metres, float eyeHeight) const {
+    impl_->ensureBuilt();
+    dtPolyRef a, b;
+    Vec3 pa, pb;
+    const bool start = eyeHeight > 0 ? impl_->floorBelow(from, eyeHeight + 1.0f, a, pa) : impl_->nearest(from, 2.0f, a, pa);
+    if (!start || !impl_->nearest(to, 2.0f, b, pb)) return false;
+    std::vector<Vec3> corners;
+    if (!impl_->completePath(a, pa, b, pb, corners)) return false;
+    float d = 0;
+    for (size_t i = 1; i < corners.size(); ++i) d += glm::distance(corners[i - 1], corners[i]);
+    metres = d;
+    return true;
 }
 double Navigation::lastBuildSeconds() const { return impl_->buildSeconds; }
 
@@ -513,12 +560,17 @@ bool NavMeshAgent::setDestination(const Vec3& target) {
 Vec3 NavMeshAgent::destination() const {
     return proxy_ && proxy_->hasPath ? proxy_->destination : transform().position();
 }
-float NavMeshAgent::remainingDistance() const { return proxy_ && proxy_->hasPath ? proxy_->remaining : 0.0f; }
+float NavMeshAgent::remainingDistance() const {
+    if (!proxy_ || !proxy_->hasPath) return 0.0f;
+    world().service<Navigation>().impl().freshCorners(*proxy_);
+    return proxy_->remaining;
+}
 bool NavMeshAgent::hasPath() const { return proxy_ && proxy_->hasPath; }
 std::vector<Vec3> NavMeshAgent::pathCorners() const {
     std::vector<Vec3> out;
     if (!proxy_ || !proxy_->hasPath || proxy_->idx < 0) return out;
-    const Navigation::Impl& m = world().service<Navigation>().impl();
+    Navigation::Impl& m = world().service<Navigation>().impl();
+    m.freshCorners(*proxy_);
     const dtCrowdAgent* ag = m.crowd->getAgent(proxy_->idx);
     for (int i = 0; i < ag->ncorners; ++i) out.push_back(toVec(&ag->cornerVerts[i * 3]));
     if (out.empty() || glm::distance(out.back(), proxy_->destination) > 1e-3f) out.push_back(proxy_->destination);

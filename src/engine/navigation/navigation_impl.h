@@ -25,6 +25,7 @@ struct AgentProxy {
     bool arrived = false;
     Vec3 destination{0.0f};
     float remaining = 0;
+    bool cornersStale = false;  // a destination was set since the corners were last found
     float before[3] = {0, 0, 0};  // position before this frame's crowd update
 };
 }  // namespace detail
@@ -46,6 +47,13 @@ struct Navigation::Impl {
     bool reported = false;   // the failure of this scene's build was logged
     double buildSeconds = 0;
     std::vector<std::unique_ptr<detail::AgentProxy>> agents;
+    // The last destination looked up on the mesh: a level's chasers all ask for the player's
+    // position in the same frame.
+    struct TargetLookup {
+        bool valid = false, found = false;
+        Vec3 target{0.0f}, point{0.0f};
+        dtPolyRef ref = 0;
+    } lastTarget;
 
     void clear();
     void ensureBuilt();
@@ -55,6 +63,11 @@ struct Navigation::Impl {
     int addToCrowd(const Vec3& at, detail::AgentProxy& a);
     dtCrowdAgentParams paramsOf(const NavMeshAgent& a) const;
     bool nearest(const Vec3& p, float extent, dtPolyRef& ref, Vec3& out) const;
+    /// The mesh point nearest the floor under `eye`, looked for from `eye` down to `depth` below.
+    bool floorBelow(const Vec3& eye, float depth, dtPolyRef& ref, Vec3& out) const;
+    /// The polygon path between two mesh points; false unless it reaches `toRef`.
+    bool completePath(dtPolyRef fromRef, const Vec3& from, dtPolyRef toRef, const Vec3& to,
+                      std::vector<Vec3>& corners) const;
     void place(detail::AgentProxy& a);
     void unplace(detail::AgentProxy& a);
     void addAgent(NavMeshAgent& a);
@@ -63,6 +76,8 @@ struct Navigation::Impl {
     void warp(detail::AgentProxy& a, const Vec3& p, bool keepPath);
     float distanceAlong(const detail::AgentProxy& a) const;
     void refreshCorners(detail::AgentProxy& a);
+    /// Finds the corners now when a destination was set since they were last found.
+    void freshCorners(detail::AgentProxy& a);
     void update();
 };
 

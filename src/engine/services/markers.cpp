@@ -1,6 +1,9 @@
 // The on-screen marker kit.
 #include "platform/markers.h"
 
+#include "platform/navigation.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace nl {
@@ -27,9 +30,27 @@ std::optional<HudIndicator::Projection> HudIndicator::project(const Vec3& viewPo
     const float nx = local.x / (local.z * tanHalf * aspect), ny = local.y / (local.z * tanHalf);
     Projection out;
     out.screen = {(nx + 1) * 0.5f * width, (1 - ny) * 0.5f * height};
-    out.distance = math::distance(viewPos, p);
+    out.distance = distanceFrom(viewPos);
     if (showDistance) out.label = std::to_string(static_cast<int>(std::lround(out.distance))) + " m";
     return out;
+}
+
+float HudIndicator::distanceFrom(const Vec3& from) const {
+    const Vec3 p = transform().position();
+    const float straight = math::distance(from, p);
+    Navigation* nav = world().findService<Navigation>();  // a scene without agents has none
+    if (!nav || !nav->hasNavMesh()) {
+        pathAt_ = -1;
+        return straight;
+    }
+    // The front end asks every frame; the path is measured a few times a second.
+    const double now = world().unscaledTime();
+    if (pathAt_ < 0 || now - pathAt_ >= kPathRefresh || now < pathAt_) {
+        pathAt_ = now;
+        float metres = 0;
+        pathMetres_ = nav->pathLength(from, p, metres, kEyeHeight) ? metres : -1;
+    }
+    return pathMetres_ < 0 ? straight : std::max(straight, pathMetres_);
 }
 
 }  // namespace nl
