@@ -5,7 +5,8 @@
 //   - stress_scaling: the same with 400 monsters on an arena twice the area (the same crowding)
 //     against 200, timed back to back (goal: at most 2.2 times: linear, not quadratic);
 //   - level_start: loading the House from its file and running its first frame, against reading
-//     and parsing the same file with nlohmann-json alone (goal: at most 3 times);
+//     and parsing the same text with nlohmann-json alone: the scene file and every prefab file
+//     it places, each once, as the loader reads them (goal: at most 3 times);
 //   - house_frame: the House played through its caught scenario (content/scenarios/
 //     house-caught.txt), the 95th percentile of its logic frames in milliseconds (goal: at most
 //     0.1 ms).
@@ -18,6 +19,9 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+
+#include <set>
+#include <vector>
 
 #include <algorithm>
 #include <chrono>
@@ -149,7 +153,6 @@ Arena& arena(int monsters) {
 
 // ---------------------------------------------------------------- the House
 
-std::string houseFile() { return std::string(NIGHTLATCH_CONTENT_DIR) + "/scenes/house.json"; }
 
 void BM_HouseStart(benchmark::State& state) {
     World w(quietOptions(3));
@@ -160,12 +163,31 @@ void BM_HouseStart(benchmark::State& state) {
 }
 BENCHMARK(BM_HouseStart)->Unit(benchmark::kMillisecond);
 
+// Reads and parses `file` (under content/) and, each once, every prefab file it names, as the
+// loader does (it keeps each prefab's document for the rest of the load).
+void parseWithPrefabs(const std::string& file, std::set<std::string>& seen) {
+    if (!seen.insert(file).second) return;
+    std::string text;
+    readFile(std::string(NIGHTLATCH_CONTENT_DIR) + "/" + file, text);
+    nlohmann::json j = nlohmann::json::parse(text);
+    std::vector<const nlohmann::json*> todo{&j};
+    while (!todo.empty()) {
+        const nlohmann::json* v = todo.back();
+        todo.pop_back();
+        if (v->is_object()) {
+            if (auto it = v->find("prefab"); it != v->end() && it->is_string()) parseWithPrefabs(it->get<std::string>(), seen);
+            for (const auto& [key, child] : v->items()) todo.push_back(&child);
+        } else if (v->is_array()) {
+            for (const auto& child : *v) todo.push_back(&child);
+        }
+    }
+    benchmark::DoNotOptimize(j);
+}
+
 void BM_HouseParseWithNlohmann(benchmark::State& state) {
     for (auto _ : state) {
-        std::string text;
-        readFile(houseFile(), text);
-        nlohmann::json j = nlohmann::json::parse(text);
-        benchmark::DoNotOptimize(j);
+        std::set<std::string> seen;
+        parseWithPrefabs("scenes/house.json", seen);
     }
 }
 BENCHMARK(BM_HouseParseWithNlohmann)->Unit(benchmark::kMillisecond);
