@@ -17,6 +17,7 @@
 #include "platform/physics.h"
 #include "platform/world.h"
 
+#include "detour_chase.h"
 #include "goal_report.h"
 
 #include <benchmark/benchmark.h>
@@ -125,12 +126,7 @@ struct IgnoreStartInside : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
-struct Direct {
-    dtCrowd* crowd = nullptr;
-    dtNavMeshQuery* query = nullptr;
-    std::vector<int> ids;
-    std::vector<Vec3> asked;  // the target each agent was last asked for
-    std::vector<bool> hasTarget;
+struct Direct : DetourCrowdSide {
     std::vector<std::vector<const btCollisionObject*>> own;  // each soldier's colliders
     struct Pose {
         Vec3 position, scale;
@@ -138,21 +134,8 @@ struct Direct {
     };
     std::vector<Pose> boxes;
     double t = 0;
-    Direct() {
+    Direct() : DetourCrowdSide(Navigation::of(level().world).impl(), level().agents) {
         EnemyLevel& l = level();
-        Navigation::Impl& m = Navigation::of(l.world).impl();
-        query = dtAllocNavMeshQuery();
-        query->init(m.nav, 2048);
-        crowd = dtAllocCrowd();
-        crowd->init(int(l.agents.size()), 2.0f, m.nav);
-        crowd->setObstacleAvoidanceParams(3, m.crowd->getObstacleAvoidanceParams(3));
-        for (NavMeshAgent* a : l.agents) {
-            const Vec3 p = a->transform().position();
-            dtCrowdAgentParams prm = m.paramsOf(*a);
-            ids.push_back(crowd->addAgent(&p.x, &prm));
-        }
-        asked.assign(ids.size(), Vec3(0.0f));
-        hasTarget.assign(ids.size(), false);
         own.resize(l.soldiers.size());
         const btCollisionObjectArray& all = Physics::of(l.world).impl().dyn->getCollisionObjectArray();
         for (int k = 0; k < all.size(); ++k) {
@@ -163,10 +146,6 @@ struct Direct {
                     if (t == &l.soldiers[i]->transform()) own[i].push_back(all[k]);
         }
         boxes.resize(l.soldiers.size());
-    }
-    ~Direct() {
-        dtFreeCrowd(crowd);
-        dtFreeNavMeshQuery(query);
     }
 };
 
@@ -210,23 +189,7 @@ void BM_Enemies_Direct(benchmark::State& state) {
         dtPolyRef ref = 0;
         float pt[3];
         d.query->findNearestPoly(&target.x, ext, d.crowd->getFilter(0), &ref, pt);
-        for (size_t i = 0; i < d.ids.size() && ref; ++i) {
-            dtCrowdAgent* ag = d.crowd->getEditableAgent(d.ids[i]);
-            const Vec3 goal(pt[0], pt[1], pt[2]);
-            const bool near = d.hasTarget[i] && glm::distance(goal, d.asked[i]) < 1.5f;
-            if (near && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
-                if (ag->corridor.moveTargetPosition(pt, d.query, d.crowd->getFilter(0))) {
-                    ag->targetRef = ag->corridor.getLastPoly();
-                    dtVcopy(ag->targetPos, ag->corridor.getTarget());
-                    d.asked[i] = goal;
-                }
-                continue;
-            }
-            if (near && ag->targetState != DT_CROWDAGENT_TARGET_FAILED) continue;  // its path is on the way
-            d.crowd->requestMoveTarget(d.ids[i], ref, pt);
-            d.asked[i] = goal;
-            d.hasTarget[i] = true;
-        }
+        for (size_t i = 0; i < d.ids.size() && ref; ++i) d.chase(i, ref, pt);
         d.crowd->update(kFrame, nullptr);
     }
 }

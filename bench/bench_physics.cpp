@@ -15,6 +15,7 @@
 #include "platform/physics.h"
 #include "platform/world.h"
 
+#include "detour_chase.h"
 #include "goal_report.h"
 
 #include <benchmark/benchmark.h>
@@ -186,33 +187,9 @@ BENCHMARK(BM_Agents_Ours)->Unit(benchmark::kMicrosecond);
 // slides the end of the agent's corridor (dtPathCorridor::moveTargetPosition), as ours does,
 // and only a new or far-moved target is requested again (requestMoveTarget throws the corridor
 // away and plans anew).
-struct DirectCrowd {
-    dtCrowd* crowd = nullptr;
-    dtNavMeshQuery* query = nullptr;
-    std::vector<int> ids;
-    std::vector<Vec3> asked;
-    std::vector<bool> hasTarget;
+struct DirectCrowd : DetourCrowdSide {
     double t = 0;
-    DirectCrowd() {
-        AgentLevel& l = agentLevel();
-        Navigation::Impl& m = Navigation::of(l.world).impl();
-        query = dtAllocNavMeshQuery();
-        query->init(m.nav, 2048);
-        crowd = dtAllocCrowd();
-        crowd->init(int(l.agents.size()), 2.0f, m.nav);
-        crowd->setObstacleAvoidanceParams(3, m.crowd->getObstacleAvoidanceParams(3));
-        for (NavMeshAgent* a : l.agents) {
-            const Vec3 p = a->transform().position();
-            dtCrowdAgentParams prm = m.paramsOf(*a);
-            ids.push_back(crowd->addAgent(&p.x, &prm));
-        }
-        asked.assign(ids.size(), Vec3(0.0f));
-        hasTarget.assign(ids.size(), false);
-    }
-    ~DirectCrowd() {
-        dtFreeCrowd(crowd);
-        dtFreeNavMeshQuery(query);
-    }
+    DirectCrowd() : DetourCrowdSide(Navigation::of(agentLevel().world).impl(), agentLevel().agents) {}
 };
 
 void BM_Agents_DetourCrowd(benchmark::State& state) {
@@ -225,22 +202,7 @@ void BM_Agents_DetourCrowd(benchmark::State& state) {
             dtPolyRef ref = 0;
             float pt[3];
             d.query->findNearestPoly(&target.x, ext, d.crowd->getFilter(0), &ref, pt);
-            if (!ref) continue;
-            dtCrowdAgent* ag = d.crowd->getEditableAgent(d.ids[i]);
-            const Vec3 goal(pt[0], pt[1], pt[2]);
-            const bool near = d.hasTarget[i] && glm::distance(goal, d.asked[i]) < 1.5f;
-            if (near && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
-                if (ag->corridor.moveTargetPosition(pt, d.query, d.crowd->getFilter(0))) {
-                    ag->targetRef = ag->corridor.getLastPoly();
-                    dtVcopy(ag->targetPos, ag->corridor.getTarget());
-                    d.asked[i] = goal;
-                }
-                continue;
-            }
-            if (near && ag->targetState != DT_CROWDAGENT_TARGET_FAILED) continue;  // its path is on the way
-            d.crowd->requestMoveTarget(d.ids[i], ref, pt);
-            d.asked[i] = goal;
-            d.hasTarget[i] = true;
+            if (ref) d.chase(i, ref, pt);
         }
         d.crowd->update(kFrame, nullptr);
     }
