@@ -45,11 +45,11 @@ std::vector<AnimEvent> parseEvents(const FileReader& r, const Value& s, const st
         AnimEvent ev;
         ev.time = r.number(e, "time", 0, at + ": " + field);
         if (ev.time < 0 || ev.time > length)
-            r.fail(e.member("time")->offset, at, field + ".time",
+            r.fail(e.member("time")->offset, at + ": " + field, "time",
                    "event time " + std::to_string(ev.time) + " is outside 0.." + std::to_string(length));
         ev.method = r.text(e, "method", "", at + ": " + field);
         if (ev.method.empty()) r.fail(e, at, field, "an event needs a \"method\" name");
-        ev.arg = r.arg(e.get("arg"), at, field + ".arg");
+        ev.arg = r.arg(e, "arg", at + ": " + field);
         out.push_back(std::move(ev));
     }
     std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.time < b.time; });

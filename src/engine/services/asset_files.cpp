@@ -101,25 +101,41 @@ Vec3 FileReader::vec3(const Value& v, const std::string& entry, const std::strin
     return out;
 }
 
-Arg FileReader::arg(const Value* v, const std::string& entry, const std::string& field) const {
-    if (!v || v->type == Value::Type::Null) return std::monostate{};
-    switch (v->type) {
-    case Value::Type::Bool: return v->b;
-    case Value::Type::String: return v->s;
+Vec3 FileReader::vec3(const Value& o, const char* key, Vec3 fallback, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m) return fallback;
+    const Value& v = m->value;
+    if (v.type != Value::Type::Array || v.items.size() != 3) fail(m->offset, entry, key, "expected [x, y, z], three numbers");
+    Vec3 out;
+    for (size_t i = 0; i < 3; ++i) {
+        std::string why;
+        if (!v.items[i].isNumber()) fail(m->offset, entry, key, "expected [x, y, z], three numbers");
+        if (!toFloat(v.items[i].number(), out[static_cast<int>(i)], why)) fail(m->offset, entry, key, why);
+    }
+    return out;
+}
+
+Arg FileReader::arg(const Value& o, const char* key, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m || m->value.type == Value::Type::Null) return std::monostate{};
+    const Value& v = m->value;
+    switch (v.type) {
+    case Value::Type::Bool: return v.b;
+    case Value::Type::String: return v.s;
     case Value::Type::Int:
     case Value::Type::Float: {
-        const bool whole = v->type == Value::Type::Int;
+        const bool whole = v.type == Value::Type::Int;
         Arg a;
         std::string why;
-        if (!argFromNumber(v->number(), whole, whole ? ArgKind::Int : ArgKind::Float, a, why)) fail(*v, entry, field, why);
+        if (!argFromNumber(v.number(), whole, whole ? ArgKind::Int : ArgKind::Float, a, why)) fail(m->offset, entry, key, why);
         return a;
     }
     case Value::Type::Array:
-        if (v->items.size() == 3) return vec3(*v, entry, field);
+        if (v.items.size() == 3) return vec3(o, key, Vec3(0), entry);
         break;
     default: break;
     }
-    fail(*v, entry, field, "an argument is none, a number, true or false, a string or three numbers");
+    fail(m->offset, entry, key, "an argument is none, a number, true or false, a string or three numbers");
 }
 
 }  // namespace nl::services

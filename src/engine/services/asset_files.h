@@ -54,12 +54,15 @@ public:
     /// The list or object member `key`, or null when absent.
     const Value* list(const Value& o, const char* key, const std::string& entry) const;
     const Value* object(const Value& o, const char* key, const std::string& entry) const;
+    /// Three numbers [x, y, z].
+    Vec3 vec3(const Value& o, const char* key, Vec3 fallback, const std::string& entry) const;
+    /// An event argument: none (absent or null), an int, a float, a bool, a string or three
+    /// numbers.
+    Arg arg(const Value& o, const char* key, const std::string& entry) const;
 
     /// Values themselves (an element of a list): `field` names them in messages.
     float number(const Value& v, const std::string& entry, const std::string& field) const;
     Vec3 vec3(const Value& v, const std::string& entry, const std::string& field) const;
-    /// An event argument: none, an int, a float, a bool, a string or three numbers.
-    Arg arg(const Value* v, const std::string& entry, const std::string& field) const;
 
 private:
     const jdom::Document& doc_;

@@ -47,14 +47,14 @@ std::map<std::string, AudioClipInfo, std::less<>> Audio::parseClips(std::string_
             ClipSynth& y = c.synth;
             y.kind = r.text(*s, "kind", y.kind, at + ": synth");
             if (y.kind != "tone" && y.kind != "noise" && y.kind != "sweep" && y.kind != "pulse")
-                r.fail(s->member("kind")->offset, at, "synth.kind", "is tone, noise, sweep or pulse, not '" + y.kind + "'");
+                r.fail(s->member("kind")->offset, at + ": synth", "kind", "is tone, noise, sweep or pulse, not '" + y.kind + "'");
             const std::pair<const char*, float*> numbers[] = {
                 {"frequency", &y.frequency}, {"pulseRate", &y.pulseRate}, {"attack", &y.attack}, {"decay", &y.decay},
                 {"sustain", &y.sustain},     {"release", &y.release},     {"gain", &y.gain}};
             for (auto [key, out] : numbers) *out = r.number(*s, key, *out, at + ": synth");
             y.frequencyEnd = r.number(*s, "frequencyEnd", y.frequency, at + ": synth");
             for (const jdom::Member& k : s->members)
-                if (k.value.isNumber() && k.value.number() < 0) r.fail(k.offset, at, "synth." + k.key, "must not be negative");
+                if (k.value.isNumber() && k.value.number() < 0) r.fail(k.offset, at + ": synth", k.key, "must not be negative");
         }
         out[m.key] = std::move(c);
     }

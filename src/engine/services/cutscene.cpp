@@ -32,12 +32,8 @@ Cutscene Cutscenes::parse(std::string_view text, const std::string& name, const 
             r.expectObject(k, at, "", "a camera key is an object");
             CutsceneKey key;
             key.time = r.number(k, "time", 0, at);
-            for (auto [field, out] : {std::pair{"position", &key.position}, std::pair{"rotation", &key.rotation}})
-                if (const jdom::Member* m = k.member(field)) {
-                    if (m->value.type != Value::Type::Array || m->value.items.size() != 3)
-                        r.fail(m->offset, at, field, "expected [x, y, z], three numbers");
-                    *out = r.vec3(m->value, at, field);
-                }
+            key.position = r.vec3(k, "position", key.position, at);
+            key.rotation = r.vec3(k, "rotation", key.rotation, at);
             if (key.time < 0 || key.time > c.length) r.fail(k.member("time")->offset, at, "time", "is outside 0..length");
             c.camera.push_back(key);
         }
@@ -58,7 +54,7 @@ Cutscene Cutscenes::parse(std::string_view text, const std::string& name, const 
             ev.method = r.text(e, "method", "", at);
             if (ev.name.empty() && ev.method.empty()) r.fail(e, at, "", "an event needs a name or a method");
             if (!ev.target.empty() && ev.method.empty()) r.fail(e.member("target")->offset, at, "target", "a target needs a method");
-            ev.arg = r.arg(e.get("arg"), at, "arg");
+            ev.arg = r.arg(e, "arg", at);
             c.events.push_back(std::move(ev));
         }
     }
