@@ -62,6 +62,8 @@ private:
     Doc* openDoc(const std::string& file, uint32_t refOffset, Doc* from, const std::string& objectPath);
     SceneObject* build(const jdom::Value& node, Doc& doc, SceneObject* parent, const std::string& parentPath,
                        const std::string& base, StagedScene& out);
+    void attachComponents(const jdom::Member& comps, Doc& doc, const std::string& base, SceneObject& obj);
+    void addOverride(SceneObject& instance, const jdom::Member& entry, Doc& doc, const std::string& base);
     void applyFields();
     bool setField(Component& c, const FieldInfo& f, const jdom::Value& v, const Ctx& ctx, std::string& error);
     bool setEvent(Event& e, const jdom::Value& v, const Ctx& ctx, std::string& error);
