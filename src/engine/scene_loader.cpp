@@ -503,11 +503,17 @@ void SceneLoader::finish(StagedScene& s) {
         std::vector<std::pair<std::string, std::string>> found;
         for (const ClassBinding* k = &b; k; k = k->base)
             if (k->validate) k->validate(*p.c, world_, found);
-        for (auto& [field, msg] : found) {
+        // A problem of a field is shown where its value was given: an instance's override, or
+        // the component's own entry.
+        auto place = [&](const std::string& field) -> std::pair<const Doc*, uint32_t> {
+            if (auto it = givenAt_.find({p.c, field}); it != givenAt_.end()) return it->second;
             const Member* m = p.node->member(field);
+            return {p.ctx.doc, m ? m->offset : p.node->offset};
+        };
+        for (auto& [field, msg] : found) {
             const bool warning = msg.rfind(kValidateWarning, 0) == 0;  // loads, but lint says so
-            report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field,
-                   warning ? msg.substr(std::strlen(kValidateWarning)) : msg, warning);
+            auto [doc, offset] = place(field);
+            report(doc, offset, p.ctx.object, b.name, field, warning ? msg.substr(std::strlen(kValidateWarning)) : msg, warning);
         }
         if (checkRequired_) {
             std::vector<std::pair<std::string, std::string>> warnings;
@@ -518,8 +524,8 @@ void SceneLoader::finish(StagedScene& s) {
                     k->lintWarnings(*p.c, sceneObjects, warnings);
                 }
             for (auto& [field, msg] : warnings) {
-                const Member* m = p.node->member(field);
-                report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg, true);
+                auto [doc, offset] = place(field);
+                report(doc, offset, p.ctx.object, b.name, field, msg, true);
             }
             for (const FieldInfo* f : b.fields()) {
                 if (!f->required) continue;
@@ -537,6 +543,7 @@ void SceneLoader::finish(StagedScene& s) {
         }
     }
     pending_.clear();
+    givenAt_.clear();
 }
 
 namespace {
@@ -626,6 +633,7 @@ void SceneLoader::applyFields() {
                 report(o.ctx.doc, fm.offset, where, cls, field, "runtime state: the game sets it, a level should not", true);
             error.clear();
             if (!setField(*c, *f, fm.value, o.ctx, error)) report(o.ctx.doc, fm.offset, where, cls, field, error);
+            givenAt_[{c, field}] = {o.ctx.doc, fm.offset};
         }
     }
     overrides_.clear();

@@ -82,6 +82,8 @@ private:
     std::unordered_map<std::string, SceneObject*> paths_;  // null: more than one object
     std::vector<PendingComponent> pending_;
     std::vector<PendingOverride> overrides_;
+    /// Where an override gave a component's field, for the checks made once fields are set.
+    std::map<std::pair<const Component*, std::string>, std::pair<const Doc*, uint32_t>> givenAt_;
     int prefabDepth_ = 0;
     std::vector<const Doc*> prefabStack_;  // prefabs being expanded, outermost first
     bool tooMany_ = false;
