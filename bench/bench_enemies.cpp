@@ -110,15 +110,19 @@ BENCHMARK(BM_Enemies_Ours)->Unit(benchmark::kMicrosecond);
 constexpr float kStartFraction = 1e-5f;  // as physics_world.cpp's
 
 // Bullet's closest-hit callback that ignores hits at the very start of the sweep, as ours does,
-// and leaves out the soldier's own colliders, which its sight capsule starts inside.
+// and leaves out the soldier's own colliders, which its sight capsule starts inside, and, as
+// ours does, the boxes it certainly starts inside (the same test as ours).
 struct IgnoreStartInside : btCollisionWorld::ClosestConvexResultCallback {
     const std::vector<const btCollisionObject*>* own = nullptr;
-    IgnoreStartInside(const btVector3& from, const btVector3& to, const std::vector<const btCollisionObject*>& mine)
-        : ClosestConvexResultCallback(from, to), own(&mine) {}
+    detail::StartCapsule start;
+    IgnoreStartInside(const btVector3& from, const btVector3& to, const std::vector<const btCollisionObject*>& mine,
+                      const detail::StartCapsule& s)
+        : ClosestConvexResultCallback(from, to), own(&mine), start(s) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         for (const btCollisionObject* o : *own)
             if (proxy->m_clientObject == o) return false;
-        return ClosestConvexResultCallback::needsCollision(proxy);
+        if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        return !detail::startsDeepInsideBox(*static_cast<const btCollisionObject*>(proxy->m_clientObject), *proxy, start);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (r.m_hitFraction < kStartFraction) return m_closestHitFraction;
@@ -176,7 +180,7 @@ void BM_Enemies_Direct(benchmark::State& state) {
                 from.setRotation(shortestArcQuat(btVector3(0, 1, 0), toBt(axis / len)));
                 btTransform to = from;
                 to.setOrigin(from.getOrigin() + toBt(dirs[k]) * reach[k]);
-                IgnoreStartInside cb(from.getOrigin(), to.getOrigin(), d.own[i]);
+                IgnoreStartInside cb(from.getOrigin(), to.getOrigin(), d.own[i], {toBt(a), toBt(b), 0.14f});
                 dyn.convexSweepTest(&shape, from, to, cb);
                 benchmark::DoNotOptimize(cb.m_closestHitFraction);
             }

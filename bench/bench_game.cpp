@@ -138,9 +138,9 @@ struct Arena {
     }
     /// Mean milliseconds of a logic frame over `frames` frames.
     double frameMs(int frames) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         for (int i = 0; i < frames; ++i) world.step(kFrame);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+        return (threadSeconds() - t0) * 1e3 / frames;
     }
 };
 
@@ -200,6 +200,7 @@ double houseCaughtP95() {
     w.inputSource = [&script](World& world) { script.apply(world); };
     std::vector<double> ms;
     while (!w.quitRequested() && w.unscaledTime() < 60) {
+        // the wall clock here: a thread's CPU clock costs a system call, a microsecond a read
         const auto t0 = std::chrono::steady_clock::now();
         w.step(kFrame);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -214,16 +215,15 @@ double houseCaughtP95() {
 int main(int argc, char** argv) {
     using namespace nl::bench;
     GoalRunner run(argc, argv);
-    const int frames = run.quick ? 30 : 60;
+    // Each sample plays a few seconds of the arena, long enough to average over the phases of
+    // the patrols and the chases.
+    const int frames = run.quick ? 40 : 120;
     double ms200 = 0, ms400 = 0;
     run.samples("stress_200", [&] { return ms200 = arena(200).frameMs(frames); }, 1.5, 0.0);
-    run.samples("stress_scaling", [&] {
-        // back to back, so both meet the same moment of the machine
-        const double a = arena(200).frameMs(frames);
-        const double b = arena(400).frameMs(frames);
-        ms400 = b;
-        return b / a;
-    }, 2.2, 2.0);
+    // 400 monsters against 200, timed in turns (see pairOf), so both meet the same moment of
+    // the machine.
+    run.pairOf("stress_scaling", [&] { return ms400 = arena(400).frameMs(frames); },
+               [&] { return arena(200).frameMs(frames); }, 2.2, 2.0);
     run.pair("level_start", "BM_HouseStart", "BM_HouseParseWithNlohmann", 3.0);
     double p95 = 0;
     run.samples("house_frame", [&] { return p95 = houseCaughtP95(); }, 0.1, 0.0);

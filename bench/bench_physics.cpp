@@ -103,9 +103,17 @@ BENCHMARK(BM_CapsuleCasts_Ours)->Unit(benchmark::kMicrosecond);
 
 // Bullet's closest-hit callback with the rule ours keeps: a hit at the very start of the sweep
 // (the capsule starts inside or touching) does not count. Without it the baseline would stop
-// at hits ours goes on past, and do less work.
+// at hits ours goes on past, and do less work. Like ours, it leaves out before the narrow phase
+// the boxes the capsule certainly starts inside, whose hits the rule would throw away (the
+// same test as ours, so that both sides do the same sweeps).
 struct IgnoreStartInside : btCollisionWorld::ClosestConvexResultCallback {
-    using ClosestConvexResultCallback::ClosestConvexResultCallback;
+    detail::StartCapsule start;
+    IgnoreStartInside(const btVector3& from, const btVector3& to, const detail::StartCapsule& s)
+        : ClosestConvexResultCallback(from, to), start(s) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+        return !detail::startsDeepInsideBox(*static_cast<const btCollisionObject*>(proxy->m_clientObject), *proxy, start);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (r.m_hitFraction < kBenchStartFraction) return m_closestHitFraction;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
@@ -127,7 +135,7 @@ void BM_CapsuleCasts_Bullet(benchmark::State& state) {
             from.setRotation(shortestArcQuat(btVector3(0, 1, 0), toBt(axis / len)));
             btTransform to = from;
             to.setOrigin(from.getOrigin() + toBt(c.dir) * 10.0f);
-            IgnoreStartInside cb(from.getOrigin(), to.getOrigin());
+            IgnoreStartInside cb(from.getOrigin(), to.getOrigin(), {toBt(c.p1), toBt(c.p2), 0.14f});
             dyn.convexSweepTest(&shape, from, to, cb);
             hits += cb.hasHit();
             benchmark::DoNotOptimize(cb.m_closestHitFraction);

@@ -1,9 +1,14 @@
 #pragma once
-// Shared by the benchmark programs: runs each goal's two sides as pairs (A then B, A then B,
-// several repetitions, each long enough to last tens of milliseconds), takes the median of the
-// pair ratios and prints one line per goal:
+// Shared by the benchmark programs: runs each goal's two sides as pairs (A then B, B then A,
+// several runs each in every repetition, each run long enough to last tens of milliseconds),
+// takes the median of the repetitions' ratios and prints one line per goal:
 //
 //   goal <name> ratio=<median> spread=<min>-<max> limit=<goal> <met|missed|unsteady>
+//
+// Times are the benchmark thread's CPU time, not the wall clock: on a shared machine the wall
+// clock also counts the moments the thread waited for a core, which is the machine's noise,
+// not the work's cost. Pairs alternate their order (A B, B A, A B, ...) so that neither side
+// always runs first, after the other has warmed or cooled the caches.
 //
 // `unsteady`: the spread (max - min of the pair ratios) is wider than a quarter of the limit's
 // headroom, the room between the limit and parity (1 for a ratio against a baseline doing the
@@ -19,6 +24,8 @@
 //   return run.finish();
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +35,13 @@
 #include <vector>
 
 namespace nl::bench {
+
+/// The calling thread's CPU time in seconds, for the figures a benchmark times itself.
+inline double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 /// Keeps the real time per iteration of each benchmark run, by name, and its counters.
 class TimeKeeper : public benchmark::ConsoleReporter {
@@ -44,7 +58,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                seconds[r.benchmark_name()] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
                 for (const auto& [k, v] : r.counters) counters[r.benchmark_name()][k] = v.value;
             }
         if (!quiet) ConsoleReporter::ReportRuns(runs);
@@ -80,10 +94,12 @@ inline const char* verdict(const GoalResult& g, double limit, double parity) {
 
 class GoalRunner {
 public:
-    /// Repetitions per goal: 9 pairs of at least 0.1 s a side for the full run, 3 of 0.05 s with --quick.
+    /// Repetitions per goal: 9 for the full run, 3 with --quick.
     int repetitions = 9;
-    /// Minimum seconds of each repetition of each side.
-    double minTime = 0.1;
+    /// Runs of each side within one repetition; the repetition keeps each side's best.
+    int subRuns = 3;
+    /// Minimum seconds of each run of each side.
+    double minTime = 0.05;
     TimeKeeper keeper;
 
     GoalRunner(int& argc, char** argv) {
@@ -94,9 +110,9 @@ public:
             else argv[out++] = argv[i];
         }
         argc = out;
-        if (quick) repetitions = 3, minTime = 0.05;
-        // Each repetition lasts at least minTime; the user's flags (a filter, say) still apply
-        // to the figures run once.
+        if (quick) repetitions = 3, subRuns = 2, minTime = 0.03;
+        // Each run lasts at least minTime; the user's flags (a filter, say) still apply to the
+        // figures run once.
         static std::string minFlag;
         minFlag = "--benchmark_min_time=" + std::to_string(minTime);
         args_.assign(argv, argv + argc);
@@ -127,18 +143,47 @@ public:
         return only_.empty() || std::find(only_.begin(), only_.end(), name) != only_.end();
     }
 
-    /// A goal on `measured` against `base`: pairs of repetitions, ratio = median of measured/base.
+    /// A goal on `measured` against `base`, two Google Benchmark benchmarks.
     GoalResult pair(const char* name, const std::string& measured, const std::string& base, double limit,
                     double parity = 1.0) {
+        bool first = true;
+        return pairOf(
+            name, [&] { return once(measured, first); },
+            [&] {
+                const double b = once(base, first);
+                first = false;
+                return b;
+            },
+            limit, parity);
+    }
+
+    /// A goal on the ratio of two timed sides (each call returns a time, > 0): each repetition
+    /// runs the sides in turns, A B, B A, A B, ..., `subRuns` times each, and keeps each side's
+    /// best time (a shared machine only ever slows a run down); its ratio is A's best over B's.
+    /// The goal's ratio is the median of the repetitions' ratios.
+    GoalResult pairOf(const char* name, const std::function<double()>& measured, const std::function<double()>& base,
+                      double limit, double parity = 1.0) {
         if (!wanted(name)) return {};
         std::vector<double> ratios;
         std::vector<double>& as = measuredSeconds[name];
         as.clear();
         double sa = 0, sb = 0;
+        int turn = 0;
         for (int r = 0; r < repetitions; ++r) {
-            const double a = once(measured, r == 0);
-            const double b = once(base, r == 0);
-            if (a <= 0 || b <= 0) return {};
+            double a = 0, b = 0;
+            for (int k = 0; k < subRuns; ++k, ++turn) {
+                double ta = 0, tb = 0;
+                if (turn % 2 == 0) {
+                    ta = measured();
+                    tb = base();
+                } else {
+                    tb = base();
+                    ta = measured();
+                }
+                if (ta <= 0 || tb <= 0) return {};
+                a = k ? std::min(a, ta) : ta;
+                b = k ? std::min(b, tb) : tb;
+            }
             sa += a, sb += b;
             as.push_back(a);
             ratios.push_back(a / b);
@@ -147,12 +192,16 @@ public:
         return finishGoal(name, ratios, limit, parity);
     }
 
-    /// A goal on a figure that is not a ratio (milliseconds, a ratio of two sizes...): `sample`
-    /// is called once per repetition.
+    /// A goal on a figure that is not a ratio (milliseconds, say): each repetition keeps the
+    /// best of `subRuns` calls of `sample`.
     GoalResult samples(const char* name, const std::function<double()>& sample, double limit, double parity) {
         if (!wanted(name)) return {};
         std::vector<double> v;
-        for (int r = 0; r < repetitions; ++r) v.push_back(sample());
+        for (int r = 0; r < repetitions; ++r) {
+            double best = sample();
+            for (int k = 1; k < subRuns; ++k) best = std::min(best, sample());
+            v.push_back(best);
+        }
         return finishGoal(name, v, limit, parity);
     }
 

@@ -29,11 +29,18 @@ const KindName kKinds[] = {
     {FileKind::BuildConfig, "config", "config"},
 };
 
-// Checks every scene gets beyond the loader's (registered at static initialisation only).
-using SceneCheck = std::function<void(World&, std::string_view, const std::string&, std::vector<Problem>&)>;
-std::vector<SceneCheck>& sceneChecks() {
+// Checks every scene gets beyond the loader's: the defaults are filled at static
+// initialisation only; each world copies them on first use and may add its own.
+std::vector<SceneCheck>& defaultSceneChecks() {
     static std::vector<SceneCheck> c;
     return c;
+}
+std::vector<SceneCheck>& sceneChecks(World& w) {
+    struct PerWorld {
+        std::vector<SceneCheck> checks;
+        PerWorld() : checks(defaultSceneChecks()) {}
+    };
+    return w.classState<PerWorld>().checks;
 }
 
 // A cutscene's events send their method to a target object by path: one that is not in the
@@ -98,7 +105,8 @@ std::vector<Problem> registryProblems() {
                               "': a level naming it could mean either", false});
     return out;
 }
-void registerSceneLintCheck(SceneCheck check) { sceneChecks().push_back(std::move(check)); }
+void registerSceneLintCheck(SceneCheck check) { defaultSceneChecks().push_back(std::move(check)); }
+void registerSceneLintCheck(World& w, SceneCheck check) { sceneChecks(w).push_back(std::move(check)); }
 
 std::string classListing() {
     auto classes = Registry::instance().all();
@@ -205,7 +213,7 @@ std::vector<Problem> lintText(World& world, std::string_view text, const std::st
     std::vector<Problem> out = loader.problems();
     checkCutsceneEvents(world, s, file, out);
     world.discardStaged(s.objects);
-    for (const SceneCheck& check : sceneChecks()) check(world, text, file, out);
+    for (const SceneCheck& check : std::vector<SceneCheck>(sceneChecks(world))) check(world, text, file, out);
     return sorted(std::move(out));
 }
 

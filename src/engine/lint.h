@@ -30,8 +30,10 @@ std::vector<Problem> lintFile(World& world, const std::string& file, FileKind ki
 std::vector<Problem> lintText(World& world, std::string_view text, const std::string& file, FileKind kind = FileKind::Auto);
 
 /// An extra check run on every scene file lint reads (the baked navmesh's age); it appends
-/// its problems to `out`.
-void registerSceneLintCheck(
-    std::function<void(World&, std::string_view text, const std::string& file, std::vector<Problem>& out)> check);
+/// its problems to `out`. Without a world: at static initialisation, a default every world
+/// starts with; with one: for that world only (a test's own check).
+using SceneCheck = std::function<void(World&, std::string_view text, const std::string& file, std::vector<Problem>& out)>;
+void registerSceneLintCheck(SceneCheck check);
+void registerSceneLintCheck(World& w, SceneCheck check);
 
 }  // namespace nl

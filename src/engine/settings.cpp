@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "engine/json_dom.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +15,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json.hpp>  // the writer escapes keys and strings with it
 #include <sstream>
 
 namespace nl {
@@ -120,33 +122,36 @@ Settings::Settings(std::string dataDir) {
 Settings::~Settings() { save(); }
 
 bool Settings::parse(std::string_view text, std::map<std::string, Value, std::less<>>& out, std::string& error) {
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        error = e.what();
+    using Type = jdom::Value::Type;
+    jdom::Value root;
+    jdom::ParseError pe;
+    if (!jdom::parse(text, root, pe)) {
+        auto [line, column] = jdom::lineColumn(text, pe.offset);
+        error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + pe.message;
         return false;
     }
-    if (!j.is_object()) {
+    if (root.type != Type::Object) {
         error = "not a JSON object";
         return false;
     }
     std::map<std::string, Value, std::less<>> values;
-    for (auto& [key, v] : j.items()) {
-        if (!v.is_object() || v.size() != 1) {
+    for (const jdom::Member& m : root.members) {
+        const std::string& key = m.key;
+        const jdom::Value& v = m.value;
+        if (v.type != Type::Object || v.members.size() != 1) {
             error = "key '" + key + "' is not {\"int\": n}, {\"float\": x} or {\"string\": s}";
             return false;
         }
-        auto it = v.begin();
-        if (it.key() == "int" && it->is_number_integer()) {
-            const auto n = it->get<int64_t>();
+        const jdom::Member& it = v.members.front();
+        if (it.key == "int" && it.value.type == Type::Int) {
+            const int64_t n = it.value.i;
             if (n < INT_MIN || n > INT_MAX) {
                 error = "key '" + key + "' is out of range";
                 return false;
             }
             values[key] = static_cast<int>(n);
-        } else if (it.key() == "float" && it->is_number()) {
-            const double d = it->get<double>();
+        } else if (it.key == "float" && it.value.isNumber()) {
+            const double d = it.value.number();
             // A float key holds a float: a larger value would turn into infinity, which the
             // file cannot hold.
             // (the shortest text of the largest float reads back a hair above it: that rounds)
@@ -156,8 +161,8 @@ bool Settings::parse(std::string_view text, std::map<std::string, Value, std::le
                 return false;
             }
             values[key] = static_cast<float>(std::clamp(d, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-        } else if (it.key() == "string" && it->is_string()) {
-            values[key] = it->get<std::string>();
+        } else if (it.key == "string" && it.value.type == Type::String) {
+            values[key] = it.value.s;
         } else {
             error = "key '" + key + "' has a value of the wrong kind";
             return false;

@@ -156,17 +156,43 @@ void World::createTree(SceneObject& o) {
     for (size_t i = 0; i < o.transform_.children_.size(); ++i) createTree(o.transform_.children_[i]->object());
 }
 
-void World::insertEntry(std::vector<Entry>& list, const Entry& e) {
+namespace {
+bool entryBefore(int order, uint64_t seq, int otherOrder, uint64_t otherSeq) {
+    return order != otherOrder ? order < otherOrder : seq < otherSeq;
+}
+}  // namespace
+
+void World::insertEntry(std::vector<Entry>& list, Entry e) {
+    e.call = e.c->live_ ? e.c : &idle_;  // it may have changed while the entry waited for a walk to end
     auto it = std::upper_bound(list.begin(), list.end(), e, [](const Entry& a, const Entry& b) {
-        return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+        return entryBefore(a.order, a.seq, b.order, b.seq);
     });
     list.insert(it, e);
+}
+
+void World::setLive(Component& c, bool live) {
+    if (c.live_ == live) return;
+    c.live_ = live;
+    const uint32_t cb = c.binding().callbacks;
+    const int order = c.binding().order;
+    auto mark = [&](std::vector<Entry>& list) {
+        auto it = std::lower_bound(list.begin(), list.end(), c.seq_, [&](const Entry& e, uint64_t seq) {
+            return entryBefore(e.order, e.seq, order, seq);
+        });
+        if (it == list.end() || it->c != &c)
+            it = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.c == &c; });
+        if (it != list.end()) it->call = live ? &c : &idle_;  // not there yet: insertEntry sets it
+    };
+    if (cb & kCbUpdate) mark(update_);
+    if (cb & kCbFixedUpdate) mark(fixed_);
+    if (cb & kCbLateUpdate) mark(late_);
+    if (cb & kCbOnGUI) mark(gui_);
 }
 
 void World::addToLists(Component& c) {
     if (c.seq_ == 0) c.seq_ = ++seq_;
     const uint32_t cb = c.binding().callbacks;
-    const Entry e{&c, c.binding().order, c.seq_};
+    const Entry e{c.live_ ? &c : &idle_, &c, c.binding().order, c.seq_};
     auto add = [&](std::vector<Entry>& list) {
         // A component made while a list is walked joins after the walk: it has not started
         // yet, and inserting would shift the entries under the walk.
@@ -224,7 +250,7 @@ void World::createCallbacks(SceneObject& o) {
 }
 
 void World::setLiveFlags(SceneObject& o) {
-    for (auto& c : o.components_) c->live_ = c->enabled_ && c->started_ && o.activeInHierarchy_;
+    for (auto& c : o.components_) setLive(*c, c->enabled_ && c->started_ && o.activeInHierarchy_);
 }
 
 void World::onActiveChanged(SceneObject& o) {
@@ -252,7 +278,7 @@ void World::deactivateTree(SceneObject& o) {
     o.activeInHierarchy_ = false;
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component* c = o.components_[i].get();
-        c->live_ = false;
+        setLive(*c, false);
         if (c->enabled_ && c->awoken_) guarded(c, "OnDisable", [&] { c->OnDisable(); });
     }
     stopRoutinesOf(o);
@@ -267,7 +293,7 @@ void World::stopRoutinesOf(const SceneObject& o) {
 void World::onComponentEnabledChanged(Component& c) {
     SceneObject& o = *c.owner_;
     if (!o.inScene_ || !o.activeInHierarchy_ || !c.awoken_) {
-        c.live_ = false;
+        setLive(c, false);
         return;
     }
     if (c.enabled_) {
@@ -279,7 +305,7 @@ void World::onComponentEnabledChanged(Component& c) {
     } else {
         guarded(&c, "OnDisable", [&] { c.OnDisable(); });
     }
-    c.live_ = c.enabled_ && c.started_ && o.activeInHierarchy_;
+    setLive(c, c.enabled_ && c.started_ && o.activeInHierarchy_);
 }
 
 void World::destroy(SceneObject& o, float delay) {
@@ -694,8 +720,7 @@ void World::runList(std::vector<Entry>& list, const char* name) {
     const Entry* e = list.data();
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = e[i].c;
-        if (!c->live_) continue;
+        Component* c = e[i].call;
         try {
             (c->*cb)();
         } catch (const std::exception& ex) {
@@ -725,7 +750,7 @@ void World::runStarts() {
             if (!c->isActiveAndEnabled()) continue;  // queued again when enabled
             c->started_ = true;
             if (c->binding().callbacks & kCbStart) guarded(c, "Start", [&] { c->Start(); });
-            c->live_ = c->enabled_ && c->owner_->activeInHierarchy_;
+            setLive(*c, c->enabled_ && c->owner_->activeInHierarchy_);
         }
     }
 }
@@ -801,7 +826,7 @@ void World::removeComponent(Component& c) {
     if (o.destroyed_) return;
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it == o.components_.end()) return;
-    c.live_ = false;
+    setLive(c, false);
     if (o.activeInHierarchy_ && c.enabled_ && c.awoken_) guarded(&c, "OnDisable", [&] { c.OnDisable(); });
     if (c.awoken_) guarded(&c, "OnDestroy", [&] { c.OnDestroy(); });
     stopAllRoutines(c);

@@ -85,8 +85,11 @@ public:
     /// The set, or null when there is no such file or it is damaged (the reason is logged once).
     const AnimationSet* set(const std::string& name);
     const AnimClip* clip(const std::string& name);
-    /// Parses a set's JSON (exposed for tests); throws std::runtime_error naming the problem.
-    static AnimationSet parseSet(std::string_view json, const std::string& name);
+    /// Parses a set's file (`file` names it in messages; default "animsets/<name>.json");
+    /// throws std::runtime_error "file:line:column: entry: field: why".
+    static AnimationSet parseSet(std::string_view json, const std::string& name, const std::string& file = "");
+    /// Parses the legacy clip table (content/animsets/clips.json), throwing as parseSet does.
+    static std::map<std::string, AnimClip, std::less<>> parseClips(std::string_view json, const std::string& file);
 
     void afterUpdate() override;
 

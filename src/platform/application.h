@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nl {
@@ -45,8 +46,11 @@ public:
 
     /// The build's settings; a missing or damaged file gives empty addresses and one log line.
     const BuildConfig& config();
-    /// Reads a config file (tests); throws std::runtime_error naming the problem.
-    static BuildConfig readConfig(const std::string& file);
+    /// Reads a config file (`shown` names it in messages; default: the path); throws
+    /// std::runtime_error "file:line:column: field: why".
+    static BuildConfig readConfig(const std::string& file, const std::string& shown = "");
+    /// The same from the file's text.
+    static BuildConfig parseConfig(std::string_view json, const std::string& file);
 
 private:
     World& world_;

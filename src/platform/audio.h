@@ -104,6 +104,9 @@ public:
     const AudioClipInfo* clip(std::string_view name);
     bool hasClip(std::string_view name) { return clip(name) != nullptr; }
     const std::map<std::string, AudioClipInfo, std::less<>>& clips();
+    /// Parses a clip table (content/audio/clips.json; `file` names it in messages); throws
+    /// std::runtime_error "file:line:column: clip <name>: field: why".
+    static std::map<std::string, AudioClipInfo, std::less<>> parseClips(std::string_view json, const std::string& file);
 
     // ---- the listener ----
     bool paused() const { return paused_; }

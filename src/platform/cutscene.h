@@ -47,8 +47,9 @@ class Cutscenes : public Service {
 public:
     explicit Cutscenes(World& w);
     const Cutscene* get(const std::string& name);
-    /// Parses a cutscene's JSON; throws std::runtime_error naming the problem.
-    static Cutscene parse(std::string_view json, const std::string& name);
+    /// Parses a cutscene's file (`file` names it in messages; default "cutscenes/<name>.json");
+    /// throws std::runtime_error "file:line:column: entry: field: why".
+    static Cutscene parse(std::string_view json, const std::string& name, const std::string& file = "");
     void afterUpdate() override;
 
     void add(class CutscenePlayer* p);

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nl {
@@ -80,6 +81,8 @@ public:
     /// Reads the levels from a file (content/quality.json when empty); throws
     /// std::runtime_error naming the file and the problem.
     void loadQuality(const std::string& file = "");
+    /// The same from the text of a file (`file` names it in messages: "file:line:column: ...").
+    void loadQualityText(std::string_view json, const std::string& file);
     const std::vector<QualityLevel>& qualityLevels();
     std::vector<std::string> qualityNames();
     int qualityLevel() const { return current_; }

@@ -320,11 +320,16 @@ private:
         uint32_t gen = 1;
     };
     struct Frame;
+    // An entry in a frame list. `call` is the component while it is live and the world's idle
+    // component (whose callbacks do nothing) while it is not; setLive keeps it so. The walk then
+    // calls every entry without a test, which keeps the loop as lean as a plain loop of calls.
     struct Entry {
+        Component* call;
         Component* c;
         int order;
         uint64_t seq;
     };
+    Component idle_;
     // Delayed calls: a binary heap of small keys on (due, seq); what to call sits in a slot.
     struct DelayKey {
         double due;
@@ -352,7 +357,8 @@ private:
     void runRoutines();
     template <void (Component::*cb)()>
     void runList(std::vector<Entry>& list, const char* name);
-    void insertEntry(std::vector<Entry>& list, const Entry& e);
+    void insertEntry(std::vector<Entry>& list, Entry e);
+    void setLive(Component& c, bool live);
     void runStarts();
     void endFrame();
     void switchScene();

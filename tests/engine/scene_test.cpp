@@ -228,6 +228,19 @@ TEST(SceneFile, LintChecksAFileByItsPlace) {
     EXPECT_EQ(build[1].line, 2);
 }
 
+// A scene check registered on one world runs for that world's lint only.
+TEST(SceneFile, AWorldsOwnLintCheckReachesNoOtherWorld) {
+    TestWorld mine, other;
+    registerSceneLintCheck(mine.world(), [](World&, std::string_view, const std::string& file, std::vector<Problem>& out) {
+        out.push_back(Problem{file, 1, 1, "", "", "", "checked by this world's own check", false});
+    });
+    const char* scene = R"({"objects": []})";
+    auto p = lintText(mine.world(), scene, "scenes/a.json");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].text(), "scenes/a.json:1:1: checked by this world's own check");
+    EXPECT_TRUE(lintText(other.world(), scene, "scenes/a.json").empty());
+}
+
 // Two classes under one name are an error of lint and of the runner, whichever registers last.
 TEST(Bindings, AClassNameRegisteredTwiceIsAnError) {
     EXPECT_TRUE(registryProblems().empty());

@@ -154,6 +154,7 @@ TEST(Settings, ADamagedFileIsSetAsideWithOneWarning) {
         "{\"sound\": {\"int\": 1, \"float\": 2}}",  // two kinds
         "{\"sound\": {\"int\": 99999999999}}",      // out of range
         "{\"SliderValue\": {\"float\": 1e300}}",    // no float holds it
+        "{\"sound\": {\"int\": 1},\n \"sound\": {\"int\": 0}}",  // a key given twice
         "\x01\x02\xff garbage",
         "",
     };
@@ -180,6 +181,7 @@ TEST(Settings, ADamagedFileIsSetAsideWithOneWarning) {
     std::ofstream(file) << "second";
     Settings s(dir.path);
     EXPECT_NE(s.warning().find("settings.json.damaged-1"), std::string::npos) << s.warning();
+    EXPECT_NE(s.warning().find("(line 1, column 1: syntax error"), std::string::npos) << "where the damage is: " << s.warning();
     EXPECT_EQ(readText(file + ".damaged"), "first");
     EXPECT_EQ(readText(file + ".damaged-1"), "second");
 }

@@ -316,7 +316,7 @@ TEST(CutsceneFile, DamagedCutscenesNameTheProblem) {
         const char* json;
         const char* message;
     } cases[] = {
-        {R"({"events": []})", "\"length\" must be above 0"},
+        {R"({"events": []})", "length: must be above 0"},
         {R"({"length": 2, "events": [{"time": 3, "name": "X"}]})", "outside"},
         {R"({"length": 2, "events": [{"time": 1}]})", "needs a name or a method"},
         {R"({"length": 2, "events": [{"time": 1, "name": "A", "target": "Obj"}]})", "needs a method"},

@@ -53,11 +53,11 @@ TEST(Quality, ShippedLevelsAreLowMediumHighAndDamagedFilesAreRefused) {
         const char* message;
     } cases[] = {
         {R"({"levels": []})", "non-empty"},
-        {R"({"levels": [{"name": "A", "antiAliasing": 3}]})", "\"antiAliasing\" is 3"},
+        {R"({"levels": [{"name": "A", "antiAliasing": 3}]})", "level A: antiAliasing: is 3"},
         {R"({"levels": [{"name": "A", "anisotropic": "Sometimes"}]})", "anisotropic"},
         {R"({"levels": [{"textureLimit": 1}]})", "needs a \"name\""},
-        {R"({"default": 4, "levels": [{"name": "A"}]})", "\"default\" names no level"},
-        {R"({"levels": [{"name": "A"}], "profiles": {"P": {"glow": true}}})", "\"glow\" is not an effect"},
+        {R"({"default": 4, "levels": [{"name": "A"}]})", "default: names no level"},
+        {R"({"levels": [{"name": "A"}], "profiles": {"P": {"glow": true}}})", "profile P: glow: is not an effect"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.json);

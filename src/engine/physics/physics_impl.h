@@ -66,6 +66,16 @@ struct BodyProxy {
     bool shapeDirty = true;
 };
 
+/// The swept capsule (or sphere: a == b) at the start of a cast, in world space.
+struct StartCapsule {
+    btVector3 a, b;
+    btScalar radius;
+};
+
+/// Whether a capsule certainly starts inside the box collider `o` (see physics_world.cpp).
+/// Casts that ignore what they start inside leave such boxes out before the narrow phase.
+bool startsDeepInsideBox(const btCollisionObject& o, const btBroadphaseProxy& proxy, const StartCapsule& c);
+
 }  // namespace detail
 
 /// A car's wheel simulation (vehicle.cpp): a btRaycastVehicle on the car's body.

@@ -767,54 +767,6 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     }
 };
 
-// The swept capsule (or sphere: a == b) at the start of a cast, in world space.
-struct StartCapsule {
-    btVector3 a, b;
-    btScalar radius;
-};
-
-// Whether a capsule certainly starts inside the box collider `o`, deeper than the box's margin
-// (Bullet rounds its edges by it) and a centimetre more. The sweep would report such a box at
-// the very start of the cast or not at all, and a cast that ignores what it starts inside
-// then throws the result away: the test spares the sweep's narrow phase, its most costly
-// part (a penetration depth), for a sight capsule that starts in its own body.
-bool startsDeepInsideBox(const btCollisionObject& o, const btBroadphaseProxy& proxy, const StartCapsule& c) {
-    const btCollisionShape* shape = o.getCollisionShape();
-    if (!shape || shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
-    const auto& box = *static_cast<const btBoxShape*>(shape);
-    const btScalar inner = c.radius - (box.getMargin() + btScalar(0.01));
-    if (inner <= 0) return false;
-    // The capsule's box must meet the collider's first.
-    btVector3 lo = c.a, hi = c.a;
-    lo.setMin(c.b);
-    hi.setMax(c.b);
-    const btVector3 r(c.radius, c.radius, c.radius);
-    if (!TestAabbAgainstAabb2(lo - r, hi + r, proxy.m_aabbMin, proxy.m_aabbMax)) return false;
-    const btTransform inv = o.getWorldTransform().inverse();
-    const btVector3 la = inv * c.a, lb = inv * c.b, h = box.getHalfExtentsWithMargin();
-    auto dist2 = [&](btScalar t) {
-        const btVector3 p = la.lerp(lb, t);
-        btScalar d = 0;
-        for (int i = 0; i < 3; ++i) {
-            const btScalar e = std::max(std::fabs(p[i]) - h[i], btScalar(0));
-            d += e * e;
-        }
-        return d;
-    };
-    const btScalar limit = inner * inner;
-    if (dist2(0) < limit || dist2(1) < limit) return true;  // an end is in: the usual case
-    // The distance to a box along a segment is convex: a ternary search finds its least value.
-    btScalar t0 = 0, t1 = 1;
-    for (int i = 0; i < 20; ++i) {
-        const btScalar m1 = t0 + (t1 - t0) / 3, m2 = t1 - (t1 - t0) / 3;
-        const btScalar d1 = dist2(m1), d2 = dist2(m2);
-        if (d1 < limit || d2 < limit) return true;
-        if (d1 < d2) t1 = m2;
-        else t0 = m1;
-    }
-    return false;
-}
-
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     const Physics::Impl* impl;
     uint32_t mask;
@@ -822,14 +774,14 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     const btCollisionObject* ignore;
     btVector3 dir;
     bool blockingOnly;
-    std::optional<StartCapsule> start;  // a cast that ignores what it starts inside
+    std::optional<detail::StartCapsule> start;  // a cast that ignores what it starts inside
     ColliderProxy* best = nullptr;
     btVector3 normal{0, 0, 0}, point{0, 0, 0};
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (!broadPasses(o, mask, q, ignore)) return false;
-        return !(start && startsDeepInsideBox(*o, *proxy, *start));
+        return !(start && detail::startsDeepInsideBox(*o, *proxy, *start));
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         if (r.m_hitCollisionObject == ignore) return m_closestHitFraction;
@@ -897,10 +849,10 @@ bool Physics::Impl::sweep(const btConvexShape& shape, const btTransform& from, c
             btVector3 up(0, 0, 0);
             up[cap.getUpAxis()] = cap.getHalfHeight();
             const btVector3 axis = from.getBasis() * up;
-            cb.start = StartCapsule{from.getOrigin() - axis, from.getOrigin() + axis, cap.getRadius()};
+            cb.start = detail::StartCapsule{from.getOrigin() - axis, from.getOrigin() + axis, cap.getRadius()};
         } else if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
             const auto& sphere = static_cast<const btSphereShape&>(shape);
-            cb.start = StartCapsule{from.getOrigin(), from.getOrigin(), sphere.getRadius()};
+            cb.start = detail::StartCapsule{from.getOrigin(), from.getOrigin(), sphere.getRadius()};
         }
     }
     dyn->convexSweepTest(&shape, from, to, cb);
@@ -1062,6 +1014,48 @@ void Physics::debugDraw(DebugDraw& out, uint32_t what) const {
         for (auto& c : impl_->lastCasts) out.line(c.from, c.to, c.hit ? Color{1, 0, 0, 1} : Color{1, 1, 0, 1});
     if (what & kDrawContacts)
         for (auto& [k, info] : impl_->contactPairs) out.line(info.point, info.point + info.normal * 0.3f, Color{1, 0, 1, 1});
+}
+
+// Whether a capsule certainly starts inside the box collider `o`, deeper than the box's margin
+// (Bullet rounds its edges by it) and a centimetre more. The sweep would report such a box at
+// the very start of the cast or not at all, and a cast that ignores what it starts inside
+// then throws the result away: the test spares the sweep's narrow phase, its most costly
+// part (a penetration depth), for a sight capsule that starts in its own body.
+bool detail::startsDeepInsideBox(const btCollisionObject& o, const btBroadphaseProxy& proxy, const detail::StartCapsule& c) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    if (!shape || shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+    const auto& box = *static_cast<const btBoxShape*>(shape);
+    const btScalar inner = c.radius - (box.getMargin() + btScalar(0.01));
+    if (inner <= 0) return false;
+    // The capsule's box must meet the collider's first.
+    btVector3 lo = c.a, hi = c.a;
+    lo.setMin(c.b);
+    hi.setMax(c.b);
+    const btVector3 r(c.radius, c.radius, c.radius);
+    if (!TestAabbAgainstAabb2(lo - r, hi + r, proxy.m_aabbMin, proxy.m_aabbMax)) return false;
+    const btTransform inv = o.getWorldTransform().inverse();
+    const btVector3 la = inv * c.a, lb = inv * c.b, h = box.getHalfExtentsWithMargin();
+    auto dist2 = [&](btScalar t) {
+        const btVector3 p = la.lerp(lb, t);
+        btScalar d = 0;
+        for (int i = 0; i < 3; ++i) {
+            const btScalar e = std::max(std::fabs(p[i]) - h[i], btScalar(0));
+            d += e * e;
+        }
+        return d;
+    };
+    const btScalar limit = inner * inner;
+    if (dist2(0) < limit || dist2(1) < limit) return true;  // an end is in: the usual case
+    // The distance to a box along a segment is convex: a ternary search finds its least value.
+    btScalar t0 = 0, t1 = 1;
+    for (int i = 0; i < 20; ++i) {
+        const btScalar m1 = t0 + (t1 - t0) / 3, m2 = t1 - (t1 - t0) / 3;
+        const btScalar d1 = dist2(m1), d2 = dist2(m2);
+        if (d1 < limit || d2 < limit) return true;
+        if (d1 < d2) t1 = m2;
+        else t0 = m1;
+    }
+    return false;
 }
 
 }  // namespace nl

@@ -10,8 +10,6 @@
 
 namespace nl {
 
-using nlohmann::json;
-
 namespace {
 const bool kindsRegistered = [] {
     registerAssetKind("animset", [](World& w, const std::string& n) {
@@ -30,25 +28,28 @@ bool objectHasMethod(SceneObject& o, const std::string& method) {
     return false;
 }
 
-std::vector<AnimEvent> parseEvents(const json& j, const std::string& where, float length) {
+using jdom::Value;
+using Type = jdom::Value::Type;
+using services::FileReader;
+
+std::string indexed(const char* key, size_t i) { return std::string(key) + "[" + std::to_string(i) + "]"; }
+
+std::vector<AnimEvent> parseEvents(const FileReader& r, const Value& s, const std::string& at, float length) {
     std::vector<AnimEvent> out;
-    if (j.is_null()) return out;
-    if (!j.is_array()) throw std::runtime_error(where + ": \"events\" must be a list");
-    for (const json& e : j) {
-        if (!e.is_object()) throw std::runtime_error(where + ": an event must be an object");
+    const Value* list = r.list(s, "events", at);
+    if (!list) return out;
+    for (size_t i = 0; i < list->items.size(); ++i) {
+        const Value& e = list->items[i];
+        const std::string field = indexed("events", i);
+        r.expectObject(e, at, field, "an event is an object");
         AnimEvent ev;
-        ev.time = services::numberOr(e, "time", 0, where);
+        ev.time = r.number(e, "time", 0, at + ": " + field);
         if (ev.time < 0 || ev.time > length)
-            throw std::runtime_error(where + ": event time " + std::to_string(ev.time) + " is outside 0.." +
-                                     std::to_string(length));
-        if (!e.contains("method") || !e["method"].is_string() || e["method"].get<std::string>().empty())
-            throw std::runtime_error(where + ": an event needs a \"method\" name");
-        ev.method = e["method"].get<std::string>();
-        try {
-            ev.arg = services::argFromJson(e.value("arg", json()));
-        } catch (const std::exception& x) {
-            throw std::runtime_error(where + ": event " + ev.method + ": " + x.what());
-        }
+            r.fail(e.member("time")->offset, at + ": " + field, "time",
+                   "event time " + std::to_string(ev.time) + " is outside 0.." + std::to_string(length));
+        ev.method = r.text(e, "method", "", at + ": " + field);
+        if (ev.method.empty()) r.fail(e, at, field, "an event needs a \"method\" name");
+        ev.arg = r.arg(e, "arg", at + ": " + field);
         out.push_back(std::move(ev));
     }
     std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.time < b.time; });
@@ -56,46 +57,47 @@ std::vector<AnimEvent> parseEvents(const json& j, const std::string& where, floa
 }
 
 template <class V, class Read>
-std::vector<std::pair<float, V>> parseCurve(const json& s, const char* key, float length, const std::string& at, Read&& read) {
+std::vector<std::pair<float, V>> parseCurve(const FileReader& r, const Value& s, const char* key, float length,
+                                            const std::string& at, Read&& read) {
     std::vector<std::pair<float, V>> out;
-    auto it = s.find(key);
-    if (it == s.end()) return out;
-    if (!it->is_array()) throw std::runtime_error(at + ": \"" + key + "\" must be a list of [time, value]");
-    for (const json& k : *it) {
-        if (!k.is_array() || k.size() != 2 || !k[0].is_number())
-            throw std::runtime_error(at + ": \"" + key + "\" keys are [time, value]");
-        const float t = k[0].get<float>();
-        if (t < 0 || t > length) throw std::runtime_error(at + ": a \"" + key + "\" key is outside 0..length");
-        out.emplace_back(t, read(k[1]));
+    const Value* list = r.list(s, key, at);
+    if (!list) return out;
+    for (size_t i = 0; i < list->items.size(); ++i) {
+        const Value& k = list->items[i];
+        const std::string field = indexed(key, i);
+        if (k.type != Type::Array || k.items.size() != 2) r.fail(k, at, field, "a key is [time, value]");
+        const float t = r.number(k.items[0], at, field);
+        if (t < 0 || t > length) r.fail(k.items[0], at, field, "the key's time is outside 0..length");
+        out.emplace_back(t, read(k.items[1], field));
     }
     std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
     return out;
 }
 
-AnimState parseState(const json& s, const std::string& where) {
-    if (!s.is_object()) throw std::runtime_error(where + ": a state must be an object");
+// A state of a set, or a legacy clip (named by its key in the clip table: `name`).
+AnimState parseState(const FileReader& r, const Value& s, const std::string& field, const std::string& name = "") {
+    r.expectObject(s, "", field, "a state is an object");
     AnimState st;
-    st.name = s.value("name", std::string());
-    if (st.name.empty()) throw std::runtime_error(where + ": a state needs a \"name\"");
-    const std::string at = where + ": state " + st.name;
-    st.length = services::numberOr(s, "length", 1, at);
-    if (!(st.length > 0)) throw std::runtime_error(at + ": \"length\" must be above 0");
-    st.loop = s.value("loop", false);
-    st.layer = static_cast<int>(services::numberOr(s, "layer", 0, at));
-    if (st.layer < 0 || st.layer > 15) throw std::runtime_error(at + ": \"layer\" must be 0..15");
-    st.next = s.value("next", std::string());
-    st.events = parseEvents(s.value("events", json()), at, st.length);
-    st.alpha = parseCurve<float>(s, "alpha", st.length, at, [&](const json& v) {
-        if (!v.is_number()) throw std::runtime_error(at + ": alpha values are numbers");
-        return std::clamp(v.get<float>(), 0.0f, 1.0f);
+    if (name.empty()) {
+        st.name = r.text(s, "name", "", field);
+        if (st.name.empty()) r.fail(s, "", field, "a state needs a \"name\"");
+    } else {
+        st.name = name;
+    }
+    const std::string at = (name.empty() ? "state " : "clip ") + st.name;
+    st.length = r.number(s, "length", 1, at);
+    if (!(st.length > 0)) r.fail(s.member("length")->offset, at, "length", "must be above 0");
+    st.loop = r.boolean(s, "loop", false, at);
+    st.layer = r.integer(s, "layer", 0, at);
+    if (st.layer < 0 || st.layer > 15) r.fail(s.member("layer")->offset, at, "layer", "must be 0..15");
+    st.next = r.text(s, "next", "", at);
+    st.events = parseEvents(r, s, at, st.length);
+    st.alpha = parseCurve<float>(r, s, "alpha", st.length, at, [&](const Value& v, const std::string& f) {
+        return std::clamp(r.number(v, at, f), 0.0f, 1.0f);
     });
-    auto vec = [&](const json& v) {
-        if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-            throw std::runtime_error(at + ": curve values are three numbers");
-        return Vec3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-    };
-    st.localPosition = parseCurve<Vec3>(s, "localPosition", st.length, at, vec);
-    st.localEulerAngles = parseCurve<Vec3>(s, "localEulerAngles", st.length, at, vec);
+    auto vec = [&](const Value& v, const std::string& f) { return r.vec3(v, at, f); };
+    st.localPosition = parseCurve<Vec3>(r, s, "localPosition", st.length, at, vec);
+    st.localEulerAngles = parseCurve<Vec3>(r, s, "localEulerAngles", st.length, at, vec);
     return st;
 }
 
@@ -171,57 +173,68 @@ const AnimState* AnimationSet::firstOfLayer(int layer) const {
     return nullptr;
 }
 
-AnimationSet AnimationService::parseSet(std::string_view text, const std::string& name) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw std::runtime_error(name + ": " + e.what());
-    }
-    if (!j.is_object()) throw std::runtime_error(name + ": an animation set is an object");
+AnimationSet AnimationService::parseSet(std::string_view text, const std::string& name, const std::string& file) {
+    const jdom::Document doc = services::parseDocument(text, file.empty() ? "animsets/" + name + ".json" : file);
+    const FileReader r(doc);
+    const Value& j = doc.root;
+    r.expectObject(j, "", "", "an animation set is an object");
     AnimationSet set;
     set.name = name;
-    if (auto p = j.find("parameters"); p != j.end()) {
-        if (!p->is_object()) throw std::runtime_error(name + ": \"parameters\" must be an object of booleans");
-        for (auto& [k, v] : p->items()) {
-            if (!v.is_boolean()) throw std::runtime_error(name + ": parameter " + k + " must be true or false");
-            set.parameters[k] = v.get<bool>();
+    if (const Value* p = r.object(j, "parameters", "")) {
+        for (const jdom::Member& m : p->members) {
+            if (m.value.type != Type::Bool) r.fail(m.offset, "parameters", m.key, "must be true or false");
+            set.parameters[m.key] = m.value.b;
         }
     }
-    const json states = j.value("states", json::array());
-    if (!states.is_array() || states.empty()) throw std::runtime_error(name + ": \"states\" must be a non-empty list");
-    for (const json& s : states) {
-        AnimState st = parseState(s, name);
+    const Value* states = r.list(j, "states", "");
+    if (!states || states->items.empty()) r.fail(states ? *states : j, "", "states", "must be a non-empty list of states");
+    for (size_t i = 0; i < states->items.size(); ++i) {
+        AnimState st = parseState(r, states->items[i], indexed("states", i));
         for (const AnimState& o : set.states)
             if (o.name == st.name && o.layer == st.layer)
-                throw std::runtime_error(name + ": state " + st.name + " appears twice on layer " +
-                                         std::to_string(st.layer));
+                r.fail(states->items[i], "state " + st.name, "", "appears twice on layer " + std::to_string(st.layer));
         set.layerCount = std::max(set.layerCount, st.layer + 1);
         set.states.push_back(std::move(st));
     }
-    for (const AnimState& s : set.states)
+    for (size_t i = 0; i < set.states.size(); ++i) {
+        const AnimState& s = set.states[i];
         if (!s.next.empty() && !set.state(s.next))
-            throw std::runtime_error(name + ": state " + s.name + ": \"next\" names no state '" + s.next + "'");
-    const json transitions = j.value("transitions", json::array());
-    for (const json& t : transitions) {
-        AnimTransition tr;
-        tr.from = t.value("from", std::string());
-        tr.to = t.value("to", std::string());
-        if (tr.from.empty() || tr.to.empty()) throw std::runtime_error(name + ": a transition needs \"from\" and \"to\"");
-        if (tr.from != "*" && !set.state(tr.from))
-            throw std::runtime_error(name + ": transition from unknown state '" + tr.from + "'");
-        if (!set.state(tr.to)) throw std::runtime_error(name + ": transition to unknown state '" + tr.to + "'");
-        const json when = t.value("when", json::object());
-        for (auto& [k, v] : when.items()) {
-            if (!set.parameters.count(k))
-                throw std::runtime_error(name + ": transition " + tr.from + " -> " + tr.to + " uses unknown parameter '" +
-                                         k + "'");
-            if (!v.is_boolean()) throw std::runtime_error(name + ": transition condition " + k + " must be true or false");
-            tr.when.emplace_back(k, v.get<bool>());
+            r.fail(states->items[i].member("next")->offset, "state " + s.name, "next", "names no state '" + s.next + "'");
+    }
+    if (const Value* transitions = r.list(j, "transitions", "")) {
+        for (size_t i = 0; i < transitions->items.size(); ++i) {
+            const Value& t = transitions->items[i];
+            const std::string field = indexed("transitions", i);
+            r.expectObject(t, "", field, "a transition is an object");
+            AnimTransition tr;
+            tr.from = r.text(t, "from", "", field);
+            tr.to = r.text(t, "to", "", field);
+            if (tr.from.empty() || tr.to.empty()) r.fail(t, "", field, "a transition needs \"from\" and \"to\"");
+            const std::string at = "transition " + tr.from + " -> " + tr.to;
+            if (tr.from != "*" && !set.state(tr.from)) r.fail(t.member("from")->offset, at, "from", "unknown state '" + tr.from + "'");
+            if (!set.state(tr.to)) r.fail(t.member("to")->offset, at, "to", "unknown state '" + tr.to + "'");
+            if (const Value* when = r.object(t, "when", at)) {
+                for (const jdom::Member& m : when->members) {
+                    if (!set.parameters.count(m.key)) r.fail(m.offset, at, "when", "unknown parameter '" + m.key + "'");
+                    if (m.value.type != Type::Bool) r.fail(m.offset, at, "when." + m.key, "must be true or false");
+                    tr.when.emplace_back(m.key, m.value.b);
+                }
+            }
+            set.transitions.push_back(std::move(tr));
         }
-        set.transitions.push_back(std::move(tr));
     }
     return set;
+}
+
+std::map<std::string, AnimClip, std::less<>> AnimationService::parseClips(std::string_view text, const std::string& file) {
+    const jdom::Document doc = services::parseDocument(text, file);
+    const FileReader r(doc);
+    r.expectObject(doc.root, "", "", "a clip table is an object");
+    const Value* clips = r.object(doc.root, "clips", "");
+    if (!clips) r.fail(doc.root, "", "clips", "a clip table has \"clips\", an object of clips by name");
+    std::map<std::string, AnimClip, std::less<>> out;
+    for (const jdom::Member& m : clips->members) out[m.key] = parseState(r, m.value, "clips." + m.key, m.key);
+    return out;
 }
 
 AnimationService::AnimationService(World& w) : world_(w) {}
@@ -249,15 +262,9 @@ const AnimClip* AnimationService::clip(const std::string& name) {
         std::string text;
         if (readFile(path, text)) {
             try {
-                json j = json::parse(text);
-                for (auto& [k, v] : j.at("clips").items()) {
-                    json s = v;
-                    s["name"] = k;
-                    AnimClip c = parseState(s, "clips.json");
-                    clips_[k] = std::move(c);
-                }
+                clips_ = parseClips(text, "animsets/clips.json");
             } catch (const std::exception& e) {
-                world_.log(std::string("animation: clips.json: ") + e.what());
+                world_.log(std::string("animation: ") + e.what());
                 clips_.clear();
             }
         }

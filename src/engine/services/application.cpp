@@ -2,6 +2,7 @@
 // shell ever reads it.
 #include "platform/application.h"
 
+#include "engine/scene_loader.h"
 #include "engine/services/asset_files.h"
 
 #include <spawn.h>
@@ -63,26 +64,27 @@ void Application::quit() {
     world_.quit();
 }
 
-BuildConfig Application::readConfig(const std::string& file) {
-    nlohmann::json j = services::readJsonFile(file);
-    if (!j.is_object()) throw std::runtime_error(file + ": the build config is an object");
+BuildConfig Application::readConfig(const std::string& file, const std::string& shown) {
+    std::string text;
+    const std::string name = shown.empty() ? file : shown;
+    if (!readFile(file, text)) throw std::runtime_error(name + ": cannot read the file");
+    return parseConfig(text, name);
+}
+
+BuildConfig Application::parseConfig(std::string_view text, const std::string& file) {
+    const jdom::Document doc = services::parseDocument(text, file);
+    const services::FileReader r(doc);
+    const jdom::Value& j = doc.root;
+    r.expectObject(j, "", "", "the build config is an object");
     BuildConfig c;
-    auto str = [&](const char* k, std::string& out) {
-        if (auto it = j.find(k); it != j.end()) {
-            if (!it->is_string()) throw std::runtime_error(file + ": \"" + k + "\" must be a string");
-            out = it->get<std::string>();
-        }
-    };
-    str("gameStoreUrl", c.gameStoreUrl);
-    str("makerStoreUrl", c.makerStoreUrl);
-    str("adGameId", c.adGameId);
-    if (auto it = j.find("adTestMode"); it != j.end()) {
-        if (!it->is_boolean()) throw std::runtime_error(file + ": \"adTestMode\" must be true or false");
-        c.adTestMode = it->get<bool>();
+    c.gameStoreUrl = r.text(j, "gameStoreUrl", c.gameStoreUrl, "");
+    c.makerStoreUrl = r.text(j, "makerStoreUrl", c.makerStoreUrl, "");
+    c.adGameId = r.text(j, "adGameId", c.adGameId, "");
+    c.adTestMode = r.boolean(j, "adTestMode", c.adTestMode, "");
+    for (const char* k : {"gameStoreUrl", "makerStoreUrl"}) {
+        const std::string& u = k[0] == 'g' ? c.gameStoreUrl : c.makerStoreUrl;
+        if (!u.empty() && !refusal(u).empty()) r.fail(j.member(k)->offset, "", k, u + ": " + refusal(u));
     }
-    for (const std::string* u : {&c.gameStoreUrl, &c.makerStoreUrl})
-        if (!u->empty() && !refusal(*u).empty())
-            throw std::runtime_error(file + ": " + *u + ": " + refusal(*u));
     return c;
 }
 
@@ -90,7 +92,7 @@ const BuildConfig& Application::config() {
     if (!configRead_) {
         configRead_ = true;
         try {
-            config_ = readConfig(world_.options().contentDir + "/config/build_config.json");
+            config_ = readConfig(world_.options().contentDir + "/config/build_config.json", "config/build_config.json");
         } catch (const std::exception& e) {
             world_.log(std::string("application: ") + e.what());
         }

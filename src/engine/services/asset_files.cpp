@@ -2,50 +2,140 @@
 
 #include "engine/scene_loader.h"
 
-#include <cmath>
 #include <map>
 #include <stdexcept>
 
 namespace nl::services {
 
-nlohmann::json readJsonFile(const std::string& path) {
-    std::string text;
-    if (!readFile(path, text)) throw std::runtime_error(path + ": cannot read the file");
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw std::runtime_error(path + ": " + e.what());
-    }
+jdom::Document parseDocument(std::string_view text, const std::string& file) {
+    jdom::Document doc;
+    doc.file = file;
+    doc.text = std::string(text);
+    jdom::ParseError pe;
+    if (!jdom::parse(doc.text, doc.root, pe)) throw std::runtime_error(doc.place(pe.offset) + ": " + pe.message);
+    return doc;
 }
 
-Arg argFromJson(const nlohmann::json& j) {
-    if (j.is_null()) return std::monostate{};
-    if (j.is_boolean()) return j.get<bool>();
-    std::string why;
-    if (j.is_number()) {
-        Arg a;
-        if (!argFromNumber(j.get<double>(), j.is_number_integer(), j.is_number_integer() ? ArgKind::Int : ArgKind::Float, a, why))
-            throw std::runtime_error("argument " + j.dump() + ": " + why);
-        return a;
-    }
-    if (j.is_string()) return j.get<std::string>();
-    if (j.is_array() && j.size() == 3 && j[0].is_number() && j[1].is_number() && j[2].is_number()) {
-        Vec3 v;
-        for (int i = 0; i < 3; ++i)
-            if (!toFloat(j[static_cast<size_t>(i)].get<double>(), v[i], why)) throw std::runtime_error("argument " + j.dump() + ": " + why);
-        return v;
-    }
-    throw std::runtime_error("an argument is none, a number, a bool, a string or three numbers");
+jdom::Document readDocument(const std::string& path, const std::string& shown) {
+    jdom::Document doc;
+    std::string error;
+    if (!jdom::readDocument(path, doc, error, shown)) throw std::runtime_error(error);
+    return doc;
 }
 
-float numberOr(const nlohmann::json& o, const char* key, float fallback, const std::string& where) {
-    auto it = o.find(key);
-    if (it == o.end()) return fallback;
+void FileReader::fail(uint32_t offset, const std::string& entry, const std::string& field, const std::string& why) const {
+    std::string s = doc_.place(offset) + ": ";
+    if (!entry.empty()) s += entry + ": ";
+    if (!field.empty()) s += field + ": ";
+    throw std::runtime_error(s + why);
+}
+
+void FileReader::expectObject(const Value& v, const std::string& entry, const std::string& field, const std::string& what) const {
+    if (v.type != Value::Type::Object) fail(v, entry, field, what + ", not " + v.typeName());
+}
+
+namespace {
+std::string expected(const char* what, const jdom::Value& v) { return std::string("expected ") + what + ", not " + v.typeName(); }
+}  // namespace
+
+float FileReader::number(const Value& o, const char* key, float fallback, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m) return fallback;
+    if (!m->value.isNumber()) fail(m->offset, entry, key, expected("a number", m->value));
     float x = 0;
     std::string why;
-    if (!it->is_number() || !toFloat(it->get<double>(), x, why))
-        throw std::runtime_error(where + ": \"" + key + "\" must be a finite number a float can hold");
+    if (!toFloat(m->value.number(), x, why)) fail(m->offset, entry, key, why);
     return x;
+}
+
+int FileReader::integer(const Value& o, const char* key, int fallback, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m) return fallback;
+    if (!m->value.isNumber()) fail(m->offset, entry, key, expected("an integer", m->value));
+    int i = 0;
+    std::string why;
+    if (!toInt(m->value.number(), m->value.type == Value::Type::Int, i, why)) fail(m->offset, entry, key, why);
+    return i;
+}
+
+bool FileReader::boolean(const Value& o, const char* key, bool fallback, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m) return fallback;
+    if (m->value.type != Value::Type::Bool) fail(m->offset, entry, key, expected("true or false", m->value));
+    return m->value.b;
+}
+
+std::string FileReader::text(const Value& o, const char* key, const std::string& fallback, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m) return fallback;
+    if (m->value.type != Value::Type::String) fail(m->offset, entry, key, expected("a string", m->value));
+    return m->value.s;
+}
+
+const jdom::Value* FileReader::list(const Value& o, const char* key, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m) return nullptr;
+    if (m->value.type != Value::Type::Array) fail(m->offset, entry, key, expected("a list", m->value));
+    return &m->value;
+}
+
+const jdom::Value* FileReader::object(const Value& o, const char* key, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m) return nullptr;
+    if (m->value.type != Value::Type::Object) fail(m->offset, entry, key, expected("an object", m->value));
+    return &m->value;
+}
+
+float FileReader::number(const Value& v, const std::string& entry, const std::string& field) const {
+    if (!v.isNumber()) fail(v, entry, field, expected("a number", v));
+    float x = 0;
+    std::string why;
+    if (!toFloat(v.number(), x, why)) fail(v, entry, field, why);
+    return x;
+}
+
+Vec3 FileReader::vec3(const Value& v, const std::string& entry, const std::string& field) const {
+    if (v.type != Value::Type::Array || v.items.size() != 3) fail(v, entry, field, "expected [x, y, z], three numbers");
+    Vec3 out;
+    for (int i = 0; i < 3; ++i) out[i] = number(v.items[static_cast<size_t>(i)], entry, field);
+    return out;
+}
+
+Vec3 FileReader::vec3(const Value& o, const char* key, Vec3 fallback, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m) return fallback;
+    const Value& v = m->value;
+    if (v.type != Value::Type::Array || v.items.size() != 3) fail(m->offset, entry, key, "expected [x, y, z], three numbers");
+    Vec3 out;
+    for (size_t i = 0; i < 3; ++i) {
+        std::string why;
+        if (!v.items[i].isNumber()) fail(m->offset, entry, key, "expected [x, y, z], three numbers");
+        if (!toFloat(v.items[i].number(), out[static_cast<int>(i)], why)) fail(m->offset, entry, key, why);
+    }
+    return out;
+}
+
+Arg FileReader::arg(const Value& o, const char* key, const std::string& entry) const {
+    const jdom::Member* m = o.member(key);
+    if (!m || m->value.type == Value::Type::Null) return std::monostate{};
+    const Value& v = m->value;
+    switch (v.type) {
+    case Value::Type::Bool: return v.b;
+    case Value::Type::String: return v.s;
+    case Value::Type::Int:
+    case Value::Type::Float: {
+        const bool whole = v.type == Value::Type::Int;
+        Arg a;
+        std::string why;
+        if (!argFromNumber(v.number(), whole, whole ? ArgKind::Int : ArgKind::Float, a, why)) fail(m->offset, entry, key, why);
+        return a;
+    }
+    case Value::Type::Array:
+        if (v.items.size() == 3) return vec3(o, key, Vec3(0), entry);
+        break;
+    default: break;
+    }
+    fail(m->offset, entry, key, "an argument is none, a number, true or false, a string or three numbers");
 }
 
 }  // namespace nl::services

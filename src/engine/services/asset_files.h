@@ -1,12 +1,15 @@
 #pragma once
-// Helpers the services share for their asset files under content/.
+// Helpers the services share for their asset files under content/: the asset-name guard, and
+// the reader every asset file of theirs goes through (the position-keeping JSON tree), so that
+// a problem names the file, the line and column, the entry and the field, as a level's do.
+#include "platform/asset_file.h"
+#include "platform/json_tree.h"
 #include "platform/value.h"
 #include "platform/world.h"
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nl::services {
 
@@ -16,12 +19,53 @@ inline bool validAssetName(const std::string& name) { return nl::validAssetName(
 inline std::optional<std::string> assetPath(const World& w, const std::string& folder, const std::string& name) {
     return nl::assetFilePath(w, folder, name);
 }
-/// Reads and parses a JSON file; throws std::runtime_error naming the file.
-nlohmann::json readJsonFile(const std::string& path);
-/// An event argument from JSON: none, int, float, bool, string, or a 3-vector; numbers are
-/// checked against the type they land in (see argFromText in platform/value.h).
-Arg argFromJson(const nlohmann::json& j);
-/// A number member, or `fallback`; throws when present and not a finite number.
-float numberOr(const nlohmann::json& o, const char* key, float fallback, const std::string& where);
+
+/// Parses `text` as the file `file` (the name messages show); throws std::runtime_error
+/// "file:line:column: why" when it is not JSON, gives a key twice in one object or nests too
+/// deep.
+jdom::Document parseDocument(std::string_view text, const std::string& file);
+/// Reads and parses the file at `path`, shown as `shown` (default: the path); throws as
+/// parseDocument does, or "file: cannot read the file".
+jdom::Document readDocument(const std::string& path, const std::string& shown = "");
+
+/// Reads the fields of one document. Every refusal throws std::runtime_error in the form a
+/// level's problems take: "file:line:column: entry: field: why" (without the entry or the field
+/// when there is none). Numbers are checked against the type they land in (toFloat, toInt).
+class FileReader {
+public:
+    using Value = jdom::Value;
+    explicit FileReader(const jdom::Document& doc) : doc_(doc) {}
+    const jdom::Document& doc() const { return doc_; }
+    const Value& root() const { return doc_.root; }
+
+    /// At a byte offset of the text (a member's key: `jdom::Member::offset`), or at a value.
+    [[noreturn]] void fail(uint32_t offset, const std::string& entry, const std::string& field, const std::string& why) const;
+    [[noreturn]] void fail(const Value& at, const std::string& entry, const std::string& field, const std::string& why) const {
+        fail(at.offset, entry, field, why);
+    }
+    /// Fails unless `v` is an object; `what` says what it is ("an animation set is an object").
+    void expectObject(const Value& v, const std::string& entry, const std::string& field, const std::string& what) const;
+
+    /// Members of object `o` by key: `fallback` when absent, refused when of the wrong kind.
+    float number(const Value& o, const char* key, float fallback, const std::string& entry) const;
+    int integer(const Value& o, const char* key, int fallback, const std::string& entry) const;
+    bool boolean(const Value& o, const char* key, bool fallback, const std::string& entry) const;
+    std::string text(const Value& o, const char* key, const std::string& fallback, const std::string& entry) const;
+    /// The list or object member `key`, or null when absent.
+    const Value* list(const Value& o, const char* key, const std::string& entry) const;
+    const Value* object(const Value& o, const char* key, const std::string& entry) const;
+    /// Three numbers [x, y, z].
+    Vec3 vec3(const Value& o, const char* key, Vec3 fallback, const std::string& entry) const;
+    /// An event argument: none (absent or null), an int, a float, a bool, a string or three
+    /// numbers.
+    Arg arg(const Value& o, const char* key, const std::string& entry) const;
+
+    /// Values themselves (an element of a list): `field` names them in messages.
+    float number(const Value& v, const std::string& entry, const std::string& field) const;
+    Vec3 vec3(const Value& v, const std::string& entry, const std::string& field) const;
+
+private:
+    const jdom::Document& doc_;
+};
 
 }  // namespace nl::services

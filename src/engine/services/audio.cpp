@@ -11,8 +11,6 @@
 
 namespace nl {
 
-using nlohmann::json;
-
 namespace {
 const bool kindRegistered = [] {
     registerAssetKind("clip", [](World& w, const std::string& n) { return w.service<Audio>().hasClip(n); });
@@ -30,31 +28,49 @@ void checkClips(World& w, const std::vector<std::string>& clips, const std::stri
 
 Audio::Audio(World& w) : world_(w) {}
 
+std::map<std::string, AudioClipInfo, std::less<>> Audio::parseClips(std::string_view text, const std::string& file) {
+    using jdom::Value;
+    const jdom::Document doc = services::parseDocument(text, file);
+    const services::FileReader r(doc);
+    r.expectObject(doc.root, "", "", "a clip table is an object");
+    const Value* clips = r.object(doc.root, "clips", "");
+    if (!clips) r.fail(doc.root, "", "clips", "a clip table has \"clips\", an object of clips by name");
+    std::map<std::string, AudioClipInfo, std::less<>> out;
+    for (const jdom::Member& m : clips->members) {
+        const std::string at = "clip " + m.key;
+        r.expectObject(m.value, at, "", "a clip is an object");
+        AudioClipInfo c;
+        c.name = m.key;
+        c.length = r.number(m.value, "length", 1, at);
+        if (!(c.length > 0)) r.fail(m.value.member("length")->offset, at, "length", "must be above 0");
+        if (const Value* s = r.object(m.value, "synth", at)) {
+            ClipSynth& y = c.synth;
+            y.kind = r.text(*s, "kind", y.kind, at + ": synth");
+            if (y.kind != "tone" && y.kind != "noise" && y.kind != "sweep" && y.kind != "pulse")
+                r.fail(s->member("kind")->offset, at + ": synth", "kind", "is tone, noise, sweep or pulse, not '" + y.kind + "'");
+            const std::pair<const char*, float*> numbers[] = {
+                {"frequency", &y.frequency}, {"pulseRate", &y.pulseRate}, {"attack", &y.attack}, {"decay", &y.decay},
+                {"sustain", &y.sustain},     {"release", &y.release},     {"gain", &y.gain}};
+            for (auto [key, out] : numbers) *out = r.number(*s, key, *out, at + ": synth");
+            y.frequencyEnd = r.number(*s, "frequencyEnd", y.frequency, at + ": synth");
+            for (const jdom::Member& k : s->members)
+                if (k.value.isNumber() && k.value.number() < 0) r.fail(k.offset, at + ": synth", k.key, "must not be negative");
+        }
+        out[m.key] = std::move(c);
+    }
+    return out;
+}
+
 void Audio::readClips() {
     clipsRead_ = true;
     const std::string path = world_.options().contentDir + "/audio/clips.json";
+    std::string text;
+    if (!readFile(path, text)) {
+        world_.log("audio: audio/clips.json: cannot read the file");
+        return;
+    }
     try {
-        json j = services::readJsonFile(path);
-        for (auto& [name, v] : j.at("clips").items()) {
-            const std::string at = "clips.json: " + name;
-            AudioClipInfo c;
-            c.name = name;
-            c.length = services::numberOr(v, "length", 1, at);
-            if (!(c.length > 0)) throw std::runtime_error(at + ": \"length\" must be above 0");
-            if (auto s = v.find("synth"); s != v.end()) {
-                ClipSynth& y = c.synth;
-                y.kind = s->value("kind", y.kind);
-                y.frequency = services::numberOr(*s, "frequency", y.frequency, at);
-                y.frequencyEnd = services::numberOr(*s, "frequencyEnd", y.frequency, at);
-                y.pulseRate = services::numberOr(*s, "pulseRate", y.pulseRate, at);
-                y.attack = services::numberOr(*s, "attack", y.attack, at);
-                y.decay = services::numberOr(*s, "decay", y.decay, at);
-                y.sustain = services::numberOr(*s, "sustain", y.sustain, at);
-                y.release = services::numberOr(*s, "release", y.release, at);
-                y.gain = services::numberOr(*s, "gain", y.gain, at);
-            }
-            clips_[name] = std::move(c);
-        }
+        clips_ = parseClips(text, "audio/clips.json");
     } catch (const std::exception& e) {
         world_.log(std::string("audio: ") + e.what());
     }

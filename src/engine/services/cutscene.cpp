@@ -8,61 +8,55 @@
 
 namespace nl {
 
-using nlohmann::json;
-
 namespace {
 const bool kindRegistered = [] {
     registerAssetKind("cutscene", [](World& w, const std::string& n) { return w.service<Cutscenes>().get(n) != nullptr; });
     return true;
 }();
-
-Vec3 vec3(const json& j, const std::string& at) {
-    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-        throw std::runtime_error(at + " must be three numbers");
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-}
 }  // namespace
 
-Cutscene Cutscenes::parse(std::string_view text, const std::string& name) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        throw std::runtime_error(name + ": " + e.what());
-    }
-    if (!j.is_object()) throw std::runtime_error(name + ": a cutscene is an object");
+Cutscene Cutscenes::parse(std::string_view text, const std::string& name, const std::string& file) {
+    using jdom::Value;
+    const jdom::Document doc = services::parseDocument(text, file.empty() ? "cutscenes/" + name + ".json" : file);
+    const services::FileReader r(doc);
+    const Value& j = doc.root;
+    r.expectObject(j, "", "", "a cutscene is an object");
     Cutscene c;
     c.name = name;
-    c.length = services::numberOr(j, "length", -1, name);
-    if (!(c.length > 0)) throw std::runtime_error(name + ": \"length\" must be above 0");
-    const json camera = j.value("camera", json::array()), events = j.value("events", json::array());
-    for (const json& k : camera) {
-        CutsceneKey key;
-        key.time = services::numberOr(k, "time", 0, name + ": camera key");
-        key.position = vec3(k.value("position", json::array({0, 0, 0})), name + ": camera key position");
-        key.rotation = vec3(k.value("rotation", json::array({0, 0, 0})), name + ": camera key rotation");
-        if (key.time < 0 || key.time > c.length) throw std::runtime_error(name + ": a camera key is outside 0..length");
-        c.camera.push_back(key);
+    c.length = r.number(j, "length", -1, "");
+    if (!(c.length > 0)) r.fail(j.member("length") ? j.member("length")->offset : j.offset, "", "length", "must be above 0");
+    if (const Value* camera = r.list(j, "camera", "")) {
+        for (size_t i = 0; i < camera->items.size(); ++i) {
+            const Value& k = camera->items[i];
+            const std::string at = "camera[" + std::to_string(i) + "]";
+            r.expectObject(k, at, "", "a camera key is an object");
+            CutsceneKey key;
+            key.time = r.number(k, "time", 0, at);
+            key.position = r.vec3(k, "position", key.position, at);
+            key.rotation = r.vec3(k, "rotation", key.rotation, at);
+            if (key.time < 0 || key.time > c.length) r.fail(k.member("time")->offset, at, "time", "is outside 0..length");
+            c.camera.push_back(key);
+        }
     }
     std::stable_sort(c.camera.begin(), c.camera.end(), [](auto& a, auto& b) { return a.time < b.time; });
-    for (const json& e : events) {
-        CutsceneEvent ev;
-        ev.name = e.value("name", std::string());
-        const std::string at = name + ": event " + (ev.name.empty() ? "?" : ev.name);
-        ev.atEnd = e.value("atEnd", false);
-        ev.time = ev.atEnd ? c.length : services::numberOr(e, "time", 0, at);
-        if (ev.time < 0 || ev.time > c.length) throw std::runtime_error(at + ": time is outside 0..length");
-        if (ev.time >= c.length) ev.atEnd = true;
-        ev.target = e.value("target", std::string());
-        ev.method = e.value("method", std::string());
-        if (ev.name.empty() && ev.method.empty()) throw std::runtime_error(at + ": an event needs a name or a method");
-        if (!ev.target.empty() && ev.method.empty()) throw std::runtime_error(at + ": a target needs a method");
-        try {
-            ev.arg = services::argFromJson(e.value("arg", json()));
-        } catch (const std::exception& x) {
-            throw std::runtime_error(at + ": " + x.what());
+    if (const Value* events = r.list(j, "events", "")) {
+        for (size_t i = 0; i < events->items.size(); ++i) {
+            const Value& e = events->items[i];
+            r.expectObject(e, "events[" + std::to_string(i) + "]", "", "an event is an object");
+            CutsceneEvent ev;
+            ev.name = r.text(e, "name", "", "events[" + std::to_string(i) + "]");
+            const std::string at = "event " + (ev.name.empty() ? "events[" + std::to_string(i) + "]" : ev.name);
+            ev.atEnd = r.boolean(e, "atEnd", false, at);
+            ev.time = ev.atEnd ? c.length : r.number(e, "time", 0, at);
+            if (ev.time < 0 || ev.time > c.length) r.fail(e.member("time")->offset, at, "time", "is outside 0..length");
+            if (ev.time >= c.length) ev.atEnd = true;
+            ev.target = r.text(e, "target", "", at);
+            ev.method = r.text(e, "method", "", at);
+            if (ev.name.empty() && ev.method.empty()) r.fail(e, at, "", "an event needs a name or a method");
+            if (!ev.target.empty() && ev.method.empty()) r.fail(e.member("target")->offset, at, "target", "a target needs a method");
+            ev.arg = r.arg(e, "arg", at);
+            c.events.push_back(std::move(ev));
         }
-        c.events.push_back(std::move(ev));
     }
     std::stable_sort(c.events.begin(), c.events.end(), [](auto& a, auto& b) { return a.time < b.time; });
     return c;

@@ -2,6 +2,7 @@
 // drawn components.
 #include "platform/rendering.h"
 
+#include "engine/scene_loader.h"
 #include "engine/services/asset_files.h"
 #include "platform/physics.h"
 #include "platform/sky.h"
@@ -12,8 +13,6 @@
 #include <cmath>
 
 namespace nl {
-
-using nlohmann::json;
 
 namespace {
 const bool kindsRegistered = [] {
@@ -27,15 +26,15 @@ const bool kindsRegistered = [] {
     return true;
 }();
 
-int intIn(const json& o, const char* key, int fallback, std::initializer_list<int> allowed, const std::string& at) {
-    auto it = o.find(key);
-    if (it == o.end()) return fallback;
-    if (!it->is_number_integer()) throw std::runtime_error(at + ": \"" + key + "\" must be a whole number");
-    const int v = it->get<int>();
+int intIn(const services::FileReader& r, const jdom::Value& o, const char* key, int fallback,
+          std::initializer_list<int> allowed, const std::string& at) {
+    const jdom::Member* m = o.member(key);
+    if (!m) return fallback;
+    const int v = r.integer(o, key, fallback, at);
     if (std::find(allowed.begin(), allowed.end(), v) == allowed.end()) {
         std::string list;
         for (int a : allowed) list += (list.empty() ? "" : ", ") + std::to_string(a);
-        throw std::runtime_error(at + ": \"" + key + "\" is " + std::to_string(v) + ", not one of " + list);
+        r.fail(m->offset, at, key, "is " + std::to_string(v) + ", not one of " + list);
     }
     return v;
 }
@@ -93,42 +92,54 @@ Rendering::Rendering(World& w) : world_(w) { ensureQuality(); }
 
 void Rendering::loadQuality(const std::string& file) {
     const std::string path = file.empty() ? world_.options().contentDir + "/quality.json" : file;
-    json j = services::readJsonFile(path);
-    const std::string at = path;
-    if (!j.is_object() || !j.contains("levels") || !j["levels"].is_array() || j["levels"].empty())
-        throw std::runtime_error(at + ": needs a non-empty \"levels\" list");
+    std::string text;
+    if (!readFile(path, text)) throw std::runtime_error((file.empty() ? "quality.json" : file) + ": cannot read the file");
+    loadQualityText(text, file.empty() ? "quality.json" : file);
+}
+
+void Rendering::loadQualityText(std::string_view text, const std::string& file) {
+    using jdom::Value;
+    const jdom::Document doc = services::parseDocument(text, file);
+    const services::FileReader r(doc);
+    const Value& j = doc.root;
+    r.expectObject(j, "", "", "the quality file is an object");
+    const Value* list = r.list(j, "levels", "");
+    if (!list || list->items.empty()) r.fail(list ? *list : j, "", "levels", "needs a non-empty list of levels");
     std::vector<QualityLevel> levels;
-    for (const json& l : j["levels"]) {
+    for (const Value& l : list->items) {
         QualityLevel q;
-        if (!l.is_object() || !l.contains("name") || !l["name"].is_string())
-            throw std::runtime_error(at + ": level " + std::to_string(levels.size()) + " needs a \"name\"");
-        q.name = l["name"].get<std::string>();
-        const std::string lat = at + ": level " + q.name;
-        q.textureLimit = intIn(l, "textureLimit", q.textureLimit, {0, 1, 2, 3}, lat);
-        q.antiAliasing = intIn(l, "antiAliasing", q.antiAliasing, {0, 2, 4, 8}, lat);
-        q.bonesPerVertex = intIn(l, "bonesPerVertex", q.bonesPerVertex, {1, 2, 4}, lat);
-        q.shadowCascades = intIn(l, "shadowCascades", q.shadowCascades, {0, 2, 4}, lat);
-        q.vSyncCount = intIn(l, "vSyncCount", q.vSyncCount, {0, 1, 2}, lat);
-        if (auto a = l.find("anisotropic"); a != l.end()) {
-            const std::string s = a->is_string() ? a->get<std::string>() : "";
+        const std::string index = "levels[" + std::to_string(levels.size()) + "]";
+        r.expectObject(l, index, "", "a level is an object");
+        q.name = r.text(l, "name", "", index);
+        if (q.name.empty()) r.fail(l, index, "name", "a level needs a \"name\"");
+        const std::string lat = "level " + q.name;
+        q.textureLimit = intIn(r, l, "textureLimit", q.textureLimit, {0, 1, 2, 3}, lat);
+        q.antiAliasing = intIn(r, l, "antiAliasing", q.antiAliasing, {0, 2, 4, 8}, lat);
+        q.bonesPerVertex = intIn(r, l, "bonesPerVertex", q.bonesPerVertex, {1, 2, 4}, lat);
+        q.shadowCascades = intIn(r, l, "shadowCascades", q.shadowCascades, {0, 2, 4}, lat);
+        q.vSyncCount = intIn(r, l, "vSyncCount", q.vSyncCount, {0, 1, 2}, lat);
+        if (const jdom::Member* a = l.member("anisotropic")) {
+            const std::string s = a->value.type == Value::Type::String ? a->value.s : "";
             if (s == "Disable") q.anisotropic = AnisotropicMode::Disable;
             else if (s == "Enable") q.anisotropic = AnisotropicMode::Enable;
             else if (s == "ForceEnable") q.anisotropic = AnisotropicMode::ForceEnable;
-            else throw std::runtime_error(lat + ": \"anisotropic\" is \"Disable\", \"Enable\" or \"ForceEnable\"");
+            else r.fail(a->offset, lat, "anisotropic", "is \"Disable\", \"Enable\" or \"ForceEnable\"");
         }
         levels.push_back(std::move(q));
     }
-    int def = static_cast<int>(j.value("default", 0));
-    if (def < 0 || def >= static_cast<int>(levels.size())) throw std::runtime_error(at + ": \"default\" names no level");
+    const int def = r.integer(j, "default", 0, "");
+    if (def < 0 || def >= static_cast<int>(levels.size())) r.fail(j.member("default")->offset, "", "default", "names no level");
     std::map<std::string, PostProfile, std::less<>> profiles;
-    if (auto p = j.find("profiles"); p != j.end()) {
-        for (auto& [name, v] : p->items()) {
+    if (const Value* p = r.object(j, "profiles", "")) {
+        for (const jdom::Member& m : p->members) {
+            const std::string at = "profile " + m.key;
+            r.expectObject(m.value, at, "", "a profile is an object of effect switches");
             PostProfile prof;
-            for (auto& [k, on] : v.items()) {
-                if (!on.is_boolean() || !prof.setEffect(k, on.get<bool>()))
-                    throw std::runtime_error(at + ": profile " + name + ": \"" + k + "\" is not an effect switch");
-            }
-            profiles[name] = prof;
+            for (const jdom::Member& e : m.value.members)
+                if (e.value.type != Value::Type::Bool || !prof.setEffect(e.key, e.value.b))
+                    r.fail(e.offset, at, e.key, "is not an effect switch (true or false for one of bloom, antiAliasing, "
+                                                "vignette, ambientOcclusion, screenSpaceReflection, motionBlur)");
+            profiles[m.key] = prof;
         }
     }
     levels_ = std::move(levels);
