@@ -35,8 +35,8 @@ struct SceneLoader::PendingComponent {
 };
 
 struct SceneLoader::PendingOverride {
-    SceneObject* instance;
-    const Member* entry;  // "Child/Path": {"Class.field": value}
+    SceneObject* instance;  // the object the entry names: the instance's root or one of its children
+    const Member* entry;    // "Child/Path": {"Class.field": value, "active": bool, ...}
     Ctx ctx;
 };
 
@@ -408,30 +408,7 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
     // Inside a prefab, relative paths start at the instance's root.
     const std::string innerBase = prefab ? path : base;
     auto addComponents = [&](const Value* owner, Doc* od, const std::string& b) {
-        const Member* comps = owner->member("components");
-        if (!comps) return;
-        if (comps->value.type != Type::Array) {
-            report(od, comps->offset, path, "", "components", "expected a list of components");
-            return;
-        }
-        for (const Value& cv : comps->value.items) {
-            const Value* type = cv.type == Type::Object ? cv.get("type") : nullptr;
-            if (!type || type->type != Type::String) {
-                report(od, cv.offset, path, "", "type", "a component is {\"type\": \"ClassName\", ...}");
-                continue;
-            }
-            const ClassBinding* cls = Registry::instance().find(type->s);
-            if (!cls) {
-                report(od, cv.member("type")->offset, path, type->s, "", "unknown class '" + type->s + "'");
-                continue;
-            }
-            if (!cls->create) {
-                report(od, cv.member("type")->offset, path, type->s, "", "class '" + type->s + "' cannot be placed");
-                continue;
-            }
-            Component* c = obj->attach(cls->create());
-            pending_.push_back(PendingComponent{c, &cv, Ctx{od, b, path, cls->name}});
-        }
+        if (const Member* comps = owner->member("components")) attachComponents(*comps, *od, b, *obj);
     };
     auto addChildren = [&](const Value* owner, Doc* od, const std::string& b) {
         const Member* ch = owner->member("children");
@@ -456,7 +433,7 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
             if (ov->value.type != Type::Object) {
                 report(&doc, ov->offset, path, "", "overrides", "expected {\"Child/Path\": {\"Class.field\": value}}");
             } else {
-                for (const Member& e : ov->value.members) overrides_.push_back(PendingOverride{obj, &e, Ctx{&doc, base, path, ""}});
+                for (const Member& e : ov->value.members) addOverride(*obj, e, doc, base);
             }
         }
     } else {
@@ -468,6 +445,55 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
     return obj;
 }
 
+void SceneLoader::attachComponents(const Member& comps, Doc& doc, const std::string& base, SceneObject& obj) {
+    const std::string path = obj.path();
+    if (comps.value.type != Type::Array) {
+        report(&doc, comps.offset, path, "", "components", "expected a list of components");
+        return;
+    }
+    for (const Value& cv : comps.value.items) {
+        const Value* type = cv.type == Type::Object ? cv.get("type") : nullptr;
+        if (!type || type->type != Type::String) {
+            report(&doc, cv.offset, path, "", "type", "a component is {\"type\": \"ClassName\", ...}");
+            continue;
+        }
+        const ClassBinding* cls = Registry::instance().find(type->s);
+        if (!cls) {
+            report(&doc, cv.member("type")->offset, path, type->s, "", "unknown class '" + type->s + "'");
+            continue;
+        }
+        if (!cls->create) {
+            report(&doc, cv.member("type")->offset, path, type->s, "", "class '" + type->s + "' cannot be placed");
+            continue;
+        }
+        Component* c = obj.attach(cls->create());
+        pending_.push_back(PendingComponent{c, &cv, Ctx{&doc, base, path, cls->name}});
+    }
+}
+
+// One entry of an instance's overrides, `"Child/Path": {...}`. Its object is found now, once the
+// instance's whole tree is built, and the components it adds are attached now too, so that the
+// level's references can reach them; its flags and fields wait for applyFields.
+void SceneLoader::addOverride(SceneObject& instance, const Member& e, Doc& doc, const std::string& base) {
+    SceneObject* target = &instance;
+    if (!e.key.empty() && e.key != ".") {
+        Transform* t = instance.transform().find(e.key);
+        if (!t) {
+            report(&doc, e.offset, instance.path(), "", "overrides", "the prefab has no object '" + e.key + "'");
+            return;
+        }
+        target = &t->object();
+    }
+    if (e.value.type != Type::Object) {
+        report(&doc, e.offset, instance.path(), "", "overrides",
+               "'" + e.key + "': expected {\"Class.field\": value, \"Class.enabled\": bool, \"active\": bool, \"components\": [...]}");
+        return;
+    }
+    // Added components are read in the scene's terms, like the instance's own.
+    if (const Member* comps = e.value.member("components")) attachComponents(*comps, doc, base, *target);
+    overrides_.push_back(PendingOverride{target, &e, Ctx{&doc, base, target->path(), ""}});
+}
+
 void SceneLoader::finish(StagedScene& s) {
     applyFields();
     std::vector<SceneObject*> sceneObjects;  // for the lint warnings, gathered on first need
@@ -477,11 +503,17 @@ void SceneLoader::finish(StagedScene& s) {
         std::vector<std::pair<std::string, std::string>> found;
         for (const ClassBinding* k = &b; k; k = k->base)
             if (k->validate) k->validate(*p.c, world_, found);
-        for (auto& [field, msg] : found) {
+        // A problem of a field is shown where its value was given: an instance's override, or
+        // the component's own entry.
+        auto place = [&](const std::string& field) -> std::pair<const Doc*, uint32_t> {
+            if (auto it = givenAt_.find({p.c, field}); it != givenAt_.end()) return it->second;
             const Member* m = p.node->member(field);
+            return {p.ctx.doc, m ? m->offset : p.node->offset};
+        };
+        for (auto& [field, msg] : found) {
             const bool warning = msg.rfind(kValidateWarning, 0) == 0;  // loads, but lint says so
-            report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field,
-                   warning ? msg.substr(std::strlen(kValidateWarning)) : msg, warning);
+            auto [doc, offset] = place(field);
+            report(doc, offset, p.ctx.object, b.name, field, warning ? msg.substr(std::strlen(kValidateWarning)) : msg, warning);
         }
         if (checkRequired_) {
             std::vector<std::pair<std::string, std::string>> warnings;
@@ -492,8 +524,8 @@ void SceneLoader::finish(StagedScene& s) {
                     k->lintWarnings(*p.c, sceneObjects, warnings);
                 }
             for (auto& [field, msg] : warnings) {
-                const Member* m = p.node->member(field);
-                report(p.ctx.doc, m ? m->offset : p.node->offset, p.ctx.object, b.name, field, msg, true);
+                auto [doc, offset] = place(field);
+                report(doc, offset, p.ctx.object, b.name, field, msg, true);
             }
             for (const FieldInfo* f : b.fields()) {
                 if (!f->required) continue;
@@ -511,10 +543,37 @@ void SceneLoader::finish(StagedScene& s) {
         }
     }
     pending_.clear();
+    givenAt_.clear();
 }
+
+namespace {
+// "Class.field" of an override; a key without a dot is the object's own ("active", "components").
+std::pair<std::string, std::string> splitOverrideKey(const std::string& key) {
+    auto dot = key.find('.');
+    if (dot == std::string::npos) return {"", key};
+    return {key.substr(0, dot), key.substr(dot + 1)};
+}
+}  // namespace
 
 void SceneLoader::applyFields() {
     std::string error;
+    // The last value given for a component's field (or its enabled flag) is the one that counts:
+    // an instance's override over the prefab's own value, an outer instance's over an inner
+    // one's. Only that one is read, so a reference the prefab leaves to its instance (or one an
+    // instance replaces) is checked where it is finally given.
+    using FieldKey = std::pair<const Component*, std::string>;
+    std::map<FieldKey, const Member*> last;
+    for (auto& o : overrides_)
+        for (const Member& fm : o.entry->value.members) {
+            auto [cls, field] = splitOverrideKey(fm.key);
+            if (cls.empty()) continue;
+            if (const Component* c = o.instance->getComponent(cls)) last[{c, field}] = &fm;
+        }
+    auto superseded = [&](const Component* c, const std::string& field, const Member* by) {
+        auto it = last.find({c, field});
+        return it != last.end() && it->second != by;
+    };
+
     for (auto& p : pending_) {
         const ClassBinding& b = p.c->binding();
         for (const Member& m : p.node->members) {
@@ -522,7 +581,7 @@ void SceneLoader::applyFields() {
             if (m.key == "enabled") {  // every component's own flag: placed switched off
                 if (m.value.type != Type::Bool)
                     report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "expected true or false");
-                else
+                else if (!superseded(p.c, m.key, nullptr))
                     p.c->setEnabled(m.value.b);
                 continue;
             }
@@ -531,6 +590,7 @@ void SceneLoader::applyFields() {
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "unknown field");
                 continue;
             }
+            if (superseded(p.c, m.key, nullptr)) continue;
             if (f->runtimeState)
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "runtime state: the game sets it, a level should not", true);
             error.clear();
@@ -538,40 +598,42 @@ void SceneLoader::applyFields() {
         }
     }
     for (auto& o : overrides_) {
-        const Member& e = *o.entry;
         SceneObject* target = o.instance;
-        if (!e.key.empty() && e.key != ".") {
-            Transform* t = o.instance->transform().find(e.key);
-            if (!t) {
-                report(o.ctx.doc, e.offset, o.ctx.object, "", "overrides", "the prefab has no object '" + e.key + "'");
+        const std::string where = target->path();
+        for (const Member& fm : o.entry->value.members) {
+            auto [cls, field] = splitOverrideKey(fm.key);
+            if (cls.empty()) {
+                if (field == "components") continue;  // attached when the instance was built
+                if (field == "active") {
+                    if (fm.value.type != Type::Bool) report(o.ctx.doc, fm.offset, where, "", field, "expected true or false");
+                    else target->setActive(fm.value.b);
+                    continue;
+                }
+                report(o.ctx.doc, fm.offset, where, "", field,
+                       "unknown override (expected \"Class.field\", \"Class.enabled\", \"active\" or \"components\")");
                 continue;
             }
-            target = &t->object();
-        }
-        if (e.value.type != Type::Object) {
-            report(o.ctx.doc, e.offset, o.ctx.object, "", "overrides", "expected {\"Class.field\": value}");
-            continue;
-        }
-        for (const Member& fm : e.value.members) {
-            auto dot = fm.key.find('.');
-            const std::string cls = fm.key.substr(0, dot);
-            const std::string field = dot == std::string::npos ? "" : fm.key.substr(dot + 1);
             Component* c = target->getComponent(cls);
             if (!c) {
-                report(o.ctx.doc, fm.offset, target->path(), cls, field, "the object has no " + cls);
+                report(o.ctx.doc, fm.offset, where, cls, field, "the object has no " + cls);
+                continue;
+            }
+            if (field == "enabled") {  // the component's own flag, as a placed component's "enabled"
+                if (fm.value.type != Type::Bool) report(o.ctx.doc, fm.offset, where, cls, field, "expected true or false");
+                else if (!superseded(c, field, &fm)) c->setEnabled(fm.value.b);
                 continue;
             }
             const FieldInfo* f = c->binding().field(field);
             if (!f) {
-                report(o.ctx.doc, fm.offset, target->path(), cls, field, "unknown field");
+                report(o.ctx.doc, fm.offset, where, cls, field, "unknown field");
                 continue;
             }
+            if (superseded(c, field, &fm)) continue;
             if (f->runtimeState)
-                report(o.ctx.doc, fm.offset, target->path(), cls, field, "runtime state: the game sets it, a level should not", true);
+                report(o.ctx.doc, fm.offset, where, cls, field, "runtime state: the game sets it, a level should not", true);
             error.clear();
-            Ctx ctx = o.ctx;
-            ctx.object = target->path();
-            if (!setField(*c, *f, fm.value, ctx, error)) report(o.ctx.doc, fm.offset, target->path(), cls, field, error);
+            if (!setField(*c, *f, fm.value, o.ctx, error)) report(o.ctx.doc, fm.offset, where, cls, field, error);
+            givenAt_[{c, field}] = {o.ctx.doc, fm.offset};
         }
     }
     overrides_.clear();

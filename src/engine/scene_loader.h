@@ -62,6 +62,8 @@ private:
     Doc* openDoc(const std::string& file, uint32_t refOffset, Doc* from, const std::string& objectPath);
     SceneObject* build(const jdom::Value& node, Doc& doc, SceneObject* parent, const std::string& parentPath,
                        const std::string& base, StagedScene& out);
+    void attachComponents(const jdom::Member& comps, Doc& doc, const std::string& base, SceneObject& obj);
+    void addOverride(SceneObject& instance, const jdom::Member& entry, Doc& doc, const std::string& base);
     void applyFields();
     bool setField(Component& c, const FieldInfo& f, const jdom::Value& v, const Ctx& ctx, std::string& error);
     bool setEvent(Event& e, const jdom::Value& v, const Ctx& ctx, std::string& error);
@@ -80,6 +82,8 @@ private:
     std::unordered_map<std::string, SceneObject*> paths_;  // null: more than one object
     std::vector<PendingComponent> pending_;
     std::vector<PendingOverride> overrides_;
+    /// Where an override gave a component's field, for the checks made once fields are set.
+    std::map<std::pair<const Component*, std::string>, std::pair<const Doc*, uint32_t>> givenAt_;
     int prefabDepth_ = 0;
     std::vector<const Doc*> prefabStack_;  // prefabs being expanded, outermost first
     bool tooMany_ = false;

@@ -25,6 +25,26 @@ struct SceneIndex {
     }
     bool tagged(const std::string& t) const { return byTag.count(t) > 0; }
 };
+// The creation steps take the light of the first active object named "ExaminationLight";
+// examining an item switches it on and taking one switches it off, so without it the first
+// examine or take faults.
+void examinationLightWarning(const std::vector<SceneObject*>& scene, Warnings& out) {
+    const SceneObject* found = nullptr;
+    for (const SceneObject* o : scene) {
+        if (o->name != "ExaminationLight") continue;
+        bool active = true;
+        for (const Transform* t = &o->transform(); t; t = t->parent()) active = active && t->object().activeSelf();
+        if (active) {
+            found = o;
+            break;
+        }
+    }
+    const std::string faults = "examining or taking an item faults";
+    if (!found)
+        out.emplace_back("", "the level has no active object named \"ExaminationLight\" (with a Light): " + faults);
+    else if (!found->getComponent<Light>())
+        out.emplace_back("", found->path() + ", the first active \"ExaminationLight\", carries no Light: " + faults);
+}
 }  // namespace
 
 void InteractionManager::lint(InteractionManager& m, const std::vector<SceneObject*>& scene, Warnings& out) {
@@ -42,6 +62,7 @@ void InteractionManager::lint(InteractionManager& m, const std::vector<SceneObje
     auto named = [&](const std::string& n) { return ix.named(n) != nullptr; };
     const bool interactable = !scene.empty();
     if (interactable) refNeed(m.myAudio, "myAudio", "every interaction");
+    examinationLightWarning(scene, out);
 
     if (named("Muscle_2_Trunk")) {
         refNeed(m.trunk, "trunk", "the object \"Muscle_2_Trunk\"");

@@ -77,6 +77,9 @@ public:
     float speed = 3;              ///< m/s
 
     void Update() override;
+    /// Whether `c` lists `f` among the objects of a level file: in its `members`, or in the
+    /// list of a component that names `c` and hands it its followers (lint).
+    static bool listedFor(const SquadCaptain& c, const FormationFollower& f, const std::vector<SceneObject*>& scene);
 
 private:
     Vec3 lastGoal_{1e9f};

@@ -4,6 +4,7 @@
 #include "ai/police_ai.h"
 #include "ai/prisoner_triggers.h"
 #include "ai/walkers.h"
+#include "engine/lint.h"
 #include "platform/markers.h"
 #include "support/test_world.h"
 
@@ -255,4 +256,37 @@ TEST(SquadMemberSetter, HandsTheCaptainItsOwnListNotACopy) {
     w->destroy(w.obj("Setter"));
     w.step(1);
     EXPECT_TRUE(captain.memberList().empty());  // the list's owner is gone: back to its own
+}
+
+// A prisoner whose squad leader does not list it never takes a place; lint names both. The
+// leader's list is its own `members` or one a setter hands it when the level starts.
+TEST(SquadLint, AFollowerItsCaptainDoesNotListIsWarned) {
+    struct Case {
+        const char* what;
+        std::string captainMembers, setter;  // the captain's members; a setter's object entry
+        std::string expected;                // "" : no warning
+    };
+    const std::string unlisted =
+        "level.json:5:65: warning: Prisoners/P2: FormationFollower.captain: follows Companion, whose SquadCaptain "
+        "does not list Prisoners/P2: it never takes a place in the formation";
+    const Case cases[] = {
+        {"listed as a member", R"(["Prisoners/P1", "Prisoners/P2"])", "", ""},
+        {"listed by a setter", "[]", R"(, {"name": "Squad", "components": [{"type": "SquadMemberSetter", "captain": "Companion",
+             "squadMembers": ["Prisoners/P1", "Prisoners/P2"]}]})", ""},
+        {"left out of the members", R"(["Prisoners/P1"])", "", unlisted},
+        {"listed by a setter of another captain", R"(["Prisoners/P1"])", R"(, {"name": "Squad", "components": [
+             {"type": "SquadMemberSetter", "captain": "Other", "squadMembers": ["Prisoners/P2"]}]})", unlisted},
+    };
+    for (const Case& c : cases) {
+        const std::string scene = R"({"objects": [
+  {"name": "Companion", "tag": "Prisoner", "components": [{"type": "SquadCaptain", "members": )" + c.captainMembers + R"(}]},
+  {"name": "Other", "components": [{"type": "SquadCaptain"}]},
+  {"name": "Prisoners", "children": [{"name": "P1", "components": [{"type": "FormationFollower", "captain": "/Companion"}]},
+    {"name": "P2", "components": [{"type": "FormationFollower", "captain": "/Companion"}]},
+    {"name": "Loose", "components": [{"type": "FormationFollower"}]}]})" + c.setter + "]}";
+        TestWorld w;
+        std::vector<std::string> found;
+        for (const Problem& p : lintText(w.world(), scene, "level.json")) found.push_back(p.text());
+        EXPECT_EQ(found, c.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected}) << c.what;
+    }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace nl::test {
@@ -33,6 +34,14 @@ struct Content {
         write(dir.path + "/prefabs/self.json", R"({"name": "Self", "children": [
             {"name": "A", "prefab": "prefabs/self.json"}, {"name": "B", "prefab": "prefabs/self.json"},
             {"name": "C", "prefab": "prefabs/self.json"}, {"name": "D", "prefab": "prefabs/self.json"}]})");
+        // A spot whose reference the level is meant to give, with a switched-off child.
+        write(dir.path + "/prefabs/spot.json", R"({"name": "Spot",
+            "components": [{"type": "Probe", "quiet": true, "target": "/Canvas/HideButton"}],
+            "children": [{"name": "Cam", "active": false, "components": [{"type": "Probe", "quiet": true, "enabled": false}],
+                          "children": [{"name": "Lens"}]}]})");
+        // A room placing a spot and giving it a reference of its own.
+        write(dir.path + "/prefabs/room.json", R"({"name": "Room", "children": [
+            {"name": "Spot", "prefab": "prefabs/spot.json", "overrides": {"": {"Probe.target": "/Canvas/RoomButton"}}}]})");
         write(dir.path + "/prefabs/chain0.json", R"({"name": "P"})");
         for (int i = 1; i <= 20; ++i)
             write(dir.path + "/prefabs/chain" + std::to_string(i) + ".json",
@@ -74,6 +83,103 @@ TEST(SceneFile, ReferencesEventsAndPrefabsWithOverrides) {
     SceneObject* g2 = w->instantiatePrefab("prefabs/guard.json", {1, 0, 1}, Quat(1, 0, 0, 0));
     ASSERT_NE(g2, nullptr);
     EXPECT_EQ(g2->getComponent<Probe>()->target.get(), &g2->transform().child(0).object());
+}
+
+// The forms an instance's overrides take: fields, the component's enabled flag, the object's
+// active flag and components added to a child; the last value given for a field counts, so a
+// reference the prefab leaves to its level is checked only where the level gives it.
+TEST(SceneFile, OverridesSetFlagsAddComponentsAndGiveReferences) {
+    Content content;
+    TestWorld w(1, "", content.options());
+    w.load(R"({"objects": [
+        {"name": "Canvas", "children": [{"name": "Button"}]},
+        {"name": "S1", "prefab": "prefabs/spot.json", "overrides": {
+            "": {"Probe.target": "/Canvas/Button", "Probe.enabled": false},
+            "Cam": {"active": true, "Probe.enabled": true, "Probe.count": 4},
+            "Cam/Lens": {"components": [{"type": "Probe", "quiet": true, "count": 3, "target": "/S1"}]}}},
+        {"name": "S2", "prefab": "prefabs/spot.json", "overrides": {"": {"active": false, "Probe.target": null}}},
+        {"name": "R", "prefab": "prefabs/room.json", "overrides": {"Spot": {"Probe.target": "/Canvas"}}},
+        {"name": "User", "components": [{"type": "Probe", "quiet": true, "peer": "S1/Cam/Lens"}]}]})");
+    struct Case {
+        const char* what;
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        {"a field", [&] { return w.get<Probe>("S1/Cam").count == 4; }},
+        {"a reference the prefab leaves to the level", [&] { return w.get<Probe>("S1").target.get() == &w.obj("Canvas/Button"); }},
+        {"a reference cleared", [&] { return !w.get<Probe>("S2").target.exists(); }},
+        {"an outer instance's value over an inner one's", [&] { return w.get<Probe>("R/Spot").target.get() == &w.obj("Canvas"); }},
+        {"a component switched off", [&] { return !w.get<Probe>("S1").enabled(); }},
+        {"a component switched on", [&] { return w.get<Probe>("S1/Cam").enabled(); }},
+        {"a child switched on", [&] { return w.obj("S1/Cam").activeSelf(); }},
+        {"an instance switched off", [&] { return !w.obj("S2").activeSelf(); }},
+        {"a component added to a grandchild", [&] {
+             Probe* p = w.obj("S1/Cam/Lens").getComponent<Probe>();
+             return p && p->count == 3 && p->target.get() == &w.obj("S1");
+         }},
+        {"a reference to the added component", [&] { return w.get<Probe>("User").peer.get() == &w.get<Probe>("S1/Cam/Lens"); }},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(c.holds()) << c.what;
+    w.step(1);
+    EXPECT_TRUE(w.logged("Cam.Start")) << "the child switched on, with its probe, starts";
+    EXPECT_FALSE(w.logged("S1.Start")) << "the probe switched off does not";
+    EXPECT_TRUE(w.logged("Lens.Start"));
+}
+
+// A bad override names the file, line and column, the instance and its child, the component
+// and the field; lint reports the same problem.
+TEST(SceneFile, ABadOverrideIsRefusedWithItsPlaceNamed) {
+    Content content;
+    struct Case {
+        const char* what;
+        std::string overrides;  // on line 2 of the file
+        std::string at;         // where on line 2 the problem is reported ("" : another file)
+        std::string message;
+        bool button = true;     // the scene has the object the prefab's reference names
+    };
+    const Case cases[] = {
+        {"no such child", R"({"Cam/Lense": {"active": true}})", "\"Cam/Lense\"", "S: overrides: the prefab has no object 'Cam/Lense'"},
+        {"entry not an object", R"({"Cam": true})", "\"Cam\"", "S: overrides: 'Cam': expected {\"Class.field\": value"},
+        {"active not a flag", R"({"Cam": {"active": 1}})", "\"active\"", "S/Cam: active: expected true or false"},
+        {"enabled not a flag", R"({"": {"Probe.enabled": "no"}})", "\"Probe.enabled\"", "S: Probe.enabled: expected true or false"},
+        {"enabled of a missing component", R"({"Cam/Lens": {"Probe.enabled": true}})", "\"Probe.enabled\"",
+         "S/Cam/Lens: Probe.enabled: the object has no Probe"},
+        {"an unknown field", R"({"Cam": {"Probe.loud": 1}})", "\"Probe.loud\"", "S/Cam: Probe.loud: unknown field"},
+        {"an unknown key", R"({"Cam": {"colour": 1}})", "\"colour\"", "S/Cam: colour: unknown override"},
+        {"components not a list", R"({"Cam/Lens": {"components": {}}})", "\"components\"",
+         "S/Cam/Lens: components: expected a list of components"},
+        {"an added component of no class", R"({"Cam/Lens": {"components": [{"type": "Nope"}]}})", "\"type\"",
+         "S/Cam/Lens: Nope: unknown class 'Nope'"},
+        {"an added component's bad field", R"({"Cam/Lens": {"components": [{"type": "Probe", "count": 11}]}})", "\"count\"",
+         "S/Cam/Lens: Probe.count: value 11 is outside 0 to 10"},
+        {"a reference to nothing", R"({"": {"Probe.target": "/Nowhere"}})", "\"Probe.target\"",
+         "S: Probe.target: no object 'Nowhere' in the scene"},
+        {"the prefab's reference, not overridden", R"({"Cam": {"Probe.count": 1}})", "",
+         "prefabs/spot.json:2:61: S: Probe.target: no object 'Canvas/HideButton' in the scene", false},
+    };
+    for (const Case& c : cases) {
+        const std::string line2 = R"({"name": "S", "prefab": "prefabs/spot.json", "overrides": )" + c.overrides + "}";
+        const std::string canvas = c.button ? R"({"name": "Canvas", "children": [{"name": "HideButton"}]})" : R"({"name": "Canvas"})";
+        const std::string text = "{\"objects\": [" + canvas + ",\n" + line2 + "]}";
+        std::string where;
+        if (!c.at.empty()) {
+            ASSERT_NE(line2.find(c.at), std::string::npos) << c.what;
+            where = "bad.json:2:" + std::to_string(line2.find(c.at) + 1) + ": ";
+        }
+        TestWorld w(1, "", content.options());
+        try {
+            w->loadSceneText(text, "bad.json");
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const LoadError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(where + c.message), std::string::npos) << c.what << ": " << m;
+        }
+        EXPECT_TRUE(w->roots().empty()) << c.what;
+        bool linted = false;
+        for (const Problem& p : lintText(w.world(), text, "bad.json"))
+            linted = linted || (!p.warning && p.text().find(where + c.message) != std::string::npos);
+        EXPECT_TRUE(linted) << c.what;
+    }
 }
 
 // Each kind of bad file: the message names file:line, then the object, component and field.

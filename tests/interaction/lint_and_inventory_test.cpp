@@ -14,7 +14,8 @@ std::vector<std::string> warnings(TestWorld& w, const std::string& managerFields
   {"name": "LevelController"},
   {"name": "Eye", "components": [{"type": "AudioSource"}, {"type": "InteractionManager", "myAudio": "Eye")" +
                               managerFields + R"(}]},
-  {"name": "P0"}, {"name": "P1"}, {"name": "P2"}, {"name": "P3"})" + objects + "]}";
+  {"name": "P0"}, {"name": "P1"}, {"name": "P2"}, {"name": "P3"},
+  {"name": "ExaminationLight", "components": [{"type": "Light", "enabled": false}]})" + objects + "]}";
     std::vector<std::string> out;
     for (const Problem& p : lintText(w.world(), scene, "level.json")) {
         EXPECT_TRUE(p.warning) << p.text();
@@ -53,6 +54,39 @@ TEST(InteractionLint, AnObjectiveListLongEnoughForTheLevelIsQuiet) {
     EXPECT_EQ(warnings(w, sparks + list + "]", objects),
               std::vector<std::string>{"objective: 16 prompts, but prompt 16 is shown for the items \"Jack\" and \"Tyre\""});
     EXPECT_TRUE(warnings(w, sparks + list + R"(, "P0"])", objects).empty());
+}
+
+// The creation steps take the light of the first active "ExaminationLight"; without one the
+// first examine or take faults, so lint warns, naming the manager.
+TEST(InteractionLint, ALevelWithoutAnExaminationLightIsWarned) {
+    const std::string none = "level.json:3:5: warning: Player/View/Camera: InteractionManager: the level has no active "
+                             "object named \"ExaminationLight\" (with a Light): examining or taking an item faults";
+    const std::string bare = "level.json:3:5: warning: Player/View/Camera: InteractionManager: Lamps/ExaminationLight, the "
+                             "first active \"ExaminationLight\", carries no Light: examining or taking an item faults";
+    const std::string light = R"({"type": "Light", "enabled": false})";
+    struct Case {
+        const char* what;
+        std::string objects;
+        std::string expected;  // "" : no warning
+    };
+    const Case cases[] = {
+        {"a switched-off light on an active object", R"(, {"name": "Lamps", "children": [{"name": "ExaminationLight", "components": [)" + light + "]}]}", ""},
+        {"no such object", "", none},
+        {"the object switched off", R"(, {"name": "Lamps", "children": [{"name": "ExaminationLight", "active": false, "components": [)" + light + "]}]}", none},
+        {"its parent switched off", R"(, {"name": "Lamps", "active": false, "children": [{"name": "ExaminationLight", "components": [)" + light + "]}]}", none},
+        {"the first active one without a light", R"(, {"name": "Lamps", "children": [{"name": "ExaminationLight"}]},
+             {"name": "ExaminationLight", "components": [)" + light + "]}", bare},
+    };
+    for (const Case& c : cases) {
+        const std::string scene = R"({"objects": [
+  {"name": "Player", "children": [{"name": "View", "children": [{"name": "Camera", "components": [{"type": "AudioSource"},
+    {"type": "InteractionManager", "myAudio": "Player/View/Camera"}]}]}]})" + c.objects + "]}";
+        TestWorld w;
+        std::vector<std::string> found;
+        for (const Problem& p : lintText(w.world(), scene, "level.json"))
+            if (p.message.find("ExaminationLight") != std::string::npos) found.push_back(p.text());
+        EXPECT_EQ(found, c.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected}) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------- the inventory's use path
