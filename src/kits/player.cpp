@@ -226,14 +226,25 @@ void WeaponsManager::bind(Binder<WeaponsManager>& b) {
     b.field("currentGun", &WeaponsManager::currentGun);
     b.field("melee", &WeaponsManager::melee);
     b.field("flashlight", &WeaponsManager::flashlight);
+    b.field("gunButtons", &WeaponsManager::gunButtons).unit("shown once the player has a gun");
     b.method("GiveGun", &WeaponsManager::GiveGun);
     b.method("PutAway", &WeaponsManager::PutAway);
     b.method("SwitchGun", &WeaponsManager::SwitchGun);
 }
 
+void WeaponsManager::Start() {
+    if (hasGun) showGunButtons();
+}
+
 void WeaponsManager::GiveGun(Ref<SceneObject> gun) {
     hasGun = true;
     currentGun = gun;
+    showGunButtons();
+}
+
+void WeaponsManager::showGunButtons() {
+    for (auto& b : gunButtons)
+        if (b) b->setActive(true);
 }
 
 void WeaponsManager::PutAway() {

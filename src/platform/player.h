@@ -32,6 +32,7 @@
 #include "platform/world.h"
 
 #include <string>
+#include <vector>
 
 namespace nl {
 
@@ -153,13 +154,21 @@ public:
     Ref<SceneObject> melee;          ///< the melee weapon object, if any
     Ref<SceneObject> flashlight;     ///< the flashlight object in the hand, if any
     bool gunOut = false, meleeOut = false;
+    /// The on-screen buttons that only a gun makes sense of (fire, reload): they start hidden in
+    /// the level's screen and are shown from the moment the player has a gun.
+    std::vector<Ref<SceneObject>> gunButtons;
 
-    /// The player has the gun `gun` and it becomes the current gun.
+    /// A level that starts the player with a gun shows its gun buttons at once.
+    void Start() override;
+    /// The player has the gun `gun` and it becomes the current gun; the gun buttons show.
     void GiveGun(Ref<SceneObject> gun);
     /// Puts away what is held: the gun, else the melee weapon, else the flashlight.
     void PutAway();
     /// "SwitchGun": takes the gun out or puts it away.
     void SwitchGun();
+
+private:
+    void showGunButtons();
 };
 
 class Flashlight : public Behaviour {

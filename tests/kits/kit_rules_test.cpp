@@ -1,6 +1,6 @@
 // Rules of the kits that the game leans on without seeing them: the last barricade frees its
 // jammed door, the item-use outcome that tells the player no, the weapons manager's put-away
-// order, and a door switched off mid-swing.
+// order and its gun buttons, and a door switched off mid-swing.
 #include "platform/doors.h"
 #include "platform/inventory.h"
 #include "platform/player.h"
@@ -101,6 +101,30 @@ TEST(WeaponsManager, PutAwayTakesTheGunThenTheMeleeThenTheFlashlight) {
     }
     EXPECT_FALSE(wm.gunOut);
     EXPECT_FALSE(wm.meleeOut);
+}
+
+// The fire and reload buttons stay hidden until the player has a gun: from the start when the
+// level gives him one, else from the pick-up.
+TEST(WeaponsManager, ShowsItsGunButtonsOnlyOnceThePlayerHasAGun) {
+    for (bool armed : {false, true}) {
+        SCOPED_TRACE(armed ? "starts with a gun" : "starts unarmed");
+        TestWorld w;
+        w.load(std::string(R"({"objects": [
+          {"name": "Player", "components": [{"type": "WeaponsManager", "hasGun": )") + (armed ? "true" : "false") +
+               R"(, "gunButtons": ["Fire", "Reload"]}]},
+          {"name": "Gun"},
+          {"name": "Fire", "active": false}, {"name": "Reload", "active": false}]})");
+        w.step();
+        EXPECT_EQ(w.obj("Fire").activeSelf(), armed);
+        EXPECT_EQ(w.obj("Reload").activeSelf(), armed);
+        WeaponsManager& wm = w.get<WeaponsManager>("Player");
+        wm.SwitchGun();  // no gun yet: nothing to take out, nothing shown
+        EXPECT_EQ(w.obj("Fire").activeSelf(), armed);
+        wm.GiveGun(&w.obj("Gun"));
+        EXPECT_TRUE(wm.hasGun);
+        EXPECT_TRUE(w.obj("Fire").activeSelf());
+        EXPECT_TRUE(w.obj("Reload").activeSelf());
+    }
 }
 
 TEST(Openable, SwitchedOffMidMotionItEndsAtItsEndPoseAndTakesTheNextUse) {
