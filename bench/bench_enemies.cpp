@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -83,13 +84,28 @@ struct EnemyLevel {
     }
 };
 
-EnemyLevel& level() {
-    static EnemyLevel l;
+// Each run starts from a level made afresh (untimed), so that every run of either side times
+// the same frames of the same chase: the enemies closing in on the player from where they
+// stand. Left to run on, they would end in a pile round the player, and each run would time
+// a different, costlier moment of the same benchmark.
+std::unique_ptr<EnemyLevel>& levelSlot() {
+    static std::unique_ptr<EnemyLevel> l;
     return l;
 }
+EnemyLevel& level() {
+    if (!levelSlot()) levelSlot() = std::make_unique<EnemyLevel>();
+    return *levelSlot();
+}
+EnemyLevel& freshLevel() {
+    levelSlot().reset();
+    return level();
+}
+
+/// Frames a run times: four seconds of the chase.
+constexpr int kRunFrames = 240;
 
 void BM_Enemies_Ours(benchmark::State& state) {
-    EnemyLevel& l = level();
+    EnemyLevel& l = freshLevel();
     Physics& ph = Physics::of(l.world);
     Navigation& nav = Navigation::of(l.world);
     for (auto _ : state) {
@@ -105,7 +121,7 @@ void BM_Enemies_Ours(benchmark::State& state) {
     }
     state.counters["enemies"] = double(l.soldiers.size() + l.chasers.size());
 }
-BENCHMARK(BM_Enemies_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Enemies_Ours)->Unit(benchmark::kMicrosecond)->Iterations(kRunFrames);
 
 constexpr float kStartFraction = 1e-5f;  // as physics_world.cpp's
 
@@ -130,8 +146,20 @@ struct IgnoreStartInside : btCollisionWorld::ClosestConvexResultCallback {
     }
 };
 
+// The same level driven straight on the libraries: the crowd moves the enemies, their colliders
+// follow them in the Bullet world (a transform and a bounding-box update each, as our
+// once-a-frame sync does for what moved), each enemy faces the way it walks, and the soldiers
+// cast from their eyes where they stand now. The casts thus meet the same crowd of colliders
+// ours meet, not the enemies' starting places.
 struct Direct : DetourCrowdSide {
-    std::vector<std::vector<const btCollisionObject*>> own;  // each soldier's colliders
+    struct Enemy {
+        std::vector<btCollisionObject*> colliders;  // its own, with their poses relative to it
+        std::vector<btTransform> local;
+        std::vector<const btCollisionObject*> own;  // the same, for the casts to leave out
+        btVector3 eye{0, 0, 0};                     // a soldier's eye, relative to it
+        Quat facing{1, 0, 0, 0};
+    };
+    std::vector<Enemy> enemies;  // the soldiers, then the chasers, as the agents are
     struct Pose {
         Vec3 position, scale;
         Quat rotation;
@@ -140,21 +168,33 @@ struct Direct : DetourCrowdSide {
     double t = 0;
     Direct() : DetourCrowdSide(Navigation::of(level().world).impl(), level().agents) {
         EnemyLevel& l = level();
-        own.resize(l.soldiers.size());
+        enemies.resize(l.agents.size());
+        std::vector<btTransform> rootInverse;
+        for (size_t i = 0; i < l.agents.size(); ++i) {
+            const Transform& root = l.agents[i]->transform();
+            enemies[i].facing = root.rotation();
+            rootInverse.push_back(btTransform(toBt(root.rotation()), toBt(root.position())).inverse());
+            if (i < l.soldiers.size()) enemies[i].eye = rootInverse[i] * toBt(l.soldiers[i]->rayCastPoint->transform().position());
+        }
         const btCollisionObjectArray& all = Physics::of(l.world).impl().dyn->getCollisionObjectArray();
         for (int k = 0; k < all.size(); ++k) {
             if (all[k]->getUserIndex() != detail::kColliderObject) continue;
             const auto* p = static_cast<const detail::ColliderProxy*>(all[k]->getUserPointer());
-            for (size_t i = 0; i < l.soldiers.size(); ++i)
+            for (size_t i = 0; i < l.agents.size(); ++i)
                 for (const Transform* t = &p->object->transform(); t; t = t->parent())
-                    if (t == &l.soldiers[i]->transform()) own[i].push_back(all[k]);
+                    if (t == &l.agents[i]->transform()) {
+                        enemies[i].colliders.push_back(all[k]);
+                        enemies[i].own.push_back(all[k]);
+                        enemies[i].local.push_back(rootInverse[i] * all[k]->getWorldTransform());
+                    }
         }
         boxes.resize(l.soldiers.size());
     }
 };
 
 void BM_Enemies_Direct(benchmark::State& state) {
-    static Direct d;
+    freshLevel();
+    Direct d;
     EnemyLevel& l = level();
     btDiscreteDynamicsWorld& dyn = *Physics::of(l.world).impl().dyn;
     const float ext[3] = {2, 4, 2};
@@ -163,13 +203,15 @@ void BM_Enemies_Direct(benchmark::State& state) {
         d.t += kFrame;
         const Vec3 target = playerAt(d.t);
         for (size_t i = 0; i < l.soldiers.size(); ++i) {
-            // the soldier's eye and facing where ours cast from
-            const Transform& body = l.soldiers[i]->transform();
-            const Vec3 eye = l.soldiers[i]->rayCastPoint->transform().position();
+            Direct::Enemy& e = d.enemies[i];
+            const dtCrowdAgent* ag = d.crowd->getAgent(d.ids[i]);
+            const Vec3 at(ag->npos[0], ag->npos[1], ag->npos[2]);
+            // the eye and facing where ours cast from (the sight capsule's offsets in world axes)
+            const Vec3 eye = at + e.facing * fromBt(e.eye);
             const Vec3 a = eye + p1off, b = eye + p2off;
             const Vec3 axis = b - a;
             const float len = glm::length(axis);
-            const Vec3 f = body.forward(), r = body.right();
+            const Vec3 f = e.facing * math::forward(), r = e.facing * math::right();
             const Vec3 dirs[4] = {f, r, -r, -f};
             const float reach[4] = {10, 10, 10, 1};
             for (int k = 0; k < 4; ++k) {
@@ -180,7 +222,7 @@ void BM_Enemies_Direct(benchmark::State& state) {
                 from.setRotation(shortestArcQuat(btVector3(0, 1, 0), toBt(axis / len)));
                 btTransform to = from;
                 to.setOrigin(from.getOrigin() + toBt(dirs[k]) * reach[k]);
-                IgnoreStartInside cb(from.getOrigin(), to.getOrigin(), d.own[i], {toBt(a), toBt(b), 0.14f});
+                IgnoreStartInside cb(from.getOrigin(), to.getOrigin(), e.own, {toBt(a), toBt(b), 0.14f});
                 dyn.convexSweepTest(&shape, from, to, cb);
                 benchmark::DoNotOptimize(cb.m_closestHitFraction);
             }
@@ -195,16 +237,29 @@ void BM_Enemies_Direct(benchmark::State& state) {
         d.query->findNearestPoly(&target.x, ext, d.crowd->getFilter(0), &ref, pt);
         for (size_t i = 0; i < d.ids.size() && ref; ++i) d.chase(i, ref, pt);
         d.crowd->update(kFrame, nullptr);
+        // each enemy faces the way it walks, and its colliders follow it
+        for (size_t i = 0; i < d.enemies.size(); ++i) {
+            Direct::Enemy& e = d.enemies[i];
+            const dtCrowdAgent* ag = d.crowd->getAgent(d.ids[i]);
+            const Vec3 vel(ag->vel[0], 0, ag->vel[2]);
+            if (glm::dot(vel, vel) > 1e-4f) e.facing = math::lookRotation(glm::normalize(vel), math::up());
+            const btTransform root(toBt(e.facing), btVector3(ag->npos[0], ag->npos[1], ag->npos[2]));
+            for (size_t k = 0; k < e.colliders.size(); ++k) {
+                e.colliders[k]->setWorldTransform(root * e.local[k]);
+                dyn.updateSingleAabb(e.colliders[k]);
+            }
+        }
     }
 }
-BENCHMARK(BM_Enemies_Direct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Enemies_Direct)->Unit(benchmark::kMicrosecond)->Iterations(kRunFrames);
 
 }  // namespace
 }  // namespace nl::bench
 
 int main(int argc, char** argv) {
     nl::bench::GoalRunner run(argc, argv);
-    run.pair("enemies_100", "BM_Enemies_Ours", "BM_Enemies_Direct", 1.3);
+    // Each run here is a level made afresh and four seconds of its chase: fewer pairs.
+    run.pair("enemies_100", "BM_Enemies_Ours", "BM_Enemies_Direct", 1.3, 1.0, run.quick ? 3 : 5);
     // The frame time over 2 ms, from the same repetitions.
     std::vector<double> overBudget;
     for (double s : run.measuredSeconds["enemies_100"]) overBudget.push_back(s * 1000.0 / 2.0);

@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,11 +129,15 @@ std::string arenaText(int monsters) {
 
 constexpr float kFrame = 1.0f / 60;
 
+// An arena made afresh for every run: ten seconds of play at a tenth of a second a frame get the
+// patrols and chases under way (the same ten seconds every time: the world is deterministic),
+// then the measured frames follow. Every run thus times the same frames, so what differs
+// between runs is the machine, not the phase of the chases.
 struct Arena {
     World world{quietOptions()};
     explicit Arena(int monsters) {
         world.loadSceneText(arenaText(monsters), "arena.json");
-        for (int i = 0; i < 600; ++i) world.step(kFrame);  // ten seconds: patrols and chases under way
+        for (int i = 0; i < 100; ++i) world.step(0.1f);
     }
     /// Mean milliseconds of a logic frame over `frames` frames.
     double frameMs(int frames) {
@@ -143,13 +146,6 @@ struct Arena {
         return (threadSeconds() - t0) * 1e3 / frames;
     }
 };
-
-Arena& arena(int monsters) {
-    static Arena a200(200);
-    if (monsters == 200) return a200;
-    static Arena a400(400);
-    return a400;
-}
 
 // ---------------------------------------------------------------- the House
 
@@ -215,18 +211,37 @@ double houseCaughtP95() {
 int main(int argc, char** argv) {
     using namespace nl::bench;
     GoalRunner run(argc, argv);
-    // Each sample plays a few seconds of the arena, long enough to average over the phases of
-    // the patrols and the chases.
-    const int frames = run.quick ? 40 : 120;
+    // Each run makes its arena afresh and times the same two seconds of play.
+    const int frames = run.quick ? 60 : 120;
     double ms200 = 0, ms400 = 0;
-    run.samples("stress_200", [&] { return ms200 = arena(200).frameMs(frames); }, 1.5, 0.0);
-    // 400 monsters against 200, timed in turns (see pairOf), so both meet the same moment of
-    // the machine.
-    run.pairOf("stress_scaling", [&] { return ms400 = arena(400).frameMs(frames); },
-               [&] { return arena(200).frameMs(frames); }, 2.2, 2.0);
+    run.samples("stress_200", [&] { return ms200 = Arena(200).frameMs(frames); }, 1.5, 0.0, run.quick ? 3 : 5);
+    // 400 monsters against 200: each repetition makes both arenas afresh and plays them side
+    // by side in slices of ten frames, in turns, for ten seconds of play; its ratio is the
+    // 400 arena's time over the 200 arena's. Slices this short put both sides in every spell of
+    // a busy machine alike, and both sides play the same ten seconds every time.
+    if (run.wanted("stress_scaling")) {
+        const int slices = run.quick ? 24 : 64, slice = 10;
+        std::vector<double> ratios;
+        for (int r = 0; r < run.repetitions; ++r) {
+            Arena big(400), small(200);
+            double a = 0, b = 0;
+            for (int k = 0; k < slices; ++k) {
+                if (k % 2 == 0) {
+                    a += big.frameMs(slice);
+                    b += small.frameMs(slice);
+                } else {
+                    b += small.frameMs(slice);
+                    a += big.frameMs(slice);
+                }
+            }
+            ms400 = a / slices;
+            ratios.push_back(a / b);
+        }
+        run.figures("stress_scaling", ratios, 2.2, 2.0);
+    }
     run.pair("level_start", "BM_HouseStart", "BM_HouseParseWithNlohmann", 3.0);
     double p95 = 0;
-    run.samples("house_frame", [&] { return p95 = houseCaughtP95(); }, 0.1, 0.0);
+    run.samples("house_frame", [&] { return p95 = houseCaughtP95(); }, 0.1, 0.0, 3);
     std::printf("\n");
     if (ms200 > 0) std::printf("info arena: %.2f ms a logic frame with 200 monsters, %.2f ms with 400\n", ms200, ms400);
     if (run.pairTimes.count("level_start"))

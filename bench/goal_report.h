@@ -58,8 +58,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                seconds[r.benchmark_name()] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-                for (const auto& [k, v] : r.counters) counters[r.benchmark_name()][k] = v.value;
+                // by the function's name: "BM_X/iterations:240" is kept as "BM_X"
+                const std::string& name = r.run_name.function_name;
+                seconds[name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                for (const auto& [k, v] : r.counters) counters[name][k] = v.value;
             }
         if (!quiet) ConsoleReporter::ReportRuns(runs);
     }
@@ -96,21 +98,23 @@ class GoalRunner {
 public:
     /// Repetitions per goal: 9 for the full run, 3 with --quick.
     int repetitions = 9;
-    /// Runs of each side within one repetition; the repetition keeps each side's best.
-    int subRuns = 3;
+    /// Pairs of runs within one repetition (see pairOf); a figure with no baseline keeps the
+    /// best of as many runs (see samples).
+    int subRuns = 11;
     /// Minimum seconds of each run of each side.
-    double minTime = 0.05;
+    double minTime = 0.01;
     TimeKeeper keeper;
 
     GoalRunner(int& argc, char** argv) {
         int out = 1;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+            else if (std::strcmp(argv[i], "--each") == 0) each = true;
             else if (std::strncmp(argv[i], "--goal=", 7) == 0) only_.push_back(argv[i] + 7);
             else argv[out++] = argv[i];
         }
         argc = out;
-        if (quick) repetitions = 3, subRuns = 2, minTime = 0.03;
+        if (quick) repetitions = 3, subRuns = 5;
         // Each run lasts at least minTime; the user's flags (a filter, say) still apply to the
         // figures run once.
         static std::string minFlag;
@@ -125,12 +129,14 @@ public:
     ~GoalRunner() { benchmark::Shutdown(); }
 
     bool quick = false;
+    /// `--each`: print every run's time, to see why a goal reads unsteady.
+    bool each = false;
 
     /// Seconds per iteration of one run of `benchmark` now (0 when it did not run).
     double once(const std::string& benchmark, bool print = false) {
         keeper.quiet = !print;
         keeper.seconds.erase(benchmark);
-        benchmark::RunSpecifiedBenchmarks(&keeper, "^" + benchmark + "$");
+        benchmark::RunSpecifiedBenchmarks(&keeper, "^" + benchmark + "(/.*)?$");
         auto it = keeper.seconds.find(benchmark);
         return it == keeper.seconds.end() ? 0.0 : it->second;
     }
@@ -145,7 +151,7 @@ public:
 
     /// A goal on `measured` against `base`, two Google Benchmark benchmarks.
     GoalResult pair(const char* name, const std::string& measured, const std::string& base, double limit,
-                    double parity = 1.0) {
+                    double parity = 1.0, int runs = 0) {
         bool first = true;
         return pairOf(
             name, [&] { return once(measured, first); },
@@ -154,16 +160,19 @@ public:
                 first = false;
                 return b;
             },
-            limit, parity);
+            limit, parity, runs);
     }
 
     /// A goal on the ratio of two timed sides (each call returns a time, > 0): each repetition
-    /// runs the sides in turns, A B, B A, A B, ..., `subRuns` times each, and keeps each side's
-    /// best time (a shared machine only ever slows a run down); its ratio is A's best over B's.
-    /// The goal's ratio is the median of the repetitions' ratios.
+    /// runs the sides in turns, A B, B A, A B, ..., `runs` (by default `subRuns`) pairs of runs, and takes the median
+    /// of the pairs' ratios: the two runs of a pair follow each other, so they meet the same
+    /// moment of a shared machine, and the median leaves out the pair that straddled a change
+    /// (this machine has spells of a second or two in which everything runs half as fast again).
+    /// The goal's ratio is the median of the repetitions' ratios, and its spread their range.
     GoalResult pairOf(const char* name, const std::function<double()>& measured, const std::function<double()>& base,
-                      double limit, double parity = 1.0) {
+                      double limit, double parity = 1.0, int runs = 0) {
         if (!wanted(name)) return {};
+        const int n = runs > 0 ? runs : subRuns;
         std::vector<double> ratios;
         std::vector<double>& as = measuredSeconds[name];
         as.clear();
@@ -171,7 +180,8 @@ public:
         int turn = 0;
         for (int r = 0; r < repetitions; ++r) {
             double a = 0, b = 0;
-            for (int k = 0; k < subRuns; ++k, ++turn) {
+            std::vector<double> pairs;
+            for (int k = 0; k < n; ++k, ++turn) {
                 double ta = 0, tb = 0;
                 if (turn % 2 == 0) {
                     ta = measured();
@@ -181,26 +191,34 @@ public:
                     ta = measured();
                 }
                 if (ta <= 0 || tb <= 0) return {};
+                if (each) std::printf("[%s: repetition %d, pair %d: %.4g s against %.4g s]\n", name, r, k, ta, tb);
                 a = k ? std::min(a, ta) : ta;
                 b = k ? std::min(b, tb) : tb;
+                pairs.push_back(ta / tb);
             }
             sa += a, sb += b;
-            as.push_back(a);
-            ratios.push_back(a / b);
+            as.push_back(a);  // the side's best run, for figures drawn from its time
+            ratios.push_back(summarise(pairs).median);
         }
         pairTimes[name] = {sa / repetitions, sb / repetitions};
         return finishGoal(name, ratios, limit, parity);
     }
 
     /// A goal on a figure that is not a ratio (milliseconds, say): each repetition keeps the
-    /// best of `subRuns` calls of `sample`.
-    GoalResult samples(const char* name, const std::function<double()>& sample, double limit, double parity) {
+    /// best of `runs` (by default `subRuns`) calls of `sample`. Each call must do the same work
+    /// (a world made afresh, say): a shared machine only ever slows a run down, so the best of
+    /// a few is the figure least touched by what else the machine does.
+    GoalResult samples(const char* name, const std::function<double()>& sample, double limit, double parity,
+                       int runs = 0) {
         if (!wanted(name)) return {};
+        const int n = runs > 0 ? runs : subRuns;
         std::vector<double> v;
         for (int r = 0; r < repetitions; ++r) {
-            double best = sample();
-            for (int k = 1; k < subRuns; ++k) best = std::min(best, sample());
-            v.push_back(best);
+            std::vector<double> figures;
+            for (int k = 0; k < n; ++k) figures.push_back(sample());
+            if (each)
+                for (int k = 0; k < n; ++k) std::printf("[%s: repetition %d, run %d: %.4g]\n", name, r, k, figures[k]);
+            v.push_back(*std::min_element(figures.begin(), figures.end()));
         }
         return finishGoal(name, v, limit, parity);
     }
