@@ -216,11 +216,11 @@ int main(int argc, char** argv) {
     double ms200 = 0, ms400 = 0;
     run.samples("stress_200", [&] { return ms200 = Arena(200).frameMs(frames); }, 1.5, 0.0, run.quick ? 3 : 5);
     // 400 monsters against 200: each repetition makes both arenas afresh and plays them side
-    // by side in slices of ten frames, in turns, for ten seconds of play; its ratio is the
+    // by side in slices of ten frames, in turns, for twenty seconds of play; its ratio is the
     // 400 arena's time over the 200 arena's. Slices this short put both sides in every spell of
-    // a busy machine alike, and both sides play the same ten seconds every time.
+    // a busy machine alike, and both sides play the same twenty seconds every time.
     if (run.wanted("stress_scaling")) {
-        const int slices = run.quick ? 24 : 64, slice = 10;
+        const int slices = run.quick ? 24 : 128, slice = 10;
         std::vector<double> ratios;
         for (int r = 0; r < run.repetitions; ++r) {
             Arena big(400), small(200);
