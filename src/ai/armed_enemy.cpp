@@ -237,6 +237,20 @@ void SightedEnemy::attackStep() {
 
 bool SightedEnemy::playerDead() const { return nl::require<PlayerHealth>(player.need("player")).Health <= 0; }
 
+bool SightedEnemy::openNormalFrame(float& d) {
+    if (playerDead()) {
+        calmPatrolStep();
+        return false;
+    }
+    if (checkOnce) {
+        state = world().random().range(0, 4);
+        checkOnce = false;
+    }
+    if (!navmesh.need("navmesh").enabled()) return false;
+    d = distanceTo(player, "player");
+    return true;
+}
+
 void SightedEnemy::EndAttack() {
     const float damage = variant().endAttackDamage;
     if (damage <= 0) return;

@@ -133,6 +133,10 @@ protected:
     /// Detected and within the attack distance: stand, turn, AttackTime = 1, "Attack".
     void attackStep();
     bool playerDead() const;
+    /// The opening of a normal frame, the soldier's and the officer's: while the player is dead
+    /// the calm patrol, then the one random draw, then nothing while the agent is off. False
+    /// when the frame ends there; else `d` is the distance to the player.
+    bool openNormalFrame(float& d);
 };
 
 }  // namespace nl

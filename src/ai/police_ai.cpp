@@ -53,16 +53,8 @@ void PoliceAI::normalStep() {
         aud.need("aud").playOneShot(GetDown);  // its volume is left as it is
         clipOnce = false;
     }
-    if (playerDead()) {
-        calmPatrolStep();
-        return;
-    }
-    if (checkOnce) {
-        state = world().random().range(0, 4);
-        checkOnce = false;
-    }
-    if (!navmesh.need("navmesh").enabled()) return;
-    const float d = distanceTo(player, "player");
+    float d = 0;
+    if (!openNormalFrame(d)) return;
     if (RunOnShot) {
         hitModeStep(d);
         return;

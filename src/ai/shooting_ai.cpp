@@ -65,16 +65,8 @@ void ShootingAI::normalStep() {
         sightCast(-r, 10);
         sightCast(-f, 1);
     }
-    if (playerDead()) {
-        calmPatrolStep();
-        return;
-    }
-    if (checkOnce) {
-        state = world().random().range(0, 4);
-        checkOnce = false;
-    }
-    if (!navmesh.need("navmesh").enabled()) return;
-    const float d = distanceTo(player, "player");
+    float d = 0;
+    if (!openNormalFrame(d)) return;
     if (startwalk) {
         world().log("should walk");
         patrolStep();
