@@ -196,16 +196,8 @@ bool finite3(const Value& v, Vec3& out, std::string* why = nullptr) {
 StagedScene SceneLoader::load(std::string_view text, const std::string& file) {
     StagedScene out;
     StageGuard guard{world_, out};
-    auto doc = std::make_unique<Doc>();
-    doc->file = file;
-    doc->text = std::string(text);
-    Doc* d = doc.get();
-    docs_.push_back(std::move(doc));
-    jdom::ParseError pe;
-    if (!jdom::parse(d->text, d->root, pe)) {
-        report(d, pe.offset, "", "", "", pe.message);
-        return out;
-    }
+    Doc* d = parseDoc(std::string(text), file);
+    if (!d) return out;
     const Value& root = d->root;
     if (root.type != Type::Object) {
         report(d, root.offset, "", "", "", "a scene is an object with \"objects\": [...]");
@@ -244,16 +236,8 @@ StagedScene SceneLoader::load(std::string_view text, const std::string& file) {
 StagedScene SceneLoader::loadPrefab(const std::string& file) { return loadPrefabDoc(openDoc(file, 0, nullptr, "")); }
 
 StagedScene SceneLoader::loadPrefabText(std::string_view text, const std::string& file) {
-    auto doc = std::make_unique<Doc>();
-    doc->file = file;
-    doc->text = std::string(text);
-    Doc* d = doc.get();
-    docs_.push_back(std::move(doc));
-    jdom::ParseError pe;
-    if (!jdom::parse(d->text, d->root, pe)) {
-        report(d, pe.offset, "", "", "", pe.message);
-        d = nullptr;
-    } else if (d->root.type != Type::Object) {
+    Doc* d = parseDoc(std::string(text), file);
+    if (d && d->root.type != Type::Object) {
         report(d, 0, "", "", "", "a prefab is one object");
         d = nullptr;
     }
@@ -278,26 +262,32 @@ SceneLoader::Doc* SceneLoader::openDoc(const std::string& file, uint32_t refOffs
                                        const std::string& objectPath) {
     const std::string path = resolveContentPath(world_.options().contentDir, file);
     if (auto it = prefabCache_.find(path); it != prefabCache_.end()) return it->second;
-    auto doc = std::make_unique<Doc>();
-    doc->file = file;
-    if (!readFile(path, doc->text)) {
+    std::string text;
+    if (!readFile(path, text)) {
         report(from, refOffset, objectPath, "", "prefab", "missing prefab '" + file + "'");
         return nullptr;
     }
-    jdom::ParseError pe;
-    if (!jdom::parse(doc->text, doc->root, pe)) {
-        report(doc.get(), pe.offset, "", "", "", pe.message);
-        docs_.push_back(std::move(doc));
+    Doc* d = parseDoc(std::move(text), file);
+    if (!d) return nullptr;
+    if (d->root.type != Type::Object) {
+        report(d, 0, "", "", "", "a prefab is one object");
         return nullptr;
     }
-    if (doc->root.type != Type::Object) {
-        report(doc.get(), 0, "", "", "", "a prefab is one object");
-        docs_.push_back(std::move(doc));
-        return nullptr;
-    }
-    Doc* d = doc.get();
-    docs_.push_back(std::move(doc));
     prefabCache_[path] = d;
+    return d;
+}
+
+SceneLoader::Doc* SceneLoader::parseDoc(std::string text, const std::string& file) {
+    auto doc = std::make_unique<Doc>();
+    doc->file = file;
+    doc->text = std::move(text);
+    Doc* d = doc.get();
+    docs_.push_back(std::move(doc));  // kept: reports point into its text
+    jdom::ParseError pe;
+    if (!jdom::parse(d->text, d->root, pe)) {
+        report(d, pe.offset, "", "", "", pe.message);
+        return nullptr;
+    }
     return d;
 }
 

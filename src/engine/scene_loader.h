@@ -60,6 +60,9 @@ private:
 
     StagedScene loadPrefabDoc(Doc* d);
     Doc* openDoc(const std::string& file, uint32_t refOffset, Doc* from, const std::string& objectPath);
+    /// Keeps `text` as a document of the load and parses it; a syntax error is reported and
+    /// gives null.
+    Doc* parseDoc(std::string text, const std::string& file);
     SceneObject* build(const jdom::Value& node, Doc& doc, SceneObject* parent, const std::string& parentPath,
                        const std::string& base, StagedScene& out);
     void attachComponents(const jdom::Member& comps, Doc& doc, const std::string& base, SceneObject& obj);
