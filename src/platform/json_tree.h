@@ -19,9 +19,9 @@ struct Value {
     enum class Type : uint8_t { Null, Bool, Int, Float, String, Array, Object };
     Type type = Type::Null;
     bool b = false;
+    uint32_t offset = 0;  ///< byte offset where the value starts (approximately, for scalars)
     int64_t i = 0;
     double d = 0;
-    uint32_t offset = 0;  ///< byte offset where the value starts (approximately, for scalars)
     std::string s;
     std::vector<Value> items;     ///< Array
     std::vector<Member> members;  ///< Object, in file order
