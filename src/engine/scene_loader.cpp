@@ -55,11 +55,13 @@ std::string Problem::text() const {
 bool readFile(const std::string& path, std::string& out) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(out.data(), size)) return false;
     return true;
 }
 
@@ -260,8 +262,11 @@ StagedScene SceneLoader::loadPrefabDoc(Doc* d) {
 
 SceneLoader::Doc* SceneLoader::openDoc(const std::string& file, uint32_t refOffset, Doc* from,
                                        const std::string& objectPath) {
+    // A level places the same few prefabs many times: the name it gives finds the document
+    // without asking the disk where the file is again.
+    if (auto it = prefabByName_.find(file); it != prefabByName_.end()) return it->second;
     const std::string path = resolveContentPath(world_.options().contentDir, file);
-    if (auto it = prefabCache_.find(path); it != prefabCache_.end()) return it->second;
+    if (auto it = prefabCache_.find(path); it != prefabCache_.end()) return prefabByName_[file] = it->second;
     std::string text;
     if (!readFile(path, text)) {
         report(from, refOffset, objectPath, "", "prefab", "missing prefab '" + file + "'");
@@ -274,6 +279,7 @@ SceneLoader::Doc* SceneLoader::openDoc(const std::string& file, uint32_t refOffs
         return nullptr;
     }
     prefabCache_[path] = d;
+    prefabByName_[file] = d;
     return d;
 }
 

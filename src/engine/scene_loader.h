@@ -81,7 +81,8 @@ private:
     bool useWorld_ = false;
     std::vector<Problem> problems_;
     std::vector<std::unique_ptr<Doc>> docs_;
-    std::unordered_map<std::string, Doc*> prefabCache_;
+    std::unordered_map<std::string, Doc*> prefabCache_;  // by resolved path
+    std::unordered_map<std::string, Doc*> prefabByName_;  // by the name a level gives (no look at the disk)
     std::unordered_map<std::string, SceneObject*> paths_;  // null: more than one object
     std::vector<PendingComponent> pending_;
     std::vector<PendingOverride> overrides_;
