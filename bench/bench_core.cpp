@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
     run.pair("per_frame_call", "BM_FrameOfBehaviours", "BM_DirectCalls", 1.5);
     run.pair("per_frame_call_small", "BM_FrameOfBehaviours_Small", "BM_DirectCalls_Small", 1.3);
     run.pair("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0);
+    run.measure();
     std::printf("\n");
     auto& t = run.pairTimes;
     if (t.count("per_frame_call"))

@@ -261,8 +261,6 @@ int main(int argc, char** argv) {
     // Each run here is a level made afresh and four seconds of its chase: fewer pairs.
     run.pair("enemies_100", "BM_Enemies_Ours", "BM_Enemies_Direct", 1.3, 1.0, run.quick ? 3 : 5);
     // The frame time over 2 ms, from the same repetitions.
-    std::vector<double> overBudget;
-    for (double s : run.measuredSeconds["enemies_100"]) overBudget.push_back(s * 1000.0 / 2.0);
-    run.figures("enemies_100_frame_2ms", overBudget, 1.0, 0.0);
+    run.derived("enemies_100_frame_2ms", "enemies_100", [](double s) { return s * 1000.0 / 2.0; }, 1.0, 0.0);
     return run.finish();
 }

@@ -219,10 +219,10 @@ int main(int argc, char** argv) {
     // by side in slices of ten frames, in turns, for twenty seconds of play; its ratio is the
     // 400 arena's time over the 200 arena's. Slices this short put both sides in every spell of
     // a busy machine alike, and both sides play the same twenty seconds every time.
-    if (run.wanted("stress_scaling")) {
-        const int slices = run.quick ? 24 : 128, slice = 10;
-        std::vector<double> ratios;
-        for (int r = 0; r < run.repetitions; ++r) {
+    const int slices = run.quick ? 24 : 128, slice = 10;
+    run.repeated(
+        "stress_scaling",
+        [&] {
             Arena big(400), small(200);
             double a = 0, b = 0;
             for (int k = 0; k < slices; ++k) {
@@ -235,13 +235,13 @@ int main(int argc, char** argv) {
                 }
             }
             ms400 = a / slices;
-            ratios.push_back(a / b);
-        }
-        run.figures("stress_scaling", ratios, 2.2, 2.0);
-    }
+            return a / b;
+        },
+        2.2, 2.0);
     run.pair("level_start", "BM_HouseStart", "BM_HouseParseWithNlohmann", 3.0);
     double p95 = 0;
     run.samples("house_frame", [&] { return p95 = houseCaughtP95(); }, 0.1, 0.0, 3);
+    run.measure();
     std::printf("\n");
     if (ms200 > 0) std::printf("info arena: %.2f ms a logic frame with 200 monsters, %.2f ms with 400\n", ms200, ms400);
     if (run.pairTimes.count("level_start"))

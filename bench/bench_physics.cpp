@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
     nl::bench::GoalRunner run(argc, argv);
     run.pair("capsule_casts", "BM_CapsuleCasts_Ours", "BM_CapsuleCasts_Bullet", 1.3);
     run.pair("crowd_agents", "BM_Agents_Ours", "BM_Agents_DetourCrowd", 1.3);
+    run.measure();
     const double crowdOnly = run.info("BM_Agents_CrowdUpdateOnly");
     const double buildOurs = run.info("BM_NavmeshBuild_Ours");
     const double buildRecast = run.info("BM_NavmeshBuild_Recast");

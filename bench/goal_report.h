@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the benchmark programs: runs each goal's two sides as pairs (A then B, B then A,
 // several runs each in every repetition, each run long enough to last tens of milliseconds),
-// takes the median of the repetitions' ratios and prints one line per goal:
+// runs the goals' repetitions in rounds (the first of every goal, then the second, ...), takes
+// the median of each goal's repetitions and prints one line per goal:
 //
 //   goal <name> ratio=<median> spread=<min>-<max> limit=<goal> <met|missed|unsteady>
 //
@@ -18,9 +19,11 @@
 //
 // Usage, in a program's main():
 //   nl::bench::GoalRunner run(argc, argv);          // takes --quick and --goal=<name> out of argv
-//   run.info("BM_Something");                        // a figure, run once, no goal
+//   run.info("BM_Something");                        // a figure, run once, at once, no goal
 //   run.pair("per_frame_call", "BM_Frame", "BM_Direct", 1.5);
-//   run.samples("house_frame", [] { return p95Ms(); }, 0.1);   // an absolute figure
+//   run.samples("house_frame", [] { return p95Ms(); }, 0.1, 0.0);   // an absolute figure
+//   run.measure();                                   // every goal, in rounds of repetitions
+//   ... info lines from run.pairTimes ...
 //   return run.finish();
 #include <benchmark/benchmark.h>
 
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,7 +145,7 @@ public:
         return it == keeper.seconds.end() ? 0.0 : it->second;
     }
 
-    /// A figure without a goal: run once, printed as Google Benchmark prints it.
+    /// A figure without a goal: run once, at once, printed as Google Benchmark prints it.
     double info(const std::string& benchmark) { return only_.empty() ? once(benchmark, true) : 0.0; }
 
     /// Whether the goal runs: every goal, unless `--goal=<name>` (repeatable) picked some.
@@ -149,87 +153,123 @@ public:
         return only_.empty() || std::find(only_.begin(), only_.end(), name) != only_.end();
     }
 
+    // ---- Goals. Each call below only names a goal; measure() runs them all, in rounds: the
+    // first repetition of every goal, then the second of every goal, and so on. A goal's
+    // repetitions are thus spread over the whole program's run rather than packed into a few
+    // seconds of it, and a spell in which the machine runs slow (this one has spells of tens
+    // of seconds) reaches a few repetitions of each goal, which the median leaves out.
+
     /// A goal on `measured` against `base`, two Google Benchmark benchmarks.
-    GoalResult pair(const char* name, const std::string& measured, const std::string& base, double limit,
-                    double parity = 1.0, int runs = 0) {
-        bool first = true;
-        return pairOf(
-            name, [&] { return once(measured, first); },
-            [&] {
-                const double b = once(base, first);
-                first = false;
+    void pair(const char* name, const std::string& measured, const std::string& base, double limit,
+              double parity = 1.0, int runs = 0) {
+        auto first = std::make_shared<bool>(true);
+        pairOf(
+            name, [this, measured, first] { return once(measured, *first); },
+            [this, base, first] {
+                const double b = once(base, *first);
+                *first = false;
                 return b;
             },
             limit, parity, runs);
     }
 
     /// A goal on the ratio of two timed sides (each call returns a time, > 0): each repetition
-    /// runs the sides in turns, A B, B A, A B, ..., `runs` (by default `subRuns`) pairs of runs, and takes the median
-    /// of the pairs' ratios: the two runs of a pair follow each other, so they meet the same
-    /// moment of a shared machine, and the median leaves out the pair that straddled a change
-    /// (this machine has spells of a second or two in which everything runs half as fast again).
-    /// The goal's ratio is the median of the repetitions' ratios, and its spread their range.
-    GoalResult pairOf(const char* name, const std::function<double()>& measured, const std::function<double()>& base,
-                      double limit, double parity = 1.0, int runs = 0) {
-        if (!wanted(name)) return {};
+    /// runs the sides in turns, A B, B A, A B, ..., `runs` (by default `subRuns`) pairs of runs,
+    /// and takes the median of the pairs' ratios: the two runs of a pair follow each other, so
+    /// they meet the same moment of a shared machine, and the median leaves out the pair that
+    /// straddled a change. The goal's ratio is the median of the repetitions' ratios, and its
+    /// spread their range.
+    void pairOf(const char* name, std::function<double()> measured, std::function<double()> base, double limit,
+                double parity = 1.0, int runs = 0) {
+        if (!wanted(name)) return;
         const int n = runs > 0 ? runs : subRuns;
-        std::vector<double> ratios;
-        std::vector<double>& as = measuredSeconds[name];
-        as.clear();
-        double sa = 0, sb = 0;
-        int turn = 0;
-        for (int r = 0; r < repetitions; ++r) {
+        auto turn = std::make_shared<int>(0);
+        auto sums = std::make_shared<std::pair<double, double>>(0.0, 0.0);
+        const std::string key = name;
+        add(name, limit, parity, [=, this](int) -> double {
             double a = 0, b = 0;
             std::vector<double> pairs;
-            for (int k = 0; k < n; ++k, ++turn) {
+            for (int k = 0; k < n; ++k, ++*turn) {
                 double ta = 0, tb = 0;
-                if (turn % 2 == 0) {
+                if (*turn % 2 == 0) {
                     ta = measured();
                     tb = base();
                 } else {
                     tb = base();
                     ta = measured();
                 }
-                if (ta <= 0 || tb <= 0) return {};
-                if (each) std::printf("[%s: repetition %d, pair %d: %.4g s against %.4g s]\n", name, r, k, ta, tb);
+                if (ta <= 0 || tb <= 0) return 0;
+                if (each) std::printf("[%s: pair %d: %.4g s against %.4g s]\n", key.c_str(), k, ta, tb);
                 a = k ? std::min(a, ta) : ta;
                 b = k ? std::min(b, tb) : tb;
                 pairs.push_back(ta / tb);
             }
-            sa += a, sb += b;
-            as.push_back(a);  // the side's best run, for figures drawn from its time
-            ratios.push_back(summarise(pairs).median);
-        }
-        pairTimes[name] = {sa / repetitions, sb / repetitions};
-        return finishGoal(name, ratios, limit, parity);
+            measuredSeconds[key].push_back(a);  // the side's best run, for figures drawn from its time
+            sums->first += a, sums->second += b;
+            const double count = static_cast<double>(measuredSeconds[key].size());
+            pairTimes[key] = {sums->first / count, sums->second / count};
+            return summarise(pairs).median;
+        });
     }
 
     /// A goal on a figure that is not a ratio (milliseconds, say): each repetition keeps the
     /// best of `runs` (by default `subRuns`) calls of `sample`. Each call must do the same work
     /// (a world made afresh, say): a shared machine only ever slows a run down, so the best of
     /// a few is the figure least touched by what else the machine does.
-    GoalResult samples(const char* name, const std::function<double()>& sample, double limit, double parity,
-                       int runs = 0) {
-        if (!wanted(name)) return {};
+    void samples(const char* name, std::function<double()> sample, double limit, double parity, int runs = 0) {
+        if (!wanted(name)) return;
         const int n = runs > 0 ? runs : subRuns;
-        std::vector<double> v;
-        for (int r = 0; r < repetitions; ++r) {
+        const std::string key = name;
+        add(name, limit, parity, [=, this](int) -> double {
             std::vector<double> figures;
             for (int k = 0; k < n; ++k) figures.push_back(sample());
             if (each)
-                for (int k = 0; k < n; ++k) std::printf("[%s: repetition %d, run %d: %.4g]\n", name, r, k, figures[k]);
-            v.push_back(*std::min_element(figures.begin(), figures.end()));
+                for (int k = 0; k < n; ++k) std::printf("[%s: run %d: %.4g]\n", key.c_str(), k, figures[k]);
+            return *std::min_element(figures.begin(), figures.end());
+        });
+    }
+
+    /// A goal whose every repetition `repetition` measures itself and returns its figure.
+    void repeated(const char* name, std::function<double()> repetition, double limit, double parity) {
+        if (!wanted(name)) return;
+        add(name, limit, parity, [repetition](int) { return repetition(); });
+    }
+
+    /// A goal read off another goal's measured side, repetition by repetition: `figure` turns
+    /// the side's best seconds per iteration into the goal's figure.
+    void derived(const char* name, const char* from, std::function<double(double)> figure, double limit,
+                 double parity) {
+        if (!wanted(name) || !wanted(from)) return;
+        derived_.push_back({name, from, std::move(figure), limit, parity});
+    }
+
+    /// Runs every goal named so far, repetition by repetition in rounds (see above).
+    void measure() {
+        for (int r = 0; r < repetitions; ++r) {
+            for (Goal& g : goals_) {
+                if (g.failed) continue;
+                const double v = g.repetition(r);
+                if (v <= 0) g.failed = true;
+                else g.values.push_back(v);
+            }
+            std::printf("[round %d of %d done]\n", r + 1, repetitions);
+            std::fflush(stdout);
         }
-        return finishGoal(name, v, limit, parity);
+        for (const Goal& g : goals_) {
+            finishGoal(g.name.c_str(), g.failed ? std::vector<double>{} : g.values, g.limit, g.parity);
+            for (const Derived& d : derived_)
+                if (d.from == g.name) {
+                    std::vector<double> v;
+                    if (!g.failed)
+                        for (double s : measuredSeconds[g.name]) v.push_back(d.figure(s));
+                    finishGoal(d.name.c_str(), v, d.limit, d.parity);
+                }
+        }
+        goals_.clear();
+        derived_.clear();
     }
 
-    /// A goal on figures already measured (one per repetition), e.g. from measuredSeconds.
-    GoalResult figures(const char* name, const std::vector<double>& v, double limit, double parity) {
-        if (!wanted(name) || v.empty()) return {};
-        return finishGoal(name, v, limit, parity);
-    }
-
-    /// Seconds per iteration of the measured side of a pair goal, one per repetition.
+    /// Best seconds per iteration of the measured side of a pair goal, one per repetition.
     std::map<std::string, std::vector<double>> measuredSeconds;
 
     /// Mean seconds per iteration of both sides of a pair goal, for the info lines.
@@ -238,6 +278,7 @@ public:
     /// Prints the goal lines (again, together, after the figures) and returns the exit status:
     /// the program always exits 0; `./nightlatch bench` judges the lines.
     int finish() {
+        if (!goals_.empty()) measure();
         std::printf("\n");
         for (const std::string& l : lines_) std::printf("%s", l.c_str());
         std::fflush(stdout);
@@ -245,19 +286,39 @@ public:
     }
 
 private:
+    struct Goal {
+        std::string name;
+        double limit, parity;
+        std::function<double(int)> repetition;  // one repetition's figure (0: did not run)
+        std::vector<double> values;
+        bool failed = false;
+    };
+    struct Derived {
+        std::string name, from;
+        std::function<double(double)> figure;
+        double limit, parity;
+    };
     std::vector<char*> args_;
     std::vector<std::string> only_;
     std::vector<std::string> lines_;
+    std::vector<Goal> goals_;
+    std::vector<Derived> derived_;
 
-    GoalResult finishGoal(const char* name, const std::vector<double>& v, double limit, double parity) {
-        GoalResult g = summarise(v);
+    void add(const char* name, double limit, double parity, std::function<double(int)> repetition) {
+        goals_.push_back({name, limit, parity, std::move(repetition), {}, false});
+    }
+
+    void finishGoal(const char* name, const std::vector<double>& v, double limit, double parity) {
         char buf[256];
-        std::snprintf(buf, sizeof buf, "goal %s ratio=%.2f spread=%.2f-%.2f limit=%g %s\n", name, g.median, g.lo, g.hi,
-                      limit, verdict(g, limit, parity));
+        if (v.empty()) {
+            // a benchmark that did not run is no figure, and no goal met
+            std::snprintf(buf, sizeof buf, "goal %s not measured (a benchmark did not run) limit=%g missed\n", name, limit);
+        } else {
+            const GoalResult g = summarise(v);
+            std::snprintf(buf, sizeof buf, "goal %s ratio=%.2f spread=%.2f-%.2f limit=%g %s\n", name, g.median, g.lo,
+                          g.hi, limit, verdict(g, limit, parity));
+        }
         lines_.emplace_back(buf);
-        std::printf("[%s: %d pairs done]\n", name, static_cast<int>(v.size()));
-        std::fflush(stdout);
-        return g;
     }
 };
 
