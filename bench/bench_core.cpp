@@ -168,8 +168,10 @@ BENCHMARK(BM_ParseSceneWithNlohmann)->Unit(benchmark::kMillisecond);
 
 void BM_LoadScene(benchmark::State& state) {
     const std::string& text = sceneText();
+    // A world made afresh for each run; a load lasts longer than a run's minimum, so a run is
+    // one load into an empty world (were there more, each would replace the last).
     World w(quietOptions());
-    for (auto _ : state) w.loadSceneText(text, "generated.json");  // each load replaces the last
+    for (auto _ : state) w.loadSceneText(text, "generated.json");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);

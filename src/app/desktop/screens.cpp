@@ -57,6 +57,66 @@ bool overlaps(const Rect& a, const Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+
+// A HUD marker's glyph by its icon's name, so that the player tells the exit from a key, a gun,
+// a person or a thing to pick up: a shape in the marker's colour on a dark rim, centred on `m`,
+// `h` from the centre to the edge. A name with no shape of its own gets the plain diamond.
+void drawMarkerGlyph(ImDrawList* dl, const std::string& icon, ImVec2 m, float h, const Color& color, float alpha) {
+    const ImU32 c = col(color, alpha), rim = col({0.02f, 0.02f, 0.03f, 0.75f * color.a}, alpha);
+    const float line = std::max(2.0f, h * 0.2f), rimLine = line + std::max(2.0f, h * 0.14f);
+    auto P = [&](float x, float y) { return ImVec2(m.x + x * h, m.y + y * h); };
+    auto rect = [&](float x0, float y0, float x1, float y1) {
+        dl->AddRectFilled(P(x0, y0), P(x1, y1), rim, h * 0.08f);
+        dl->AddRectFilled(ImVec2(P(x0, y0).x + 1.5f, P(x0, y0).y + 1.5f), ImVec2(P(x1, y1).x - 1.5f, P(x1, y1).y - 1.5f), c,
+                          h * 0.06f);
+    };
+    auto disc = [&](float x, float y, float r) {
+        dl->AddCircleFilled(P(x, y), r * h + 1.5f, rim, 20);
+        dl->AddCircleFilled(P(x, y), r * h, c, 20);
+    };
+    if (contains(icon, "door") || contains(icon, "exit") || contains(icon, "goal")) {
+        // a door ajar: its frame, the leaf and a knob
+        dl->AddRect(P(-0.55f, -1), P(0.55f, 1), rim, 0, 0, rimLine);
+        dl->AddRect(P(-0.55f, -1), P(0.55f, 1), c, 0, 0, line);
+        dl->AddQuadFilled(P(-0.45f, -0.9f), P(0.25f, -0.7f), P(0.25f, 1.0f), P(-0.45f, 0.9f), c);
+        dl->AddCircleFilled(P(0.1f, 0.1f), std::max(1.5f, 0.09f * h), rim, 10);
+    } else if (contains(icon, "key") || contains(icon, "card")) {
+        // a key: a ring, a shaft and two teeth
+        dl->AddCircle(P(-0.5f, 0), 0.38f * h, rim, 20, rimLine);
+        dl->AddCircle(P(-0.5f, 0), 0.38f * h, c, 20, line);
+        rect(-0.14f, -0.12f, 1.0f, 0.12f);
+        rect(0.55f, 0.05f, 0.72f, 0.5f);
+        rect(0.82f, 0.05f, 1.0f, 0.38f);
+    } else if (contains(icon, "gun") || contains(icon, "pistol") || contains(icon, "colt") || contains(icon, "rifle")) {
+        // a pistol from the side: barrel, grip, trigger guard
+        rect(-0.95f, -0.45f, 0.95f, 0.0f);
+        dl->AddQuadFilled(P(0.2f, -0.05f), P(0.75f, -0.05f), P(0.95f, 0.85f), P(0.4f, 0.85f), rim);
+        dl->AddQuadFilled(P(0.27f, 0.0f), P(0.68f, 0.0f), P(0.86f, 0.78f), P(0.46f, 0.78f), c);
+        dl->AddCircle(P(0.02f, 0.12f), 0.2f * h, c, 12, std::max(1.5f, line * 0.6f));
+    } else if (contains(icon, "police") || contains(icon, "guard") || contains(icon, "boss") || contains(icon, "enemy") ||
+               contains(icon, "companion") || contains(icon, "friend") || contains(icon, "person")) {
+        // a person: head and shoulders; the police and the guards wear a cap
+        disc(0, -0.45f, 0.38f);
+        dl->AddQuadFilled(P(-0.85f, 1.0f), P(-0.6f, 0.05f), P(0.6f, 0.05f), P(0.85f, 1.0f), rim);
+        dl->AddQuadFilled(P(-0.75f, 0.95f), P(-0.52f, 0.12f), P(0.52f, 0.12f), P(0.75f, 0.95f), c);
+        if (contains(icon, "police") || contains(icon, "guard"))
+            rect(-0.5f, -1.0f, 0.5f, -0.72f);
+    } else if (contains(icon, "medkit") || contains(icon, "health") || contains(icon, "aid")) {
+        rect(-0.85f, -0.7f, 0.85f, 0.8f);
+        dl->AddRectFilled(P(-0.12f, -0.45f), P(0.12f, 0.55f), rim);
+        dl->AddRectFilled(P(-0.5f, -0.07f), P(0.5f, 0.17f), rim);
+    } else if (contains(icon, "torch") || contains(icon, "lighter") || contains(icon, "flame") || contains(icon, "light")) {
+        // a flame over a small body
+        dl->AddTriangleFilled(P(0, -1.0f), P(0.42f, -0.15f), P(-0.42f, -0.15f), rim);
+        disc(0, -0.2f, 0.36f);
+        dl->AddTriangleFilled(P(0, -0.9f), P(0.34f, -0.2f), P(-0.34f, -0.2f), c);
+        rect(-0.28f, 0.2f, 0.28f, 1.0f);
+    } else {
+        dl->AddQuadFilled(P(0, -1.1f), P(1.1f, 0), P(0, 1.1f), P(-1.1f, 0), rim);
+        dl->AddQuadFilled(P(0, -0.95f), P(0.95f, 0), P(0, 0.95f), P(-0.95f, 0), c);
+    }
+}
+
 }  // namespace
 
 Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vector<Rect>& avoid, int width, int height) {
@@ -422,8 +482,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         if (icon.empty() || contains(icon, "empty") || icon == "none") continue;
         const float s = 14 * ws, labelH = 22 * ws, labelW = 60 * ws;
         Vec2 at = placeMarker(p->screen, s, p->label.empty() ? 0 : labelH, labelW, buttons, width, height);
-        drawSprite(dl, contains(icon, "marker") || contains(icon, "hud") || contains(icon, "icon") ? icon : "marker:" + icon,
-                   at.x - s, at.y - s, at.x + s, at.y + s, h->color, 0.9f, 1);
+        drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, h->color, 0.9f);
         if (!p->label.empty())
             drawText(dl, p->label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
                      0.9f, false);
