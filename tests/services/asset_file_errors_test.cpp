@@ -1,6 +1,7 @@
 // Damaged animation sets, cutscenes, clip tables, quality levels and build configs: the game (when it reads the file) and lint
 // (when it checks it) name the same file, line and column, entry and field.
 #include "engine/lint.h"
+#include "engine/services/asset_files.h"
 #include "fixtures.h"
 #include "platform/animation.h"
 #include "platform/application.h"
@@ -56,6 +57,29 @@ const Case kCases[] = {
     {"quality.json", R"({"levels": [{"name": "Low", "vSyncCount": 1e10}]})",
      "quality.json:1:29: level Low: vSyncCount: value 1e+10 does not fit an integer (-2147483648 to 2147483647)"},
     {"config/build_config.json", R"({"adGameId": 5})", "config/build_config.json:1:2: adGameId: expected a string, not an integer"},
+    // a key no parser reads is refused where it stands, with the keys that kind of object has
+    {"animsets/bad.json", R"({"states": [{"name": "Walk", "lenght": 2}]})",
+     "animsets/bad.json:1:30: state Walk: lenght: unknown key (a state has name, length, loop, layer, next, events, alpha, "
+     "localPosition and localEulerAngles)"},
+    {"animsets/bad.json", R"({"states": [{"name": "Walk", "events": [{"time": 0, "method": "Step", "args": 1}]}]})",
+     "animsets/bad.json:1:71: state Walk: events[0]: args: unknown key (an event has time, method and arg)"},
+    {"animsets/bad.json", R"({"states": [{"name": "Walk"}], "transition": []})",
+     "animsets/bad.json:1:32: transition: unknown key (an animation set has parameters, states and transitions)"},
+    {"animsets/clips.json", R"({"clips": {"Fade": {"length": 2, "loops": true}}})",
+     "animsets/clips.json:1:34: clip Fade: loops: unknown key (a clip has length, loop, layer, next, events, alpha, "
+     "localPosition and localEulerAngles)"},
+    {"cutscenes/bad.json", R"({"lenght": 2})", "cutscenes/bad.json:1:2: lenght: unknown key (a cutscene has length, camera and events)"},
+    {"cutscenes/bad.json", R"({"length": 2, "events": [{"name": "A", "method": "Hit", "tagret": "B"}]})",
+     "cutscenes/bad.json:1:57: event A: tagret: unknown key (an event has name, atEnd, time, target, method and arg)"},
+    {"audio/clips.json", R"({"clips": {"roar": {"length": 1, "synth": {"kind": "tone", "gian": 1}}}})",
+     "audio/clips.json:1:60: clip roar: synth: gian: unknown key (a synth has kind, frequency, frequencyEnd, pulseRate, "
+     "attack, decay, sustain, release and gain)"},
+    {"quality.json", R"({"levels": [{"name": "Low", "vsync": 1}]})",
+     "quality.json:1:29: level Low: vsync: unknown key (a quality level has name, textureLimit, antiAliasing, "
+     "bonesPerVertex, shadowCascades, vSyncCount and anisotropic)"},
+    {"config/build_config.json", R"({"adGameId": "x", "adTestmode": true})",
+     "config/build_config.json:1:19: adTestmode: unknown key (the build config has gameStoreUrl, makerStoreUrl, adGameId "
+     "and adTestMode)"},
 };
 
 TEST(AssetFileErrors, TheGameAndLintNameTheFileLineColumnEntryAndField) {
@@ -82,6 +106,17 @@ TEST(AssetFileErrors, TheGameAndLintNameTheFileLineColumnEntryAndField) {
         EXPECT_FALSE(found);
         EXPECT_TRUE(w.logged(c.problem)) << w.logText();
     }
+}
+
+// A parser reads an object's members through the list of keys it has, so reading a key the list
+// lacks is a fault of the code, found the first time any file of that kind is read.
+TEST(AssetFileErrors, AFieldCannotBeReadWithoutBeingKnown) {
+    const jdom::Document doc = services::parseDocument(R"({"a": 1})", "x.json");
+    const services::FileReader r(doc);
+    const services::FileReader::Keys keys{"a thing", {"a"}};
+    const services::FileReader::Fields f = r.fields(doc.root, keys, "");
+    EXPECT_EQ(f.number("a", 0, ""), 1.0f);
+    EXPECT_THROW(f.number("b", 0, ""), std::logic_error);
 }
 
 }  // namespace

@@ -34,22 +34,32 @@ using services::FileReader;
 
 std::string indexed(const char* key, size_t i) { return std::string(key) + "[" + std::to_string(i) + "]"; }
 
-std::vector<AnimEvent> parseEvents(const FileReader& r, const Value& s, const std::string& at, float length) {
+// The keys each kind of object in an animation set or a clip table has: every key read below.
+const FileReader::Keys kSetKeys{"an animation set", {"parameters", "states", "transitions"}};
+const FileReader::Keys kStateKeys{"a state", {"name", "length", "loop", "layer", "next", "events", "alpha", "localPosition",
+                                              "localEulerAngles"}};
+const FileReader::Keys kClipKeys{"a clip", {"length", "loop", "layer", "next", "events", "alpha", "localPosition",
+                                            "localEulerAngles"}};
+const FileReader::Keys kEventKeys{"an event", {"time", "method", "arg"}};
+const FileReader::Keys kTransitionKeys{"a transition", {"from", "to", "when"}};
+const FileReader::Keys kClipTableKeys{"a clip table", {"clips"}};
+
+std::vector<AnimEvent> parseEvents(const FileReader& r, const FileReader::Fields& s, const std::string& at, float length) {
     std::vector<AnimEvent> out;
-    const Value* list = r.list(s, "events", at);
+    const Value* list = s.list("events", at);
     if (!list) return out;
     for (size_t i = 0; i < list->items.size(); ++i) {
-        const Value& e = list->items[i];
         const std::string field = indexed("events", i);
-        r.expectObject(e, at, field, "an event is an object");
+        r.expectObject(list->items[i], at, field, "an event is an object");
+        const FileReader::Fields e = r.fields(list->items[i], kEventKeys, at + ": " + field);
         AnimEvent ev;
-        ev.time = r.number(e, "time", 0, at + ": " + field);
+        ev.time = e.number("time", 0, at + ": " + field);
         if (ev.time < 0 || ev.time > length)
             r.fail(e.member("time")->offset, at + ": " + field, "time",
                    "event time " + std::to_string(ev.time) + " is outside 0.." + std::to_string(length));
-        ev.method = r.text(e, "method", "", at + ": " + field);
-        if (ev.method.empty()) r.fail(e, at, field, "an event needs a \"method\" name");
-        ev.arg = r.arg(e, "arg", at + ": " + field);
+        ev.method = e.text("method", "", at + ": " + field);
+        if (ev.method.empty()) r.fail(e.value(), at, field, "an event needs a \"method\" name");
+        ev.arg = e.arg("arg", at + ": " + field);
         out.push_back(std::move(ev));
     }
     std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.time < b.time; });
@@ -57,10 +67,10 @@ std::vector<AnimEvent> parseEvents(const FileReader& r, const Value& s, const st
 }
 
 template <class V, class Read>
-std::vector<std::pair<float, V>> parseCurve(const FileReader& r, const Value& s, const char* key, float length,
+std::vector<std::pair<float, V>> parseCurve(const FileReader& r, const FileReader::Fields& s, const char* key, float length,
                                             const std::string& at, Read&& read) {
     std::vector<std::pair<float, V>> out;
-    const Value* list = r.list(s, key, at);
+    const Value* list = s.list(key, at);
     if (!list) return out;
     for (size_t i = 0; i < list->items.size(); ++i) {
         const Value& k = list->items[i];
@@ -75,22 +85,28 @@ std::vector<std::pair<float, V>> parseCurve(const FileReader& r, const Value& s,
 }
 
 // A state of a set, or a legacy clip (named by its key in the clip table: `name`).
-AnimState parseState(const FileReader& r, const Value& s, const std::string& field, const std::string& name = "") {
-    r.expectObject(s, "", field, "a state is an object");
+AnimState parseState(const FileReader& r, const Value& o, const std::string& field, const std::string& name = "") {
+    r.expectObject(o, "", field, "a state is an object");
+    // An unknown key is named under the state's name when it has one ("state Walk: lenght").
+    const Value* named = name.empty() ? o.get("name") : nullptr;
+    const std::string shown = !name.empty() ? "clip " + name
+                              : named && named->type == Value::Type::String && !named->s.empty() ? "state " + named->s
+                                                                                                  : field;
+    const FileReader::Fields s = r.fields(o, name.empty() ? kStateKeys : kClipKeys, shown);
     AnimState st;
     if (name.empty()) {
-        st.name = r.text(s, "name", "", field);
-        if (st.name.empty()) r.fail(s, "", field, "a state needs a \"name\"");
+        st.name = s.text("name", "", field);
+        if (st.name.empty()) r.fail(o, "", field, "a state needs a \"name\"");
     } else {
         st.name = name;
     }
     const std::string at = (name.empty() ? "state " : "clip ") + st.name;
-    st.length = r.number(s, "length", 1, at);
+    st.length = s.number("length", 1, at);
     if (!(st.length > 0)) r.fail(s.member("length")->offset, at, "length", "must be above 0");
-    st.loop = r.boolean(s, "loop", false, at);
-    st.layer = r.integer(s, "layer", 0, at);
+    st.loop = s.boolean("loop", false, at);
+    st.layer = s.integer("layer", 0, at);
     if (st.layer < 0 || st.layer > 15) r.fail(s.member("layer")->offset, at, "layer", "must be 0..15");
-    st.next = r.text(s, "next", "", at);
+    st.next = s.text("next", "", at);
     st.events = parseEvents(r, s, at, st.length);
     st.alpha = parseCurve<float>(r, s, "alpha", st.length, at, [&](const Value& v, const std::string& f) {
         return std::clamp(r.number(v, at, f), 0.0f, 1.0f);
@@ -176,18 +192,18 @@ const AnimState* AnimationSet::firstOfLayer(int layer) const {
 AnimationSet AnimationService::parseSet(std::string_view text, const std::string& name, const std::string& file) {
     const jdom::Document doc = services::parseDocument(text, file.empty() ? "animsets/" + name + ".json" : file);
     const FileReader r(doc);
-    const Value& j = doc.root;
-    r.expectObject(j, "", "", "an animation set is an object");
+    r.expectObject(doc.root, "", "", "an animation set is an object");
+    const FileReader::Fields j = r.fields(doc.root, kSetKeys, "");
     AnimationSet set;
     set.name = name;
-    if (const Value* p = r.object(j, "parameters", "")) {
+    if (const Value* p = j.object("parameters", "")) {
         for (const jdom::Member& m : p->members) {
             if (m.value.type != Type::Bool) r.fail(m.offset, "parameters", m.key, "must be true or false");
             set.parameters[m.key] = m.value.b;
         }
     }
-    const Value* states = r.list(j, "states", "");
-    if (!states || states->items.empty()) r.fail(states ? *states : j, "", "states", "must be a non-empty list of states");
+    const Value* states = j.list("states", "");
+    if (!states || states->items.empty()) r.fail(states ? *states : j.value(), "", "states", "must be a non-empty list of states");
     for (size_t i = 0; i < states->items.size(); ++i) {
         AnimState st = parseState(r, states->items[i], indexed("states", i));
         for (const AnimState& o : set.states)
@@ -201,19 +217,19 @@ AnimationSet AnimationService::parseSet(std::string_view text, const std::string
         if (!s.next.empty() && !set.state(s.next))
             r.fail(states->items[i].member("next")->offset, "state " + s.name, "next", "names no state '" + s.next + "'");
     }
-    if (const Value* transitions = r.list(j, "transitions", "")) {
+    if (const Value* transitions = j.list("transitions", "")) {
         for (size_t i = 0; i < transitions->items.size(); ++i) {
-            const Value& t = transitions->items[i];
             const std::string field = indexed("transitions", i);
-            r.expectObject(t, "", field, "a transition is an object");
+            r.expectObject(transitions->items[i], "", field, "a transition is an object");
+            const FileReader::Fields t = r.fields(transitions->items[i], kTransitionKeys, field);
             AnimTransition tr;
-            tr.from = r.text(t, "from", "", field);
-            tr.to = r.text(t, "to", "", field);
-            if (tr.from.empty() || tr.to.empty()) r.fail(t, "", field, "a transition needs \"from\" and \"to\"");
+            tr.from = t.text("from", "", field);
+            tr.to = t.text("to", "", field);
+            if (tr.from.empty() || tr.to.empty()) r.fail(t.value(), "", field, "a transition needs \"from\" and \"to\"");
             const std::string at = "transition " + tr.from + " -> " + tr.to;
             if (tr.from != "*" && !set.state(tr.from)) r.fail(t.member("from")->offset, at, "from", "unknown state '" + tr.from + "'");
             if (!set.state(tr.to)) r.fail(t.member("to")->offset, at, "to", "unknown state '" + tr.to + "'");
-            if (const Value* when = r.object(t, "when", at)) {
+            if (const Value* when = t.object("when", at)) {
                 for (const jdom::Member& m : when->members) {
                     if (!set.parameters.count(m.key)) r.fail(m.offset, at, "when", "unknown parameter '" + m.key + "'");
                     if (m.value.type != Type::Bool) r.fail(m.offset, at, "when." + m.key, "must be true or false");
@@ -230,7 +246,7 @@ std::map<std::string, AnimClip, std::less<>> AnimationService::parseClips(std::s
     const jdom::Document doc = services::parseDocument(text, file);
     const FileReader r(doc);
     r.expectObject(doc.root, "", "", "a clip table is an object");
-    const Value* clips = r.object(doc.root, "clips", "");
+    const Value* clips = r.fields(doc.root, kClipTableKeys, "").object("clips", "");
     if (!clips) r.fail(doc.root, "", "clips", "a clip table has \"clips\", an object of clips by name");
     std::map<std::string, AnimClip, std::less<>> out;
     for (const jdom::Member& m : clips->members) out[m.key] = parseState(r, m.value, "clips." + m.key, m.key);

@@ -74,13 +74,15 @@ BuildConfig Application::readConfig(const std::string& file, const std::string& 
 BuildConfig Application::parseConfig(std::string_view text, const std::string& file) {
     const jdom::Document doc = services::parseDocument(text, file);
     const services::FileReader r(doc);
-    const jdom::Value& j = doc.root;
-    r.expectObject(j, "", "", "the build config is an object");
+    r.expectObject(doc.root, "", "", "the build config is an object");
+    // Every key the build config has: the ones read here.
+    static const services::FileReader::Keys kKeys{"the build config", {"gameStoreUrl", "makerStoreUrl", "adGameId", "adTestMode"}};
+    const services::FileReader::Fields j = r.fields(doc.root, kKeys, "");
     BuildConfig c;
-    c.gameStoreUrl = r.text(j, "gameStoreUrl", c.gameStoreUrl, "");
-    c.makerStoreUrl = r.text(j, "makerStoreUrl", c.makerStoreUrl, "");
-    c.adGameId = r.text(j, "adGameId", c.adGameId, "");
-    c.adTestMode = r.boolean(j, "adTestMode", c.adTestMode, "");
+    c.gameStoreUrl = j.text("gameStoreUrl", c.gameStoreUrl, "");
+    c.makerStoreUrl = j.text("makerStoreUrl", c.makerStoreUrl, "");
+    c.adGameId = j.text("adGameId", c.adGameId, "");
+    c.adTestMode = j.boolean("adTestMode", c.adTestMode, "");
     for (const char* k : {"gameStoreUrl", "makerStoreUrl"}) {
         const std::string& u = k[0] == 'g' ? c.gameStoreUrl : c.makerStoreUrl;
         if (!u.empty() && !refusal(u).empty()) r.fail(j.member(k)->offset, "", k, u + ": " + refusal(u));

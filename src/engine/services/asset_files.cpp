@@ -2,6 +2,7 @@
 
 #include "engine/scene_loader.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -136,6 +137,23 @@ Arg FileReader::arg(const Value& o, const char* key, const std::string& entry) c
     default: break;
     }
     fail(m->offset, entry, key, "an argument is none, a number, true or false, a string or three numbers");
+}
+
+FileReader::Fields FileReader::fields(const Value& o, const Keys& keys, const std::string& entry) const {
+    for (const jdom::Member& m : o.members) {
+        if (std::find(keys.names.begin(), keys.names.end(), m.key) != keys.names.end()) continue;
+        std::string known;
+        for (size_t i = 0; i < keys.names.size(); ++i)
+            known += (i == 0 ? "" : i + 1 == keys.names.size() ? " and " : ", ") + std::string(keys.names[i]);
+        fail(m.offset, entry, m.key, std::string("unknown key (") + keys.thing + " has " + known + ")");
+    }
+    return Fields(*this, o, keys);
+}
+
+const char* FileReader::Fields::known(const char* key) const {
+    if (std::find(keys_.names.begin(), keys_.names.end(), key) == keys_.names.end())
+        throw std::logic_error(std::string("reads \"") + key + "\", which is not one of the keys " + keys_.thing + " has");
+    return key;
 }
 
 }  // namespace nl::services

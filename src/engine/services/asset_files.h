@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nl::services {
 
@@ -64,8 +65,47 @@ public:
     float number(const Value& v, const std::string& entry, const std::string& field) const;
     Vec3 vec3(const Value& v, const std::string& entry, const std::string& field) const;
 
+    /// The keys of one kind of object, kept next to the code that reads it: `thing` names the
+    /// kind in messages ("a state"), `names` is every key that code reads, in reading order.
+    struct Keys {
+        const char* thing;
+        std::vector<std::string_view> names;
+    };
+    class Fields;
+    /// Object `o` of the kind `keys` describes: refuses its first key that is not one of them,
+    /// as the level files do, "file:line:column: entry: key: unknown key (a state has name,
+    /// length and loop)"; then reads its members through the returned view.
+    Fields fields(const Value& o, const Keys& keys, const std::string& entry) const;
+
 private:
     const jdom::Document& doc_;
+};
+
+/// The members of one object, read by key as FileReader reads them. A key the object's list
+/// does not have is never read: asking for one is a fault of the code (std::logic_error), so
+/// a field cannot be read without being known.
+class FileReader::Fields {
+public:
+    const Value& value() const { return o_; }
+    const jdom::Member* member(const char* key) const { return o_.member(known(key)); }
+    float number(const char* key, float fallback, const std::string& entry) const { return r_.number(o_, known(key), fallback, entry); }
+    int integer(const char* key, int fallback, const std::string& entry) const { return r_.integer(o_, known(key), fallback, entry); }
+    bool boolean(const char* key, bool fallback, const std::string& entry) const { return r_.boolean(o_, known(key), fallback, entry); }
+    std::string text(const char* key, const std::string& fallback, const std::string& entry) const {
+        return r_.text(o_, known(key), fallback, entry);
+    }
+    const Value* list(const char* key, const std::string& entry) const { return r_.list(o_, known(key), entry); }
+    const Value* object(const char* key, const std::string& entry) const { return r_.object(o_, known(key), entry); }
+    Vec3 vec3(const char* key, Vec3 fallback, const std::string& entry) const { return r_.vec3(o_, known(key), fallback, entry); }
+    Arg arg(const char* key, const std::string& entry) const { return r_.arg(o_, known(key), entry); }
+
+private:
+    friend class FileReader;
+    Fields(const FileReader& r, const Value& o, const Keys& keys) : r_(r), o_(o), keys_(keys) {}
+    const char* known(const char* key) const;
+    const FileReader& r_;
+    const Value& o_;
+    const Keys& keys_;
 };
 
 }  // namespace nl::services

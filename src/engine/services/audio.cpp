@@ -28,32 +28,42 @@ void checkClips(World& w, const std::vector<std::string>& clips, const std::stri
 
 Audio::Audio(World& w) : world_(w) {}
 
+namespace {
+// The keys each kind of object in the sound-clip table has: every key Audio::parseClips reads.
+const services::FileReader::Keys kClipTableKeys{"a clip table", {"clips"}};
+const services::FileReader::Keys kClipKeys{"a clip", {"length", "synth"}};
+const services::FileReader::Keys kSynthKeys{"a synth", {"kind", "frequency", "frequencyEnd", "pulseRate", "attack",
+                                                        "decay", "sustain", "release", "gain"}};
+}  // namespace
+
 std::map<std::string, AudioClipInfo, std::less<>> Audio::parseClips(std::string_view text, const std::string& file) {
     using jdom::Value;
     const jdom::Document doc = services::parseDocument(text, file);
     const services::FileReader r(doc);
     r.expectObject(doc.root, "", "", "a clip table is an object");
-    const Value* clips = r.object(doc.root, "clips", "");
+    const Value* clips = r.fields(doc.root, kClipTableKeys, "").object("clips", "");
     if (!clips) r.fail(doc.root, "", "clips", "a clip table has \"clips\", an object of clips by name");
     std::map<std::string, AudioClipInfo, std::less<>> out;
     for (const jdom::Member& m : clips->members) {
         const std::string at = "clip " + m.key;
         r.expectObject(m.value, at, "", "a clip is an object");
+        const services::FileReader::Fields clip = r.fields(m.value, kClipKeys, at);
         AudioClipInfo c;
         c.name = m.key;
-        c.length = r.number(m.value, "length", 1, at);
-        if (!(c.length > 0)) r.fail(m.value.member("length")->offset, at, "length", "must be above 0");
-        if (const Value* s = r.object(m.value, "synth", at)) {
+        c.length = clip.number("length", 1, at);
+        if (!(c.length > 0)) r.fail(clip.member("length")->offset, at, "length", "must be above 0");
+        if (const Value* synth = clip.object("synth", at)) {
+            const services::FileReader::Fields s = r.fields(*synth, kSynthKeys, at + ": synth");
             ClipSynth& y = c.synth;
-            y.kind = r.text(*s, "kind", y.kind, at + ": synth");
+            y.kind = s.text("kind", y.kind, at + ": synth");
             if (y.kind != "tone" && y.kind != "noise" && y.kind != "sweep" && y.kind != "pulse")
-                r.fail(s->member("kind")->offset, at + ": synth", "kind", "is tone, noise, sweep or pulse, not '" + y.kind + "'");
+                r.fail(s.member("kind")->offset, at + ": synth", "kind", "is tone, noise, sweep or pulse, not '" + y.kind + "'");
             const std::pair<const char*, float*> numbers[] = {
                 {"frequency", &y.frequency}, {"pulseRate", &y.pulseRate}, {"attack", &y.attack}, {"decay", &y.decay},
                 {"sustain", &y.sustain},     {"release", &y.release},     {"gain", &y.gain}};
-            for (auto [key, out] : numbers) *out = r.number(*s, key, *out, at + ": synth");
-            y.frequencyEnd = r.number(*s, "frequencyEnd", y.frequency, at + ": synth");
-            for (const jdom::Member& k : s->members)
+            for (auto [key, out] : numbers) *out = s.number(key, *out, at + ": synth");
+            y.frequencyEnd = s.number("frequencyEnd", y.frequency, at + ": synth");
+            for (const jdom::Member& k : synth->members)
                 if (k.value.isNumber() && k.value.number() < 0) r.fail(k.offset, at + ": synth", k.key, "must not be negative");
         }
         out[m.key] = std::move(c);

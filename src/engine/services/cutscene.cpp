@@ -9,6 +9,11 @@
 namespace nl {
 
 namespace {
+// The keys each kind of object in a cutscene has: every key Cutscenes::parse reads.
+const services::FileReader::Keys kCutsceneKeys{"a cutscene", {"length", "camera", "events"}};
+const services::FileReader::Keys kCameraKeys{"a camera key", {"time", "position", "rotation"}};
+const services::FileReader::Keys kEventKeys{"an event", {"name", "atEnd", "time", "target", "method", "arg"}};
+
 const bool kindRegistered = [] {
     registerAssetKind("cutscene", [](World& w, const std::string& n) { return w.service<Cutscenes>().get(n) != nullptr; });
     return true;
@@ -19,42 +24,47 @@ Cutscene Cutscenes::parse(std::string_view text, const std::string& name, const 
     using jdom::Value;
     const jdom::Document doc = services::parseDocument(text, file.empty() ? "cutscenes/" + name + ".json" : file);
     const services::FileReader r(doc);
-    const Value& j = doc.root;
-    r.expectObject(j, "", "", "a cutscene is an object");
+    r.expectObject(doc.root, "", "", "a cutscene is an object");
+    const services::FileReader::Fields j = r.fields(doc.root, kCutsceneKeys, "");
     Cutscene c;
     c.name = name;
-    c.length = r.number(j, "length", -1, "");
-    if (!(c.length > 0)) r.fail(j.member("length") ? j.member("length")->offset : j.offset, "", "length", "must be above 0");
-    if (const Value* camera = r.list(j, "camera", "")) {
+    c.length = j.number("length", -1, "");
+    if (!(c.length > 0)) r.fail(j.member("length") ? j.member("length")->offset : j.value().offset, "", "length", "must be above 0");
+    if (const Value* camera = j.list("camera", "")) {
         for (size_t i = 0; i < camera->items.size(); ++i) {
-            const Value& k = camera->items[i];
             const std::string at = "camera[" + std::to_string(i) + "]";
-            r.expectObject(k, at, "", "a camera key is an object");
+            r.expectObject(camera->items[i], at, "", "a camera key is an object");
+            const services::FileReader::Fields k = r.fields(camera->items[i], kCameraKeys, at);
             CutsceneKey key;
-            key.time = r.number(k, "time", 0, at);
-            key.position = r.vec3(k, "position", key.position, at);
-            key.rotation = r.vec3(k, "rotation", key.rotation, at);
+            key.time = k.number("time", 0, at);
+            key.position = k.vec3("position", key.position, at);
+            key.rotation = k.vec3("rotation", key.rotation, at);
             if (key.time < 0 || key.time > c.length) r.fail(k.member("time")->offset, at, "time", "is outside 0..length");
             c.camera.push_back(key);
         }
     }
     std::stable_sort(c.camera.begin(), c.camera.end(), [](auto& a, auto& b) { return a.time < b.time; });
-    if (const Value* events = r.list(j, "events", "")) {
+    if (const Value* events = j.list("events", "")) {
         for (size_t i = 0; i < events->items.size(); ++i) {
-            const Value& e = events->items[i];
-            r.expectObject(e, "events[" + std::to_string(i) + "]", "", "an event is an object");
+            const std::string index = "events[" + std::to_string(i) + "]";
+            const Value& v = events->items[i];
+            r.expectObject(v, index, "", "an event is an object");
+            // An unknown key is named under the event's name when it has one ("event Roar: tagret").
+            const Value* named = v.get("name");
+            const bool hasName = named && named->type == Value::Type::String && !named->s.empty();
+            const services::FileReader::Fields e = r.fields(v, kEventKeys, hasName ? "event " + named->s : index);
             CutsceneEvent ev;
-            ev.name = r.text(e, "name", "", "events[" + std::to_string(i) + "]");
-            const std::string at = "event " + (ev.name.empty() ? "events[" + std::to_string(i) + "]" : ev.name);
-            ev.atEnd = r.boolean(e, "atEnd", false, at);
-            ev.time = ev.atEnd ? c.length : r.number(e, "time", 0, at);
+            ev.name = e.text("name", "", index);
+            const std::string at = "event " + (ev.name.empty() ? index : ev.name);
+            ev.atEnd = e.boolean("atEnd", false, at);
+            ev.time = ev.atEnd ? c.length : e.number("time", 0, at);
             if (ev.time < 0 || ev.time > c.length) r.fail(e.member("time")->offset, at, "time", "is outside 0..length");
             if (ev.time >= c.length) ev.atEnd = true;
-            ev.target = r.text(e, "target", "", at);
-            ev.method = r.text(e, "method", "", at);
-            if (ev.name.empty() && ev.method.empty()) r.fail(e, at, "", "an event needs a name or a method");
+            ev.target = e.text("target", "", at);
+            ev.method = e.text("method", "", at);
+            if (ev.name.empty() && ev.method.empty()) r.fail(v, at, "", "an event needs a name or a method");
             if (!ev.target.empty() && ev.method.empty()) r.fail(e.member("target")->offset, at, "target", "a target needs a method");
-            ev.arg = r.arg(e, "arg", at);
+            ev.arg = e.arg("arg", at);
             c.events.push_back(std::move(ev));
         }
     }

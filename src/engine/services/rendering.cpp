@@ -26,11 +26,16 @@ const bool kindsRegistered = [] {
     return true;
 }();
 
-int intIn(const services::FileReader& r, const jdom::Value& o, const char* key, int fallback,
+// The keys each kind of object in the quality file has: every key loadQualityText reads.
+const services::FileReader::Keys kQualityKeys{"the quality file", {"levels", "default", "profiles"}};
+const services::FileReader::Keys kLevelKeys{"a quality level", {"name", "textureLimit", "antiAliasing", "bonesPerVertex",
+                                                                "shadowCascades", "vSyncCount", "anisotropic"}};
+
+int intIn(const services::FileReader& r, const services::FileReader::Fields& o, const char* key, int fallback,
           std::initializer_list<int> allowed, const std::string& at) {
     const jdom::Member* m = o.member(key);
     if (!m) return fallback;
-    const int v = r.integer(o, key, fallback, at);
+    const int v = o.integer(key, fallback, at);
     if (std::find(allowed.begin(), allowed.end(), v) == allowed.end()) {
         std::string list;
         for (int a : allowed) list += (list.empty() ? "" : ", ") + std::to_string(a);
@@ -101,17 +106,21 @@ void Rendering::loadQualityText(std::string_view text, const std::string& file) 
     using jdom::Value;
     const jdom::Document doc = services::parseDocument(text, file);
     const services::FileReader r(doc);
-    const Value& j = doc.root;
-    r.expectObject(j, "", "", "the quality file is an object");
-    const Value* list = r.list(j, "levels", "");
-    if (!list || list->items.empty()) r.fail(list ? *list : j, "", "levels", "needs a non-empty list of levels");
+    r.expectObject(doc.root, "", "", "the quality file is an object");
+    const services::FileReader::Fields j = r.fields(doc.root, kQualityKeys, "");
+    const Value* list = j.list("levels", "");
+    if (!list || list->items.empty()) r.fail(list ? *list : j.value(), "", "levels", "needs a non-empty list of levels");
     std::vector<QualityLevel> levels;
-    for (const Value& l : list->items) {
+    for (const Value& v : list->items) {
         QualityLevel q;
         const std::string index = "levels[" + std::to_string(levels.size()) + "]";
-        r.expectObject(l, index, "", "a level is an object");
-        q.name = r.text(l, "name", "", index);
-        if (q.name.empty()) r.fail(l, index, "name", "a level needs a \"name\"");
+        r.expectObject(v, index, "", "a level is an object");
+        // An unknown key is named under the level's name when it has one ("level Low: vsync").
+        const Value* named = v.get("name");
+        const bool hasName = named && named->type == Value::Type::String && !named->s.empty();
+        const services::FileReader::Fields l = r.fields(v, kLevelKeys, hasName ? "level " + named->s : index);
+        q.name = l.text("name", "", index);
+        if (q.name.empty()) r.fail(v, index, "name", "a level needs a \"name\"");
         const std::string lat = "level " + q.name;
         q.textureLimit = intIn(r, l, "textureLimit", q.textureLimit, {0, 1, 2, 3}, lat);
         q.antiAliasing = intIn(r, l, "antiAliasing", q.antiAliasing, {0, 2, 4, 8}, lat);
@@ -127,10 +136,10 @@ void Rendering::loadQualityText(std::string_view text, const std::string& file) 
         }
         levels.push_back(std::move(q));
     }
-    const int def = r.integer(j, "default", 0, "");
+    const int def = j.integer("default", 0, "");
     if (def < 0 || def >= static_cast<int>(levels.size())) r.fail(j.member("default")->offset, "", "default", "names no level");
     std::map<std::string, PostProfile, std::less<>> profiles;
-    if (const Value* p = r.object(j, "profiles", "")) {
+    if (const Value* p = j.object("profiles", "")) {
         for (const jdom::Member& m : p->members) {
             const std::string at = "profile " + m.key;
             r.expectObject(m.value, at, "", "a profile is an object of effect switches");
