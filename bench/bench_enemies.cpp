@@ -258,9 +258,9 @@ BENCHMARK(BM_Enemies_Direct)->Unit(benchmark::kMicrosecond)->Iterations(kRunFram
 
 int main(int argc, char** argv) {
     nl::bench::GoalRunner run(argc, argv);
+    // The frame time over 2 ms, from the repetitions of enemies_100.
+    run.derived("enemies_100_frame_2ms", "enemies_100", [](double s) { return s * 1000.0 / 2.0; }, 1.0, 0.0);
     // Each run here is a level made afresh and four seconds of its chase: fewer pairs.
     run.pair("enemies_100", "BM_Enemies_Ours", "BM_Enemies_Direct", 1.3, 1.0, run.quick ? 3 : 5);
-    // The frame time over 2 ms, from the same repetitions.
-    run.derived("enemies_100_frame_2ms", "enemies_100", [](double s) { return s * 1000.0 / 2.0; }, 1.0, 0.0);
     return run.finish();
 }

@@ -148,9 +148,13 @@ public:
     /// A figure without a goal: run once, at once, printed as Google Benchmark prints it.
     double info(const std::string& benchmark) { return only_.empty() ? once(benchmark, true) : 0.0; }
 
-    /// Whether the goal runs: every goal, unless `--goal=<name>` (repeatable) picked some.
+    /// Whether the goal runs: every goal, unless `--goal=<name>` (repeatable) picked some; a
+    /// goal that a picked one is read off (see derived) runs too.
     bool wanted(const char* name) const {
-        return only_.empty() || std::find(only_.begin(), only_.end(), name) != only_.end();
+        if (only_.empty() || std::find(only_.begin(), only_.end(), name) != only_.end()) return true;
+        for (const Derived& d : derived_)
+            if (d.from == name && wanted(d.name.c_str())) return true;
+        return false;
     }
 
     // ---- Goals. Each call below only names a goal; measure() runs them all, in rounds: the
@@ -236,10 +240,10 @@ public:
     }
 
     /// A goal read off another goal's measured side, repetition by repetition: `figure` turns
-    /// the side's best seconds per iteration into the goal's figure.
+    /// the side's best seconds per iteration into the goal's figure. Name it before the goal it
+    /// is read off, so that picking it alone (`--goal=`) runs that one too.
     void derived(const char* name, const char* from, std::function<double(double)> figure, double limit,
                  double parity) {
-        if (!wanted(name) || !wanted(from)) return;
         derived_.push_back({name, from, std::move(figure), limit, parity});
     }
 
@@ -258,7 +262,7 @@ public:
         for (const Goal& g : goals_) {
             finishGoal(g.name.c_str(), g.failed ? std::vector<double>{} : g.values, g.limit, g.parity);
             for (const Derived& d : derived_)
-                if (d.from == g.name) {
+                if (d.from == g.name && wanted(d.name.c_str())) {
                     std::vector<double> v;
                     if (!g.failed)
                         for (double s : measuredSeconds[g.name]) v.push_back(d.figure(s));

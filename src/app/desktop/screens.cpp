@@ -93,13 +93,13 @@ void drawMarkerGlyph(ImDrawList* dl, const std::string& icon, ImVec2 m, float h,
         dl->AddQuadFilled(P(0.2f, -0.05f), P(0.75f, -0.05f), P(0.95f, 0.85f), P(0.4f, 0.85f), rim);
         dl->AddQuadFilled(P(0.27f, 0.0f), P(0.68f, 0.0f), P(0.86f, 0.78f), P(0.46f, 0.78f), c);
         dl->AddCircle(P(0.02f, 0.12f), 0.2f * h, c, 12, std::max(1.5f, line * 0.6f));
-    } else if (contains(icon, "police") || contains(icon, "guard") || contains(icon, "boss") || contains(icon, "enemy") ||
-               contains(icon, "companion") || contains(icon, "friend") || contains(icon, "person")) {
-        // a person: head and shoulders; the police and the guards wear a cap
+    } else if (contains(icon, "police") || contains(icon, "guard") || contains(icon, "soldier") || contains(icon, "boss") ||
+               contains(icon, "enemy") || contains(icon, "companion") || contains(icon, "friend") || contains(icon, "person")) {
+        // a person: head and shoulders; the police, the guards and the soldiers wear a cap
         disc(0, -0.45f, 0.38f);
         dl->AddQuadFilled(P(-0.85f, 1.0f), P(-0.6f, 0.05f), P(0.6f, 0.05f), P(0.85f, 1.0f), rim);
         dl->AddQuadFilled(P(-0.75f, 0.95f), P(-0.52f, 0.12f), P(0.52f, 0.12f), P(0.75f, 0.95f), c);
-        if (contains(icon, "police") || contains(icon, "guard"))
+        if (contains(icon, "police") || contains(icon, "guard") || contains(icon, "soldier"))
             rect(-0.5f, -1.0f, 0.5f, -0.72f);
     } else if (contains(icon, "medkit") || contains(icon, "health") || contains(icon, "aid")) {
         rect(-0.85f, -0.7f, 0.85f, 0.8f);
