@@ -184,7 +184,9 @@ int main(int argc, char** argv) {
     const double delayed = run.info("BM_DelayedCalls");
     run.pair("per_frame_call", "BM_FrameOfBehaviours", "BM_DirectCalls", 1.5);
     run.pair("per_frame_call_small", "BM_FrameOfBehaviours_Small", "BM_DirectCalls_Small", 1.3);
-    run.pair("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0);
+    // A load is one run (55 ms) and the two sides answer this machine's second-long spells a
+    // little differently: three times the pairs, so that each repetition meets several spells.
+    run.pair("scene_load", "BM_LoadScene", "BM_ParseSceneWithNlohmann", 3.0, 1.0, run.subRuns * 3);
     run.measure();
     std::printf("\n");
     auto& t = run.pairTimes;
