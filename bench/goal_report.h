@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,6 @@ public:
         if (!wanted(name)) return;
         const int n = runs > 0 ? runs : subRuns;
         auto turn = std::make_shared<int>(0);
-        auto sums = std::make_shared<std::pair<double, double>>(0.0, 0.0);
         const std::string key = name;
         add(name, limit, parity, [=, this](int) -> double {
             double a = 0, b = 0;
@@ -208,10 +208,8 @@ public:
                 b = k ? std::min(b, tb) : tb;
                 pairs.push_back(ta / tb);
             }
-            measuredSeconds[key].push_back(a);  // the side's best run, for figures drawn from its time
-            sums->first += a, sums->second += b;
-            const double count = static_cast<double>(measuredSeconds[key].size());
-            pairTimes[key] = {sums->first / count, sums->second / count};
+            measuredSeconds[key].push_back(a);  // the sides' best runs, for figures drawn from their times
+            baseSeconds_[key].push_back(b);
             return summarise(pairs).median;
         });
     }
@@ -258,6 +256,13 @@ public:
             }
             std::printf("[round %d of %d done]\n", r + 1, repetitions);
             std::fflush(stdout);
+        }
+        for (const auto& [key, base] : baseSeconds_) {
+            const std::vector<double>& ours = measuredSeconds[key];
+            const auto mean = [](const std::vector<double>& v) {
+                return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+            };
+            pairTimes[key] = {mean(ours), mean(base)};
         }
         for (const Goal& g : goals_) {
             finishGoal(g.name.c_str(), g.failed ? std::vector<double>{} : g.values, g.limit, g.parity);
@@ -307,6 +312,7 @@ private:
     std::vector<std::string> lines_;
     std::vector<Goal> goals_;
     std::vector<Derived> derived_;
+    std::map<std::string, std::vector<double>> baseSeconds_;  // the baseline's best run, by pair goal
 
     void add(const char* name, double limit, double parity, std::function<double(int)> repetition) {
         goals_.push_back({name, limit, parity, std::move(repetition), {}, false});

@@ -88,10 +88,7 @@ std::vector<std::pair<float, V>> parseCurve(const FileReader& r, const FileReade
 AnimState parseState(const FileReader& r, const Value& o, const std::string& field, const std::string& name = "") {
     r.expectObject(o, "", field, "a state is an object");
     // An unknown key is named under the state's name when it has one ("state Walk: lenght").
-    const Value* named = name.empty() ? o.get("name") : nullptr;
-    const std::string shown = !name.empty() ? "clip " + name
-                              : named && named->type == Value::Type::String && !named->s.empty() ? "state " + named->s
-                                                                                                  : field;
+    const std::string shown = name.empty() ? FileReader::entryName(o, "state", field) : "clip " + name;
     const FileReader::Fields s = r.fields(o, name.empty() ? kStateKeys : kClipKeys, shown);
     AnimState st;
     if (name.empty()) {

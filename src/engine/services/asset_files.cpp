@@ -150,6 +150,11 @@ FileReader::Fields FileReader::fields(const Value& o, const Keys& keys, const st
     return Fields(*this, o, keys);
 }
 
+std::string FileReader::entryName(const Value& o, const std::string& kind, const std::string& otherwise) {
+    const Value* name = o.get("name");
+    return name && name->type == Value::Type::String && !name->s.empty() ? kind + " " + name->s : otherwise;
+}
+
 const char* FileReader::Fields::known(const char* key) const {
     if (std::find(keys_.names.begin(), keys_.names.end(), key) == keys_.names.end())
         throw std::logic_error(std::string("reads \"") + key + "\", which is not one of the keys " + keys_.thing + " has");

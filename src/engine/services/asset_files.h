@@ -76,6 +76,9 @@ public:
     /// as the level files do, "file:line:column: entry: key: unknown key (a state has name,
     /// length and loop)"; then reads its members through the returned view.
     Fields fields(const Value& o, const Keys& keys, const std::string& entry) const;
+    /// How messages name object `o`: "<kind> <name>" when it has a non-empty string "name"
+    /// ("state Walk"), else `otherwise` (its place in a list, say).
+    static std::string entryName(const Value& o, const std::string& kind, const std::string& otherwise);
 
 private:
     const jdom::Document& doc_;

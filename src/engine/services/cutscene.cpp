@@ -50,9 +50,8 @@ Cutscene Cutscenes::parse(std::string_view text, const std::string& name, const 
             const Value& v = events->items[i];
             r.expectObject(v, index, "", "an event is an object");
             // An unknown key is named under the event's name when it has one ("event Roar: tagret").
-            const Value* named = v.get("name");
-            const bool hasName = named && named->type == Value::Type::String && !named->s.empty();
-            const services::FileReader::Fields e = r.fields(v, kEventKeys, hasName ? "event " + named->s : index);
+            const services::FileReader::Fields e =
+                r.fields(v, kEventKeys, services::FileReader::entryName(v, "event", index));
             CutsceneEvent ev;
             ev.name = e.text("name", "", index);
             const std::string at = "event " + (ev.name.empty() ? index : ev.name);

@@ -116,9 +116,8 @@ void Rendering::loadQualityText(std::string_view text, const std::string& file) 
         const std::string index = "levels[" + std::to_string(levels.size()) + "]";
         r.expectObject(v, index, "", "a level is an object");
         // An unknown key is named under the level's name when it has one ("level Low: vsync").
-        const Value* named = v.get("name");
-        const bool hasName = named && named->type == Value::Type::String && !named->s.empty();
-        const services::FileReader::Fields l = r.fields(v, kLevelKeys, hasName ? "level " + named->s : index);
+        const services::FileReader::Fields l =
+            r.fields(v, kLevelKeys, services::FileReader::entryName(v, "level", index));
         q.name = l.text("name", "", index);
         if (q.name.empty()) r.fail(v, index, "name", "a level needs a \"name\"");
         const std::string lat = "level " + q.name;
