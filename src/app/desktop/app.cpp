@@ -214,6 +214,7 @@ private:
         };
         world_ = std::make_unique<World>(wo);
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
+        if (o_.quality > 0) world_->settings().setInt("QualitySettings", o_.quality);  // --quality
         if (result_ == PlayResult::Done) loadFirstScene();
         if (result_ != PlayResult::Done) return false;
 

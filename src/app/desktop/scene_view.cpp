@@ -57,6 +57,7 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
     Rendering& rendering = world.service<Rendering>();
     const QualityLevel& q = rendering.current();
     out.samples = q.antiAliasing;
+    out.textureLimit = q.textureLimit;
     // The quality level's shadow setting: none at the lowest; the flashlight's spot and the
     // nearest lamps from the next one up: as many lamps as the setting says (the renderer has
     // maps for four).
@@ -104,6 +105,7 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
         // at 0; the shader cuts by a noise threshold that keeps everything at 1.
         if (m.hasProperty("_Progress")) it.progress = std::clamp(m.getFloat("_Progress") / 0.8f, 0.0f, 1.0f);
         it.castShadows = r->castShadows;
+        it.surface = static_cast<uint8_t>(r->surface);
         if (it.color.a <= 0.001f) continue;
         out.items.push_back(it);
     }
