@@ -20,10 +20,10 @@ const SurfaceLook& surfaceLook(Surface s) {
         {Vec3(0.3f, 0.3f, 0.28f), 1, 0.6f, 0.7f},          // Tiles: grout
         {Vec3(0.4f, 0.38f, 0.35f), 1, 1.0f, 0.9f},         // Brick: mortar
         {Vec3(0.65f, 0.66f, 0.7f), 0, 1.0f, 0.08f},        // Metal: streaks
-        {Vec3(0.33f, 0.15f, 0.06f), 1, 1.5f, 0.55f},       // RustedMetal: rust
+        {Vec3(0.26f, 0.12f, 0.05f), 1, 1.5f, 0.55f},       // RustedMetal: rust
         {Vec3(0.34f, 0.31f, 0.14f), 1, 2.0f, 0.4f},        // Grass: dry patches
         {Vec3(0.36f, 0.33f, 0.29f), 1, 2.0f, 0.5f},        // Dirt: pebbles
-        {Vec3(0.7f, 0.68f, 0.66f), 0, 0.1f, 0.45f},        // Fabric: the weave's shade
+        {Vec3(0.7f, 0.68f, 0.66f), 0, 0.2f, 0.45f},        // Fabric: the weave's shade
     };
     const int k = std::clamp(static_cast<int>(s), 0, static_cast<int>(Surface::Count) - 1);
     return looks[k];
@@ -102,7 +102,7 @@ Texel pattern(Surface s, float u, float v) {
     case Surface::WoodFloor: t = boards(v, u, 16, 11); break;  // boards along u, 12.5 cm wide
     case Surface::WoodPanel: t = boards(u, v, 8, 12); break;   // upright boards
     case Surface::Concrete: {
-        const float pits = smooth(0.25f, 0.45f, noise(u, v, 64, 64, 21));
+        const float pits = smooth(0.2f, 0.5f, noise(u, v, 32, 32, 21));
         t.height = 0.6f + 0.2f * fbm(u, v, 16, 3, 22) - 0.4f * pits;
         t.bright = 1 + 0.12f * fbm(u, v, 4, 4, 23) - 0.1f * pits;
         t.tone = 0.7f * smooth(0.05f, 0.45f, fbm(u, v, 2, 4, 24));
@@ -156,7 +156,7 @@ Texel pattern(Surface s, float u, float v) {
         break;
     }
     case Surface::Dirt: {
-        const float pebble = smooth(0.3f, 0.45f, noise(u, v, 64, 64, 81));
+        const float pebble = smooth(0.25f, 0.5f, noise(u, v, 32, 32, 81));
         t.tone = pebble * 0.8f;
         t.height = 0.4f + 0.25f * fbm(u, v, 16, 3, 82) + 0.35f * pebble;
         t.bright = 1 + 0.18f * fbm(u, v, 4, 4, 83);
