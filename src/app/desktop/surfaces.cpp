@@ -16,7 +16,7 @@ const SurfaceLook& surfaceLook(Surface s) {
         {Vec3(0.62f, 0.58f, 0.52f), 0, 0.64f, 0.12f},      // Wallpaper: the print
         {Vec3(0.5f, 0.42f, 0.36f), 0, 2.0f, 0.5f},         // WoodFloor: grain and gaps
         {Vec3(0.55f, 0.47f, 0.4f), 0, 2.0f, 0.45f},        // WoodPanel
-        {Vec3(0.8f, 0.8f, 0.78f), 0, 3.0f, 0.3f},          // Concrete: stains
+        {Vec3(0.8f, 0.8f, 0.78f), 0, 3.0f, 0.2f},          // Concrete: stains
         {Vec3(0.3f, 0.3f, 0.28f), 1, 0.6f, 0.7f},          // Tiles: grout
         {Vec3(0.4f, 0.38f, 0.35f), 1, 1.0f, 0.9f},         // Brick: mortar
         {Vec3(0.65f, 0.66f, 0.7f), 0, 1.0f, 0.08f},        // Metal: streaks
