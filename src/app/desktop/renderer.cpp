@@ -1053,7 +1053,21 @@ void SceneRenderer::drawBlended(const FrameScene& s, RenderStats& stats) {
     glDisable(GL_BLEND);
 }
 
-// ---- 7: the multisampled picture onto the window ----
+// ---- 7: what the player holds, over everything ----
+void SceneRenderer::drawHands(const FrameScene& s, RenderStats& stats) {
+    if (s.hands.empty()) return;
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    const LitProgram& prog = shadedProgram(s);
+    setFrameUniforms(prog, s);
+    for (const DrawItem& it : s.hands) {
+        const Prepared pr{&it, Vec3(it.model[3]), worldExtent(it), 0.0f};
+        drawItem(prog, pr, s, stats);
+    }
+}
+
+// ---- 8: the multisampled picture onto the window ----
 void SceneRenderer::resolve(bool offscreen) {
     if (offscreen) {
         const int w = frame_.width, h = frame_.height;
@@ -1095,6 +1109,7 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     // ---- 5: the sky behind them, only where nothing was drawn ----
     drawSky(s, width, height);
     drawBlended(s, stats);
+    drawHands(s, stats);
     drawDebug(s);
     glBindVertexArray(0);
     resolve(offscreen);

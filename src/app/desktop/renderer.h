@@ -70,6 +70,9 @@ struct FrameScene {
     bool beam = true;            ///< the flashlight's beam scattered in the air
     bool measureShadows = false; ///< --stats: finish the shadow passes apart to time them
     std::vector<DrawItem> items;
+    /// What the player holds (the flashlight, the gun): drawn last, over the scene, so a wall
+    /// the player stands against does not cut through his hands; they cast no shadow.
+    std::vector<DrawItem> hands;
     std::vector<PointLight> points;
     std::vector<SpotLight> spots;
     std::vector<DirLight> dirs;
@@ -153,6 +156,7 @@ private:
     void cullView(const FrameScene& s, RenderStats& stats);
     void drawOpaque(const FrameScene& s, RenderStats& stats);
     void drawBlended(const FrameScene& s, RenderStats& stats);
+    void drawHands(const FrameScene& s, RenderStats& stats);
     void resolve(bool offscreen);
     const LitProgram& shadedProgram(const FrameScene& s) const;
     void setFrameUniforms(const LitProgram& p, const FrameScene& s);

@@ -20,7 +20,7 @@ const SurfaceLook& surfaceLook(Surface s) {
         {Vec3(0.3f, 0.3f, 0.28f), 1, 0.6f, 0.7f},          // Tiles: grout
         {Vec3(0.4f, 0.38f, 0.35f), 1, 1.0f, 0.9f},         // Brick: mortar
         {Vec3(0.65f, 0.66f, 0.7f), 0, 1.0f, 0.08f},        // Metal: streaks
-        {Vec3(0.26f, 0.12f, 0.05f), 1, 1.5f, 0.55f},       // RustedMetal: rust
+        {Vec3(0.24f, 0.13f, 0.08f), 1, 1.5f, 0.5f},        // RustedMetal: rust
         {Vec3(0.34f, 0.31f, 0.14f), 1, 2.0f, 0.4f},        // Grass: dry patches
         {Vec3(0.36f, 0.33f, 0.29f), 1, 2.0f, 0.5f},        // Dirt: pebbles
         {Vec3(0.7f, 0.68f, 0.66f), 0, 0.2f, 0.45f},        // Fabric: the weave's shade
@@ -141,7 +141,7 @@ Texel pattern(Surface s, float u, float v) {
         break;
     }
     case Surface::RustedMetal: {
-        const float rust = smooth(-0.05f, 0.3f, fbm(u, v, 4, 5, 61));
+        const float rust = 0.85f * smooth(0.0f, 0.4f, fbm(u, v, 8, 4, 61));
         const float flake = fbm(u, v, 64, 2, 62);
         t.tone = clamp01(rust * (0.8f + 0.3f * flake));
         t.height = 0.4f + 0.3f * rust + 0.25f * rust * flake;
