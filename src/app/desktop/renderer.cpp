@@ -65,8 +65,6 @@ uniform vec3 uDirDir[2];
 uniform vec3 uDirColor[2];
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform vec2 uViewport;
-uniform float uVignette;
 // the surface: its layer of the baked patterns, its second colour (w 1: as it is, 0: times the
 // colour), 1 / the metres of one repeat and the relief, the object's axes in the world
 uniform sampler2DArray uSurfaces;
@@ -278,9 +276,6 @@ void main() {
     float fd = uFogDensity * dist;
     float fog = exp(-fd * fd);
     color = mix(uFogColor, color, clamp(fog, 0.0, 1.0));
-    vec2 uv2 = gl_FragCoord.xy / uViewport;
-    float r = length((uv2 - 0.5) * vec2(uViewport.x / uViewport.y, 1.0)) * 1.2;
-    color *= 1.0 - uVignette * smoothstep(0.35, 1.0, r);
     // a little dither keeps the dark gradients from banding (a gradient noise: no sin() per pixel)
     color += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     fragColor = vec4(color, uColor.a);
@@ -304,17 +299,12 @@ uniform vec3 uEye;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uFogColor;
-uniform vec2 uViewport;
-uniform float uVignette;
 void main() {
     vec4 p = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(p.xyz / p.w - uEye);
     float up = dir.y;
     vec3 color = up > 0.0 ? mix(uHorizon, uZenith, clamp(up * 1.6, 0.0, 1.0))
                           : mix(uHorizon, uFogColor, clamp(-up * 4.0, 0.0, 1.0));
-    vec2 uv = gl_FragCoord.xy / uViewport;
-    float r = length((uv - 0.5) * vec2(uViewport.x / uViewport.y, 1.0)) * 1.2;
-    color *= 1.0 - uVignette * smoothstep(0.35, 1.0, r);
     color += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
     fragColor = vec4(color, 1.0);
 }
@@ -335,6 +325,96 @@ const char* kLineFS = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
+)";
+
+// ---- post effects: full-screen passes over the resolved picture ----
+const char* kPostVS = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// the bright parts, a quarter of the size: four taps of the picture each
+const char* kBrightFS = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+void main() {
+    vec3 c = texture(uScene, vUv + uTexel * vec2(-1.0, -1.0)).rgb + texture(uScene, vUv + uTexel * vec2(1.0, -1.0)).rgb +
+             texture(uScene, vUv + uTexel * vec2(-1.0, 1.0)).rgb + texture(uScene, vUv + uTexel * vec2(1.0, 1.0)).rgb;
+    c *= 0.25;
+    float l = max(c.r, max(c.g, c.b));
+    fragColor = vec4(c * smoothstep(0.45, 0.9, l), 1.0);
+}
+)";
+
+// one direction of a 9-tap gaussian
+const char* kBlurFS = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uImage;
+uniform vec2 uStep;
+void main() {
+    vec3 c = texture(uImage, vUv).rgb * 0.2270;
+    c += (texture(uImage, vUv + uStep * 1.3846).rgb + texture(uImage, vUv - uStep * 1.3846).rgb) * 0.3162;
+    c += (texture(uImage, vUv + uStep * 3.2308).rgb + texture(uImage, vUv - uStep * 3.2308).rgb) * 0.0703;
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// The picture onto the window with the effects that are on, each built in only when it is
+// (MOTION_BLUR, FRINGE, BLOOM, VIGNETTE, GRAIN).
+const char* kCompositeFS = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uScene;
+uniform sampler2D uBloom;
+uniform mat4 uReproject;  // this frame's clip space to the last frame's, for points far away
+uniform vec2 uAspect;
+uniform float uVignette;
+uniform float uSeed;
+vec3 scene(vec2 uv) {
+#ifdef FRINGE
+    // a faint chromatic fringe towards the edges
+    vec2 off = (uv - 0.5) * 0.004;
+    return vec3(texture(uScene, uv + off).r, texture(uScene, uv).g, texture(uScene, uv - off).b);
+#else
+    return texture(uScene, uv).rgb;
+#endif
+}
+void main() {
+    vec2 uv = vUv;
+#ifdef MOTION_BLUR
+    // where this pixel's direction was on the screen a frame ago: the view's turn smears it
+    vec4 was = uReproject * vec4(uv * 2.0 - 1.0, 1.0, 1.0);
+    vec2 vel = (uv - (was.xy / max(was.w, 1e-4) * 0.5 + 0.5)) * 0.5;
+    float len = length(vel);
+    vel *= min(len, 0.035) / max(len, 1e-5);
+    vec3 color = vec3(0.0);
+    for (int k = 0; k < 6; ++k) color += scene(uv - vel * ((float(k) + 0.5) / 6.0 - 0.5));
+    color /= 6.0;
+#else
+    vec3 color = scene(uv);
+#endif
+#ifdef BLOOM
+    color += texture(uBloom, uv).rgb * 0.9;
+#endif
+#ifdef VIGNETTE
+    float r = length((uv - 0.5) * uAspect) * 1.2;
+    color *= 1.0 - uVignette * smoothstep(0.35, 1.0, r);
+#endif
+#ifdef GRAIN
+    // film grain: a fresh noise every frame, stronger in the darks
+    vec2 g = gl_FragCoord.xy + vec2(uSeed * 37.0, uSeed * 91.0);
+    float n = fract(52.9829189 * fract(dot(g, vec2(0.06711056, 0.00583715)))) - 0.5;
+    color += n * 0.05 * (1.0 - 0.6 * clamp(dot(color, vec3(0.333)), 0.0, 1.0));
+#endif
+    fragColor = vec4(color, 1.0);
+}
 )";
 
 // Shadow maps store the distance to the light over its range as their depth.
@@ -497,8 +577,14 @@ SceneRenderer::~SceneRenderer() {
         if (p) glDeleteProgram(p);
     for (unsigned t : shadowCube_)
         if (t) glDeleteTextures(1, &t);
-    for (unsigned t : {spotMap_, surfaceTex_})
+    for (unsigned t : {spotMap_, surfaceTex_, resolveTex_, bloomTex_[0], bloomTex_[1]})
         if (t) glDeleteTextures(1, &t);
+    for (unsigned f : {resolveFbo_, bloomFbo_[0], bloomFbo_[1]})
+        if (f) glDeleteFramebuffers(1, &f);
+    for (unsigned p : {brightProgram_, blurProgram_})
+        if (p) glDeleteProgram(p);
+    for (auto& [k, p] : composite_)
+        if (p) glDeleteProgram(p);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
 }
 
@@ -570,8 +656,6 @@ bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
     eye = loc(id, "uEye");
     fogColor = loc(id, "uFogColor");
     fogDensity = loc(id, "uFogDensity");
-    viewport = loc(id, "uViewport");
-    vignette = loc(id, "uVignette");
     model = loc(id, "uModel");
     normalMat = loc(id, "uNormalMat");
     color = loc(id, "uColor");
@@ -623,6 +707,14 @@ bool SceneRenderer::init(std::string* error) {
     if (!lineProgram_) return false;
     shadowProgram_ = link(kShadowVS, kShadowFS, error);
     if (!shadowProgram_) return false;
+    brightProgram_ = link(kPostVS, kBrightFS, error);
+    if (!brightProgram_) return false;
+    blurProgram_ = link(kPostVS, kBlurFS, error);
+    if (!blurProgram_) return false;
+    if (!compositeProgram(0)) {
+        if (error) *error = "the post-effects program does not build";
+        return false;
+    }
     buildMeshes();
     buildSurfaces();
     glGenVertexArrays(1, &emptyVao_);
@@ -672,7 +764,6 @@ Mat4 SceneRenderer::projection(float fovDegrees, float aspect, float nearClip, f
 }
 
 void SceneRenderer::ensureTarget(int width, int height, int samples) {
-    if (samples <= 0) return;
     if (fbo_ && fboW_ == width && fboH_ == height && fboSamples_ == samples) return;
     if (!fbo_) {
         glGenFramebuffers(1, &fbo_);
@@ -681,7 +772,7 @@ void SceneRenderer::ensureTarget(int width, int height, int samples) {
     }
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    const int n = std::min(samples, static_cast<int>(maxSamples));
+    const int n = std::clamp(samples, 0, static_cast<int>(maxSamples));  // 0: one sample
     glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
@@ -703,8 +794,6 @@ void SceneRenderer::drawSky(const FrameScene& s, int width, int height) {
     glUniform3fv(loc(skyProgram_, "uZenith"), 1, glm::value_ptr(s.skyZenith));
     glUniform3fv(loc(skyProgram_, "uHorizon"), 1, glm::value_ptr(s.skyHorizon));
     glUniform3fv(loc(skyProgram_, "uFogColor"), 1, glm::value_ptr(s.fogColor));
-    glUniform2f(loc(skyProgram_, "uViewport"), static_cast<float>(width), static_cast<float>(height));
-    glUniform1f(loc(skyProgram_, "uVignette"), s.vignette);
     // at the far plane, after the opaque draws: only the pixels nothing covers are shaded
     glDepthMask(GL_FALSE);
     glEnable(GL_DEPTH_TEST);
@@ -917,8 +1006,6 @@ void SceneRenderer::setFrameUniforms(const LitProgram& p, const FrameScene& s) {
     glUniform3fv(p.eye, 1, glm::value_ptr(s.eye));
     glUniform3fv(p.fogColor, 1, glm::value_ptr(s.fogColor));
     glUniform1f(p.fogDensity, s.fogDensity);
-    glUniform2f(p.viewport, static_cast<float>(f.width), static_cast<float>(f.height));
-    glUniform1f(p.vignette, s.vignette);
     glUniform1i(p.surfaces, 2 + kShadowCubes);
     for (int k = 0; k < kShadowCubes; ++k) glUniform1i(p.shadowCube[k], 1 + k);
     glUniform1i(p.spotMap, 1 + kShadowCubes);
@@ -1079,6 +1166,121 @@ void SceneRenderer::resolve(bool offscreen) {
     glDisable(GL_DEPTH_TEST);
 }
 
+// ---- 8 (with post effects): the picture resolved into a texture, passed over to the window ----
+bool SceneRenderer::postOn(const FrameScene& s) const {
+    return s.vignette > 0 || s.bloom || s.motionBlur || s.grain || s.fringe;
+}
+
+namespace {
+enum PostBits { kMotionBlur = 1, kFringe = 2, kBloom = 4, kVignette = 8, kGrain = 16 };
+
+unsigned colourTexture(int w, int h) {
+    unsigned t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+}  // namespace
+
+unsigned SceneRenderer::compositeProgram(int effects) {
+    auto it = composite_.find(effects);
+    if (it != composite_.end()) return it->second;
+    std::string header = "#version 330 core\n";
+    if (effects & kMotionBlur) header += "#define MOTION_BLUR 1\n";
+    if (effects & kFringe) header += "#define FRINGE 1\n";
+    if (effects & kBloom) header += "#define BLOOM 1\n";
+    if (effects & kVignette) header += "#define VIGNETTE 1\n";
+    if (effects & kGrain) header += "#define GRAIN 1\n";
+    std::string error;
+    const unsigned p = link(kPostVS, kCompositeFS, &error, header.c_str());
+    composite_[effects] = p;  // 0 when it failed: the picture is then blitted as it is
+    return p;
+}
+
+void SceneRenderer::ensurePostTargets(int width, int height) {
+    if (resolveFbo_ && postW_ == width && postH_ == height) return;
+    for (unsigned t : {resolveTex_, bloomTex_[0], bloomTex_[1]})
+        if (t) glDeleteTextures(1, &t);
+    if (!resolveFbo_) {
+        glGenFramebuffers(1, &resolveFbo_);
+        glGenFramebuffers(2, bloomFbo_);
+    }
+    postW_ = width, postH_ = height;
+    bloomW_ = std::max(1, width / 4), bloomH_ = std::max(1, height / 4);
+    resolveTex_ = colourTexture(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTex_, 0);
+    for (int k = 0; k < 2; ++k) {
+        bloomTex_[k] = colourTexture(bloomW_, bloomH_);
+        glBindFramebuffer(GL_FRAMEBUFFER, bloomFbo_[k]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, bloomTex_[k], 0);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::postProcess(const FrameScene& s) {
+    const int w = frame_.width, h = frame_.height;
+    ensurePostTargets(w, h);
+    // resolve the samples into the picture's texture
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(emptyVao_);
+    glActiveTexture(GL_TEXTURE0);
+    if (s.bloom) {  // the bright parts at a quarter size, blurred one way and the other
+        glViewport(0, 0, bloomW_, bloomH_);
+        glBindFramebuffer(GL_FRAMEBUFFER, bloomFbo_[0]);
+        glUseProgram(brightProgram_);
+        glBindTexture(GL_TEXTURE_2D, resolveTex_);
+        glUniform1i(loc(brightProgram_, "uScene"), 0);
+        glUniform2f(loc(brightProgram_, "uTexel"), 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glUseProgram(blurProgram_);
+        glUniform1i(loc(blurProgram_, "uImage"), 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            glBindFramebuffer(GL_FRAMEBUFFER, bloomFbo_[1 - pass]);
+            glBindTexture(GL_TEXTURE_2D, bloomTex_[pass]);
+            const float sx = pass == 0 ? 1.0f / static_cast<float>(bloomW_) : 0.0f;
+            const float sy = pass == 0 ? 0.0f : 1.0f / static_cast<float>(bloomH_);
+            glUniform2f(loc(blurProgram_, "uStep"), sx, sy);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+    }
+    const int effects = (s.motionBlur && hasPrev_ ? kMotionBlur : 0) | (s.fringe ? kFringe : 0) |
+                        (s.bloom ? kBloom : 0) | (s.vignette > 0 ? kVignette : 0) | (s.grain ? kGrain : 0);
+    const unsigned prog = compositeProgram(effects);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    if (!prog) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    glUseProgram(prog);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, bloomTex_[0]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, resolveTex_);
+    glUniform1i(loc(prog, "uScene"), 0);
+    glUniform1i(loc(prog, "uBloom"), 1);
+    const Mat4 reproject = prevViewProj_ * glm::inverse(viewProj_);
+    glUniformMatrix4fv(loc(prog, "uReproject"), 1, GL_FALSE, glm::value_ptr(reproject));
+    glUniform2f(loc(prog, "uAspect"), static_cast<float>(w) / static_cast<float>(h), 1.0f);
+    glUniform1f(loc(prog, "uVignette"), s.vignette);
+    glUniform1f(loc(prog, "uSeed"), static_cast<float>(frameNo_ % 97u));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+}
+
 RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     RenderStats stats;
     frame_.width = width = std::max(width, 1);
@@ -1089,8 +1291,9 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     chooseLights(s);
     renderShadowMaps(s, stats);
 
-    ensureTarget(width, height, s.samples);
-    const bool offscreen = s.samples > 0 && fbo_;
+    const bool post = postOn(s);
+    if (s.samples > 0 || post) ensureTarget(width, height, std::max(s.samples, 0));
+    const bool offscreen = (s.samples > 0 || post) && fbo_;
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? fbo_ : 0);
     glViewport(0, 0, width, height);
     glClearColor(s.fogColor.r, s.fogColor.g, s.fogColor.b, 1);
@@ -1112,7 +1315,11 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     drawHands(s, stats);
     drawDebug(s);
     glBindVertexArray(0);
-    resolve(offscreen);
+    if (post && offscreen) postProcess(s);
+    else resolve(offscreen);
+    prevViewProj_ = viewProj_;
+    hasPrev_ = true;
+    ++frameNo_;
     return stats;
 }
 

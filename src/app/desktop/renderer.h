@@ -6,6 +6,7 @@
 #include "platform/math.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,12 @@ struct FrameScene {
     Vec3 skyHorizon{0.05f, 0.06f, 0.12f};
     Vec3 fogColor{0.03f, 0.035f, 0.06f};
     float fogDensity = 0.05f;
+    // post effects, each a pass (or part of one) only while it is on
     float vignette = 0;       ///< 0 none, 1 strong
+    bool bloom = false;       ///< the bright parts glow
+    bool motionBlur = false;  ///< the picture smeared along the view's turn since the last frame
+    bool grain = false;       ///< film grain
+    bool fringe = false;      ///< a faint chromatic fringe towards the edges
     float emissionBoost = 1;  ///< bloom stand-in
     int samples = 0;          ///< anti-aliasing samples (0, 2, 4, 8)
     int textureLimit = 0;     ///< the surfaces' patterns at 1/2^limit of their size (the quality's)
@@ -158,6 +164,10 @@ private:
     void drawBlended(const FrameScene& s, RenderStats& stats);
     void drawHands(const FrameScene& s, RenderStats& stats);
     void resolve(bool offscreen);
+    bool postOn(const FrameScene& s) const;
+    void postProcess(const FrameScene& s);
+    void ensurePostTargets(int width, int height);
+    unsigned compositeProgram(int effects);
     const LitProgram& shadedProgram(const FrameScene& s) const;
     void setFrameUniforms(const LitProgram& p, const FrameScene& s);
     void drawItem(const LitProgram& p, const Prepared& pr, const FrameScene& s, RenderStats& stats);
@@ -177,8 +187,15 @@ private:
     unsigned emptyVao_ = 0, lineVao_ = 0, lineVbo_ = 0;
     unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
     int fboW_ = 0, fboH_ = 0, fboSamples_ = -1;
-    Mat4 viewProj_{1.0f};
+    Mat4 viewProj_{1.0f}, prevViewProj_{1.0f};
+    bool hasPrev_ = false;
     Frame frame_;
+    // post effects: the picture resolved into a texture, the bloom at a quarter of its size
+    unsigned resolveFbo_ = 0, resolveTex_ = 0, bloomFbo_[2] = {0, 0}, bloomTex_[2] = {0, 0};
+    int postW_ = 0, postH_ = 0, bloomW_ = 1, bloomH_ = 1;
+    unsigned brightProgram_ = 0, blurProgram_ = 0;
+    std::map<int, unsigned> composite_;  ///< by the effects built in
+    unsigned frameNo_ = 0;
 };
 
 }  // namespace nl::desktop

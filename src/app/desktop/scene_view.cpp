@@ -142,12 +142,17 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
     out.ambient = Vec3(ambient, ambient, ambient * 1.2f);
     out.vignette = 0;
     out.emissionBoost = 1;
+    out.bloom = out.motionBlur = out.grain = out.fringe = false;
     PostProcessing* post = nullptr;
     if (Camera* cam = Camera::main(world)) post = cam->object().getComponent<PostProcessing>();
     if (!post) post = world.findObjectOfType<PostProcessing>();
     if (post) {
         if (post->effectActive("vignette")) out.vignette = 0.45f;
-        if (post->effectActive("bloom")) out.emissionBoost = 1.6f;
+        if (post->effectActive("bloom")) out.emissionBoost = 1.6f, out.bloom = true;
+        if (post->effectActive("motionBlur")) out.motionBlur = true;
+        // the genre's film: grain and a faint fringe at the highest level, while the camera's
+        // post-processing is on
+        if (post->isActiveAndEnabled() && q.shadowCascades >= 4) out.grain = out.fringe = true;
         if (post->effectActive("antiAliasing")) out.samples = std::max(out.samples, 2);
         if (post->effectActive("ambientOcclusion")) out.ambient *= 0.8f;
     }
