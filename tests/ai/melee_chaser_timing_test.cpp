@@ -95,6 +95,7 @@ TEST(MeleeChaserTiming, HalfASecondAfterAStrikeBeforeTheChase) {
         arena::playerAhead(w, "C", 5);
         const double wait = arena::until(w, [&] { return stateOf(w, "C") == run; });
         EXPECT_NEAR(wait, 0.5, 2 * kFrame);
+        EXPECT_EQ(chaserOf(w, cls).navmesh->speed, 2.0f);  // the chase runs at 2
     }
 }
 

@@ -142,6 +142,47 @@ TEST(SoldierFrame, CalmPatrolAfterThePlayersDeath) {
     EXPECT_FALSE(w.logged("condition 2"));
 }
 
+// A new soldier stands the level's Timeleft before it heads for walking point 0; every later
+// pause at a point lasts 5 s.
+TEST(SoldierFrame, FirstPauseIsTheLevelsTimeleftAndEveryLaterOneFiveSeconds) {
+    TestWorld w;
+    w.load(scene(R"(, {"name": "W0", "position": [0.4, 0, 0]}, {"name": "W1", "position": [-0.4, 0, 0]})" +
+                 place("soldier", "S", "[0, 0, 0]", R"("ShootingAI.Timeleft": 2, "ShootingAI.WalkPoints": ["W0", "W1"])")));
+    w.obj("Player").transform().setPosition({40, 0, 40});
+    auto& s = w.get<ShootingAI>("S");
+    std::vector<double> heads;
+    int last = 0;
+    const double t0 = w->time();
+    while (w->time() - t0 < 12.5) {
+        w.step();
+        if (s.WalkDestinationPoints == last) continue;
+        last = s.WalkDestinationPoints;
+        heads.push_back(w->time() - t0);
+        EXPECT_EQ(s.navmesh->speed, 1.5f);
+        EXPECT_FLOAT_EQ(s.Timeleft, 5);
+    }
+    ASSERT_EQ(heads.size(), 3u);
+    EXPECT_NEAR(heads[0], 2, 2 * kFrame);
+    EXPECT_NEAR(heads[1], 7, 2 * kFrame);
+    EXPECT_NEAR(heads[2], 12, 2 * kFrame);
+}
+
+// After a strike the soldier turns toward a player who stepped out of reach for one second
+// before it runs at him (at 3.5).
+TEST(SoldierFrame, OneSecondAfterAStrikeBeforeTheChase) {
+    TestWorld w;
+    w.load(scene(place("soldier", "S", "[0, 0, 0]", R"("ShootingAI.Timeleft": 100)"), false));
+    w.obj("Player").transform().setPosition({0, 0, 1.5f});
+    w.step(3);
+    auto& s = w.get<ShootingAI>("S");
+    ASSERT_EQ(stateOf(w, "S"), "Attack");
+    EXPECT_FLOAT_EQ(s.AttackTime, 1);
+    arena::playerAhead(w, "S", 6);
+    const double wait = arena::until(w, [&] { return stateOf(w, "S") == "RifleRun"; }, 3);
+    EXPECT_NEAR(wait, 1, 2 * kFrame);
+    EXPECT_EQ(s.navmesh->speed, 3.5f);
+}
+
 // Die hides and disables the HUD marker at once, fires OnDeath OnDeathInvokeTime later and
 // disables the behaviour 2 s after death.
 TEST(SoldierFrame, DeathHidesTheMarkerAndFiresOnDeathOnTime) {
