@@ -58,14 +58,18 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# drawmean BINARY SOURCE_DIR QUALITY: one run's mean drawing time in ms
+# drawmean BINARY SOURCE_DIR QUALITY: one run's mean drawing time in ms. The quality level is
+# chosen as each build's own content chooses its default one (a copy of its content with
+# quality.json's "default" set), and stored as the menu's preset would store it.
 drawmean() {
-    local bin="$1" src="$2" quality="$3" data="$work/data"
-    rm -rf "$data"
+    local bin="$1" src="$2" quality="$3" data="$work/data" content="$work/content"
+    rm -rf "$data" "$content"
     mkdir -p "$data"
+    cp -r "$src/content" "$content"
+    sed -i "s/\"default\": [0-9]*/\"default\": $((quality - 1))/" "$content/quality.json"
     printf '{\n  "QualitySettings": {"int": %d}\n}\n' "$quality" > "$data/settings.json"
     (cd "$src" && xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --scene 1 --windowed 1280x720 --stats --no-sound \
-        --data-dir "$data" --screenshot "$work/shot.png" --frames "$FRAMES" \
+        --content "$content" --data-dir "$data" --screenshot "$work/shot.png" --frames "$FRAMES" \
         --input content/scenarios/house-escape.txt 2>&1) |
         sed -n 's/.*frames at [0-9x]*:.* draw mean \([0-9.]*\) ms.*/\1/p' | tail -1
 }

@@ -214,7 +214,10 @@ private:
         };
         world_ = std::make_unique<World>(wo);
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
-        if (o_.quality > 0) world_->settings().setInt("QualitySettings", o_.quality);  // --quality
+        if (o_.quality > 0) {  // --quality: as the menu's preset does, the level and the stored choice
+            world_->service<Rendering>().setQualityLevel(o_.quality - 1);
+            world_->settings().setInt("QualitySettings", o_.quality);
+        }
         if (result_ == PlayResult::Done) loadFirstScene();
         if (result_ != PlayResult::Done) return false;
 

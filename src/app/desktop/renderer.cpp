@@ -93,6 +93,7 @@ uniform samplerCubeShadow uShadowCube2;
 uniform samplerCubeShadow uShadowCube3;
 uniform int uSpotShadow;
 uniform sampler2DShadow uSpotMap;
+uniform sampler2DShadow uSpotBeamMap;  // the same map, unfiltered: the beam looks it up six times
 uniform mat4 uSpotViewProj;
 uniform vec2 uSpotTexel;  // x: 1 / the map's size, y: the tangent of half the cone
 uniform float uBeam;
@@ -162,7 +163,7 @@ float beamShadow(vec3 q, vec3 light, float range) {
     vec4 c = uSpotViewProj * vec4(q, 1.0);
     vec3 p = c.xyz / c.w * 0.5 + 0.5;
     if (c.w <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
-    return texture(uSpotMap, vec3(p.xy, length(q - light) / range - 0.002));
+    return texture(uSpotBeamMap, vec3(p.xy, length(q - light) / range - 0.002));
 }
 
 #endif
@@ -197,6 +198,9 @@ void main() {
     vec3 V = normalize(uEye - vWorld);
     if (dot(N, V) < 0.0) N = -N;  // planes and open shapes light from both sides
     vec3 Ng = N;  // the shape's own normal, for the shadow lookups
+#ifdef PLAIN
+    vec3 base = uColor.rgb;  // the lowest level: the colours alone, no pattern to fetch
+#else
     // the surface's pattern, projected on the object's face by its main axis
     vec3 an = abs(vLocalN);
     float wx = step(max(an.y, an.z), an.x);
@@ -208,6 +212,7 @@ void main() {
     vec3 base = mix(uColor.rgb, second, sf.r) * (sf.g * 2.0);
     vec2 slope = (sf.ba - 0.5) * (2.0 * uSurfaceScale.y);
     N = normalize(N - slope.x * (uAxes * vec3(wy + wz, 0.0, wx)) - slope.y * (uAxes * vec3(0.0, wx + wz, wy)));
+#endif
     vec3 light = uAmbient;
     vec3 specular = vec3(0.0);
     for (int i = 0; i < uPointCount; ++i) {
@@ -573,7 +578,7 @@ SceneRenderer::~SceneRenderer() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
     if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-    for (unsigned p : {lit_.id, dissolve_.id, shadowLit_.id, shadowLitHigh_.id, skyProgram_, lineProgram_, shadowProgram_})
+    for (unsigned p : {lit_.id, plain_.id, dissolve_.id, shadowLit_.id, shadowLitHigh_.id, skyProgram_, lineProgram_, shadowProgram_})
         if (p) glDeleteProgram(p);
     for (unsigned t : shadowCube_)
         if (t) glDeleteTextures(1, &t);
@@ -586,6 +591,7 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [k, p] : composite_)
         if (p) glDeleteProgram(p);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (beamSampler_) glDeleteSamplers(1, &beamSampler_);
 }
 
 namespace {
@@ -604,6 +610,13 @@ void comparingDepth(GLenum target) {
 void SceneRenderer::ensureShadowTargets() {
     if (shadowFbo_) return;
     glGenFramebuffers(1, &shadowFbo_);
+    glGenSamplers(1, &beamSampler_);
+    glSamplerParameteri(beamSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(beamSampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(beamSampler_, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glSamplerParameteri(beamSampler_, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glSamplerParameteri(beamSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(beamSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     for (unsigned& cube : shadowCube_) {
         glGenTextures(1, &cube);
         glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
@@ -641,7 +654,8 @@ void SceneRenderer::buildSurfaces() {
     glBindTexture(GL_TEXTURE_2D_ARRAY, surfaceTex_);
     glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, size, size, layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, all.data());
     glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    // minified (most of what is drawn) one texel of the nearest mipmap; magnified, filtered
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -681,6 +695,7 @@ bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
     shadowLampColor = loc(id, "uShadowLampColor");
     spotShadow = loc(id, "uSpotShadow");
     spotMap = loc(id, "uSpotMap");
+    spotBeamMap = loc(id, "uSpotBeamMap");
     spotViewProj = loc(id, "uSpotViewProj");
     spotTexel = loc(id, "uSpotTexel");
     beam = loc(id, "uBeam");
@@ -690,6 +705,8 @@ bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
 
 bool SceneRenderer::init(std::string* error) {
     if (!lit_.build("#version 330 core\n", error)) return false;
+    // the lowest level draws as fast as before the surfaces: colours only
+    if (!plain_.build("#version 330 core\n#define PLAIN 1\n", error)) return false;
     if (!dissolve_.build("#version 330 core\n#define DISSOLVE 1\n", error)) return false;
     // with the shadow maps and the beam: llvmpipe pays for every branch, so only when they are
     // on; two lamps' maps and edges softened a little (Medium), four and softer (High)
@@ -955,6 +972,9 @@ void SceneRenderer::renderShadowMaps(const FrameScene& s, RenderStats& stats) {
     }
     glActiveTexture(GL_TEXTURE1 + kShadowCubes);
     glBindTexture(GL_TEXTURE_2D, spotMap_);
+    glActiveTexture(GL_TEXTURE3 + kShadowCubes);  // the beam's: through a sampler that does not filter
+    glBindTexture(GL_TEXTURE_2D, spotMap_);
+    glBindSampler(3 + kShadowCubes, beamSampler_);
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -994,7 +1014,7 @@ void SceneRenderer::cullView(const FrameScene& s, RenderStats& stats) {
 }
 
 const SceneRenderer::LitProgram& SceneRenderer::shadedProgram(const FrameScene& s) const {
-    if (s.shadowLights <= 0) return lit_;
+    if (s.shadowLights <= 0) return s.textureLimit >= 2 ? plain_ : lit_;
     return s.shadowLights > 2 ? shadowLitHigh_ : shadowLit_;
 }
 
@@ -1009,6 +1029,7 @@ void SceneRenderer::setFrameUniforms(const LitProgram& p, const FrameScene& s) {
     glUniform1i(p.surfaces, 2 + kShadowCubes);
     for (int k = 0; k < kShadowCubes; ++k) glUniform1i(p.shadowCube[k], 1 + k);
     glUniform1i(p.spotMap, 1 + kShadowCubes);
+    glUniform1i(p.spotBeamMap, 3 + kShadowCubes);
     glUniform1i(p.spotShadow, f.spotShadowed ? 1 : 0);
     glUniformMatrix4fv(p.spotViewProj, 1, GL_FALSE, glm::value_ptr(f.spotViewProj));
     if (f.spots > 0) {

@@ -68,7 +68,7 @@ struct FrameScene {
     bool fringe = false;      ///< a faint chromatic fringe towards the edges
     float emissionBoost = 1;  ///< bloom stand-in
     int samples = 0;          ///< anti-aliasing samples (0, 2, 4, 8)
-    int textureLimit = 0;     ///< the surfaces' patterns at 1/2^limit of their size (the quality's)
+    int textureLimit = 0;     ///< the surfaces' patterns at 1/2^limit of their size (the quality's); 2 or more: none
     /// Lights with a shadow map: the nearest spot (the flashlight) and the nearest lamps up to
     /// this many in all; 0 none (the quality level's shadow setting). Up to 2 their edges are
     /// softened a little, above it more.
@@ -126,7 +126,7 @@ private:
         int spotCount = -1, spotPos = -1, spotDir = -1, spotColor = -1;
         int dirCount = -1, dirDir = -1, dirColor = -1;
         int shadowCube[4] = {-1, -1, -1, -1}, shadowLampPos = -1, shadowLampColor = -1;
-        int spotShadow = -1, spotMap = -1, spotViewProj = -1, spotTexel = -1, beam = -1;
+        int spotShadow = -1, spotMap = -1, spotBeamMap = -1, spotViewProj = -1, spotTexel = -1, beam = -1;
         bool build(const char* header, std::string* error);
     };
     /// A renderer in view: its world box and its distance from the eye (0 inside the box).
@@ -175,10 +175,10 @@ private:
     void shadowPass(const FrameScene& s, const Mat4& viewProj, const Vec3& light, float range, RenderStats& stats);
     void ensureShadowTargets();
 
-    LitProgram lit_, dissolve_, shadowLit_, shadowLitHigh_;
+    LitProgram lit_, plain_, dissolve_, shadowLit_, shadowLitHigh_;
     // shadow maps: four lamps' cube maps and one spot's, each the distance to the light over its
     // range as a depth compared in the lookup
-    unsigned shadowProgram_ = 0, shadowFbo_ = 0;
+    unsigned shadowProgram_ = 0, shadowFbo_ = 0, beamSampler_ = 0;
     unsigned shadowCube_[kShadowCubes] = {0, 0, 0, 0}, spotMap_ = 0;
     unsigned surfaceTex_ = 0;
     int surfaceLimit_ = -1;
