@@ -177,6 +177,7 @@ private:
         bool SecondKey = false, PoliceGun = false, ThirdKey = false, c4 = false;
     } set_;                         ///< story objects the level set, read at the first frame
     std::vector<RefBase> removed_;  ///< objects this manager took (gone at the end of the frame)
+    std::vector<RefBase> examined_; ///< items whose examine story step has run
 
     bool taken(const Ref<SceneObject>& o, bool wasSet) const;
     /// Takes an object out of the level: switched off at once, destroyed at the end of the frame.
@@ -226,6 +227,10 @@ private:
     void examineStep();
     void takeStep();
     void endExamining();
+    /// An examined item's sparkle goes out (`required`: an unset sparkle is a fault).
+    void sparkOff(const std::string& name, bool required);
+    /// The story step of a first look at an item (its marker off, its objective shown).
+    void examinedStory(SceneObject& o);
     void revealSound();
     void pickupSound();
     void takeKey(const std::string& name);

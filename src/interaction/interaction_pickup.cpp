@@ -6,6 +6,9 @@
 #include "platform/markers.h"
 #include "platform/ui.h"
 #include "player/player_health.h"
+#include "player/touch_input.h"
+
+#include <algorithm>
 
 namespace nl {
 
@@ -84,12 +87,7 @@ void InteractionManager::examineStep() {
     playMyAudio();
     SceneObject* o = aimedObject();
     if (!o) return;
-    const std::string name = o->name;
-    if (name == "FirstAIDKit") FAKspark.need("FAKspark").setActive(false);
-    else if (name == "WaterBottle") BatterySpark.need("BatterySpark").setActive(false);
-    else if (name == "Lighter") LighterSpark.need("LighterSpark").setActive(false);
-    else if (name == "Tyre") TyreSpark.need("TyreSpark").setActive(false);
-    else if (name == "Jack") JackSpark.need("JackSpark").setActive(false);
+    sparkOff(o->name, true);
 
     ClassFlags& f = flags(world());
     if (f.ExaminingObject) {
@@ -100,13 +98,7 @@ void InteractionManager::examineStep() {
         return;
     }
     o->sendMessage("Examine");
-    if (name == "MainDoorkey") {
-        showMarker(MainDoorKey, false);
-        ShowObjective(4);
-    } else if (name == "Flashlight") {
-        showMarker(Torch, false);
-        ShowObjective(1);
-    }
+    examinedStory(*o);
     InventoryItem* item = o->getComponent<InventoryItem>();
     if (item && !item->known) world().startRoutine(*item, item->RevealExamined(RevealWait));
     if (auto* bob = playerPart<HeadBob>()) {
@@ -128,6 +120,29 @@ void InteractionManager::examineStep() {
     screen.setCursorLocked(false);
     setMovement(false);
     if (auto* turn = playerPart<ExamineRotation>()) turn->begin(o->transform());
+}
+
+void InteractionManager::sparkOff(const std::string& name, bool required) {
+    auto off = [&](const Ref<SceneObject>& spark, const char* field) {
+        if (required) spark.need(field).setActive(false);
+        else setActive(spark, false);
+    };
+    if (name == "FirstAIDKit") off(FAKspark, "FAKspark");
+    else if (name == "WaterBottle") off(BatterySpark, "BatterySpark");
+    else if (name == "Lighter") off(LighterSpark, "LighterSpark");
+    else if (name == "Tyre") off(TyreSpark, "TyreSpark");
+    else if (name == "Jack") off(JackSpark, "JackSpark");
+}
+
+void InteractionManager::examinedStory(SceneObject& o) {
+    examined_.push_back(RefBase(&o));
+    if (o.name == "MainDoorkey") {
+        showMarker(MainDoorKey, false);
+        ShowObjective(4);
+    } else if (o.name == "Flashlight") {
+        showMarker(Torch, false);
+        ShowObjective(1);
+    }
 }
 
 void InteractionManager::endExamining() {
@@ -160,6 +175,13 @@ void InteractionManager::takeStep() {
         showText("CAN'T TAKE THIS OBJECT");
         return;
     }
+    if (auto* button = o->getComponent<TouchButton>(); button && !button->OnButtonPress.empty()) {
+        // The level gives this item its own pick-up (a tap on it, with its screen and its
+        // objective): a take press picks it up the same way.
+        if (flags(world()).ExaminingObject) endExamining();
+        button->OnButtonPress.invoke(world());
+        return;
+    }
     setGameplayButtons(true);
     nl::Inventory& inventory = Inventory.need("Inventory");
     if (inventory.freeSlotCount() < 1) {
@@ -169,6 +191,12 @@ void InteractionManager::takeStep() {
         return;
     }
     const std::string name = o->name;
+    // Taken without being examined first: the examine's story step comes now, so that the
+    // story reaches the same place either way.
+    if (std::find(examined_.begin(), examined_.end(), RefBase(o)) == examined_.end()) {
+        sparkOff(name, false);  // a sparkle the level left unset does not stop the take
+        examinedStory(*o);
+    }
     auto add = [&] { nl::require<InventoryItem>(*o).addTo(inventory); };
     const AimFlags a = aim_;
     // Every case takes the object out of the level with the pick-up sound; the item's data
