@@ -36,6 +36,7 @@ namespace nl {
 
 class gamecontroller;
 class PlayerHealth;
+struct StoryObject;
 
 class InteractionManager : public Behaviour {
     NL_BINDING(InteractionManager)
@@ -233,7 +234,7 @@ private:
     void examinedStory(SceneObject& o);
     void revealSound();
     void pickupSound();
-    void takeKey(const std::string& name);
+    void takeKey(const StoryObject& key);
     bool inventoryFull(const char* message);
     void takeButtonItem(const char* fullText, const char* gotText, bool reveal);
     SceneObject* aimedObject() const;

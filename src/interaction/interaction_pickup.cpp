@@ -1,5 +1,6 @@
 // InteractionManager: creation steps, examining, taking and the named pick-up operations.
 #include "interaction/interaction_manager.h"
+#include "interaction/story_objects.h"
 
 #include "levelflow/gamecontroller.h"
 #include "platform/animation.h"
@@ -123,26 +124,20 @@ void InteractionManager::examineStep() {
 }
 
 void InteractionManager::sparkOff(const std::string& name, bool required) {
-    auto off = [&](const Ref<SceneObject>& spark, const char* field) {
-        if (required) spark.need(field).setActive(false);
-        else setActive(spark, false);
-    };
-    if (name == "FirstAIDKit") off(FAKspark, "FAKspark");
-    else if (name == "WaterBottle") off(BatterySpark, "BatterySpark");
-    else if (name == "Lighter") off(LighterSpark, "LighterSpark");
-    else if (name == "Tyre") off(TyreSpark, "TyreSpark");
-    else if (name == "Jack") off(JackSpark, "JackSpark");
+    const StoryObject* row = storyObject(name);
+    if (!row || row->kind != StoryObject::Kind::Item || !row->spark) return;
+    const Ref<SceneObject>& spark = this->*(row->spark);
+    if (required) spark.need(row->sparkField).setActive(false);
+    else setActive(spark, false);
 }
 
 void InteractionManager::examinedStory(SceneObject& o) {
     examined_.push_back(RefBase(&o));
-    if (o.name == "MainDoorkey") {
-        showMarker(MainDoorKey, false);
-        ShowObjective(4);
-    } else if (o.name == "Flashlight") {
-        showMarker(Torch, false);
-        ShowObjective(1);
-    }
+    // An item with a marker shows its prompt when first looked at.
+    const StoryObject* row = storyObject(o.name);
+    if (!row || !row->marker) return;
+    showMarker(this->*(row->marker), false);
+    ShowObjective(row->prompt);
 }
 
 void InteractionManager::endExamining() {
@@ -197,6 +192,7 @@ void InteractionManager::takeStep() {
         sparkOff(name, false);  // a sparkle the level left unset does not stop the take
         examinedStory(*o);
     }
+    const StoryObject* row = storyObject(name);
     auto add = [&] { nl::require<InventoryItem>(*o).addTo(inventory); };
     const AimFlags a = aim_;
     // Every case takes the object out of the level with the pick-up sound; the item's data
@@ -213,34 +209,25 @@ void InteractionManager::takeStep() {
         pickupSound();
         // The flashlight's message comes first for every "TheLighter" item, the jack's too.
         if (auto* torch = playerPart<Flashlight>()) torch->object().sendMessage("HasFlashlight");
-        showText("YOU GOT<color=yellow> FLASHLIGHT</color>");
+        showText(std::string(storyObject(StoryId::LighterTag).text));
         examinationLightOff();
         world().log("PickJAck");
         Glow.need("Glow").setActive(true);
         revealSound();
-        if (name == "Jack") {
-            HasJack = true;
-            showText("YOU GOT<color=green> JACK</color>");
+        if (row && (row->id == StoryId::Jack || row->id == StoryId::Tyre || row->id == StoryId::WaterBottle)) {
+            (row->id == StoryId::Jack ? HasJack : row->id == StoryId::Tyre ? HasTyre : HasWaterBottle) = true;
+            showText(std::string(row->text));
             Glow->setActive(false);
             revealSound();
-        } else if (name == "Tyre") {
-            HasTyre = true;
-            showText("YOU GOT<color=green> TYRE</color>");
-            Glow->setActive(false);
-            revealSound();
-        } else if (name == "WaterBottle") {
-            HasWaterBottle = true;
-            showText("YOU GOT<color=green> WATER BOTTLE </color>");
-            Glow->setActive(false);
-            revealSound();
-            ShowObjective(21);
+            if (row->id == StoryId::WaterBottle) ShowObjective(row->prompt);
         }
     } else if (a.OnTagFlashlightBattery) {
         removeFromLevel(*o);  // the battery is not added to the inventory
         pickupSound();
-        showText("YOU GOT<color=yellow> FLASHLIGHT BATTERY</color>");
+        const StoryObject& battery = storyObject(StoryId::BatteryTag);
+        showText(std::string(battery.text));
         examinationLightOff();
-        objective.at(11).need("objective").setActive(false);
+        objective.at(static_cast<size_t>(battery.prompt)).need("objective").setActive(false);
         revealSound();
     } else if (a.OnTagFood) {
         add();
@@ -248,18 +235,16 @@ void InteractionManager::takeStep() {
         pickupSound();
         showText("ITEM PICKED");
         examinationLightOff();
-        if (name == "FirstAIDKit") {
-            showText("YOU GOT<color=yellow> FIRST AID KIT</color>");
-            ShowObjective(6);
-        } else if (name == "First AID Kit (1)" || name == " First AID Kit (2)") {
-            showText("YOU GOT<color=yellow> FIRST AID KIT</color>");
+        if (row && (row->id == StoryId::FirstAIDKit || row->id == StoryId::SpareFirstAIDKit)) {
+            showText(std::string(row->text));
+            if (row->prompt >= 0) ShowObjective(row->prompt);
         }
     } else if (a.OnTagKey) {
         add();
         removeFromLevel(*o);
         pickupSound();
         examinationLightOff();
-        takeKey(name);
+        if (row) takeKey(*row);
     } else if (a.OnTagTelecamera) {
         add();
         removeFromLevel(*o);
@@ -272,56 +257,65 @@ void InteractionManager::takeStep() {
         pickupSound();
         SwitchGunButton.need("SwitchGunButton").setActive(true);
         SwitchGlow.need("SwitchGlow").setActive(true);
-        showText("YOU GOT<color=red> COLT.357</color>");
+        const StoryObject& weapon = storyObject(StoryId::WeaponTag);
+        showText(std::string(weapon.text));
         examinationLightOff();
         weaponManager.need("weaponManager").GiveGun(gun);
         world().log("got ammo");
         Telephontrigger.need("Telephontrigger").setActive(true);
         phone.need("phone").setActive(true);
-        ShowObjective(11);
+        ShowObjective(weapon.prompt);
     }
     endExamining();
 }
 
-void InteractionManager::takeKey(const std::string& name) {
-    if (name == "Lighter") {
-        showText("YOU GOT<color=green> LIGHTER</color>");
+void InteractionManager::takeKey(const StoryObject& key) {
+    const std::string got(key.text);
+    switch (key.id) {
+    case StoryId::Lighter:
+        showText(got);
         InventoryButton.need("InventoryButton").setActive(true);
         revealSound();
-        ShowObjective(19);
-    } else if (name == "MainDoorkey") {
+        ShowObjective(key.prompt);
+        break;
+    case StoryId::MainDoorKey:
         world().log("got MainDoorKey");
         HasMainKey = true;
-        showText("YOU GOT<color=green> MAINDOOR KEY</color>");
+        showText(got);
         InventoryButton.need("InventoryButton").setActive(true);
         revealSound();
-    } else if (name == "upperRoomKey") {
-        showText("YOU GOT<color=green> UPPER BEDROOM KEY</color>");
+        break;
+    case StoryId::UpperRoomKey:
+        showText(got);
         hasUpperRoomKey = true;
         revealSound();
-        if (UpperRoomKey) {
+        if (key.gate(*this)) {
             gamecontroller.need("gamecontroller").LevelClear();
-            ShowObjective(13);
+            ShowObjective(key.prompt);
         }
-    } else if (name == "GarageKey") {
+        break;
+    case StoryId::GarageKey:
         revealSound();
-        showText("YOU GOT<color=green> GARAGE KEY</color>");
-        if (GarageKey) {
+        showText(got);
+        if (key.gate(*this)) {
             gamecontroller.need("gamecontroller").LevelClear();
-            ShowObjective(14);
+            ShowObjective(key.prompt);
         }
-    } else if (name == "BackDoorKey") {
-        showText("YOU GOT<color=green> BACKDOOR KEY</color>");
+        break;
+    case StoryId::BackDoorKey:
+        showText(got);
         revealSound();
         nl::require<LegacyAnimation>(Hood.need("Hood")).play("HoodAnimation");
         nl::require<LegacyAnimation>(LDoor.need("LDoor")).play("leftdoorAnimation");
         nl::require<LegacyAnimation>(RDoor.need("RDoor")).play("rightdoorAnimation");
-        if (BackDoorKey) {
+        if (key.gate(*this)) {
             gamecontroller.need("gamecontroller").LevelClear();
             MorningTrigger.need("MorningTrigger").setActive(true);
-            ShowObjective(17);
+            ShowObjective(key.prompt);
             LeavingGarage.need("LeavingGarage").play();
         }
+        break;
+    default: break;
     }
 }
 
@@ -345,9 +339,9 @@ void InteractionManager::takeButtonItem(const char* fullText, const char* gotTex
     examinationLightOff();
     if (gotText) showText(gotText);
     if (reveal) revealSound();
-    if (name == "2nd Key") showText("YOU GOT<color=green> 2ND WING KEY</color>");
-    else if (name == "3rd Key") showText("YOU GOT<color=green> CELL 003 KEY</color>");
-    else if (name == "FirstCellKey") showText("YOU GOT<color=green> CELL 002 KEY</color>");
+    if (const StoryObject* row = storyObject(name);
+        row && (row->id == StoryId::SecondWingKey || row->id == StoryId::Cell003Key || row->id == StoryId::Cell002Key))
+        showText(std::string(row->text));
     // The button's pick-up screen holds the game until its close button calls timee().
     setGameplayButtons(false);
     world().setTimeScale(0);
@@ -379,7 +373,7 @@ void InteractionManager::Gun() {
     SwitchGunButton.need("SwitchGunButton").setActive(true);
     removeFromLevel(raycasted_obj.need("raycasted_obj"));
     pickupSound();
-    showText("YOU GOT<color=red> COLT.357</color>");
+    showText(std::string(storyObject(StoryId::WeaponTag).text));
     examinationLightOff();
     slots.need("slots").object().setActive(true);
     weaponManager.need("weaponManager").GiveGun(gun);
@@ -391,7 +385,7 @@ void InteractionManager::FlashLight() {
     removeFromLevel(raycasted_obj.need("raycasted_obj"));
     pickupSound();
     if (auto* torch = playerPart<Flashlight>()) torch->object().sendMessage("HasFlashlight");
-    showText("YOU GOT<color=yellow> FLASHLIGHT</color>");
+    showText(std::string(storyObject(StoryId::LighterTag).text));
     examinationLightOff();
     setGameplayButtons(false);
     world().setTimeScale(0);
