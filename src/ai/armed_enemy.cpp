@@ -14,28 +14,28 @@ NL_REGISTER_ABSTRACT(ArmedEnemy, Behaviour)
 
 void ArmedEnemy::bind(Binder<ArmedEnemy>& b) {
     using A = ArmedEnemy;
-    b.field("threat", &A::threat).unit("unused");
-    b.field("dead", &A::dead).unit("runtime: set by Die").runtime();
-    b.field("player", &A::player).unit("runtime: the object tagged Player").runtime();
-    b.field("navmesh", &A::navmesh).unit("runtime: own agent").runtime();
-    b.field("getshot", &A::getshot).unit("runtime").runtime();
+    b.field("threat", &A::threat).unused();
+    b.field("dead", &A::dead).runtime();
+    b.field("player", &A::player).runtime();
+    b.field("navmesh", &A::navmesh).runtime();
+    b.field("getshot", &A::getshot).runtime();
     b.field("WalkPoints", &A::WalkPoints).unit("route, in order");
-    b.field("playerTransform", &A::playerTransform).unit("runtime").runtime();
-    b.field("WalkDestinationPoints", &A::WalkDestinationPoints).unit("runtime: next point index").runtime();
-    b.field("startwalk", &A::startwalk).unit("runtime").runtime();
-    b.field("RunOnShot", &A::RunOnShot).unit("runtime: hit mode").runtime();
-    b.field("num", &A::num).unit("unused");
-    b.field("anim", &A::anim).unit("runtime: own animation controller").runtime();
+    b.field("playerTransform", &A::playerTransform).runtime();
+    b.field("WalkDestinationPoints", &A::WalkDestinationPoints).runtime();
+    b.field("startwalk", &A::startwalk).runtime();
+    b.field("RunOnShot", &A::RunOnShot).runtime();
+    b.field("num", &A::num).unused();
+    b.field("anim", &A::anim).runtime();
     b.assetField("shootingSound", &A::shootingSound, "clip");
     b.assetField("reloadSound", &A::reloadSound, "clip");
-    b.field("aud", &A::aud).unit("runtime: own audio source").runtime();
-    b.field("bulletCount", &A::bulletCount).unit("runtime: shots left").runtime();
+    b.field("aud", &A::aud).runtime();
+    b.field("bulletCount", &A::bulletCount).runtime();
     b.field("OnDeath", &A::OnDeath);
     b.field("OnDeathInvokeTime", &A::OnDeathInvokeTime).unit("s of game time").range(0, 3600);
-    b.field("state", &A::state).unit("runtime: 0 to 3, unread").runtime();
-    b.field("checkOnce", &A::checkOnce).unit("runtime").runtime();
-    b.field("detected", &A::detected).unit("runtime: has seen the player").runtime();
-    b.field("canShoot", &A::canShoot).unit("runtime: clear line to the player").runtime();
+    b.field("state", &A::state).runtime();
+    b.field("checkOnce", &A::checkOnce).runtime();
+    b.field("detected", &A::detected).runtime();
+    b.field("canShoot", &A::canShoot).runtime();
 
     b.method("Die", &A::Die);
     b.method("Dead", &A::Dead);
@@ -137,7 +137,7 @@ void SightedEnemy::bind(Binder<SightedEnemy>& b) {
     b.field("rayCastPoint", &S::rayCastPoint).require().unit("the eye");
     b.field("AttackTime", &S::AttackTime).unit("s of game time");
     b.field("Health", &S::Health).unit("hit points");
-    b.field("gunShotHearDistance", &S::gunShotHearDistance).unit("world units; unused");
+    b.field("gunShotHearDistance", &S::gunShotHearDistance).unit("world units").unused();
     b.field("shootingDistance", &S::shootingDistance).unit("world units").range(0, 1e6f);
     b.field("Timeleft", &S::Timeleft).unit("s of game time");
     b.field("rotationSpeed", &S::rotationSpeed).unit("slerp factor per second").range(0, 1000);
@@ -145,8 +145,8 @@ void SightedEnemy::bind(Binder<SightedEnemy>& b) {
     b.field("bulletSpawnPoint", static_cast<Ref<SceneObject> S::*>(&S::bulletSpawnPoint)).unit("muzzle");
     b.field("bullet", static_cast<Ref<SceneObject> S::*>(&S::bullet)).unit("bullet template");
     b.field("maxBulletCount", static_cast<int S::*>(&S::maxBulletCount)).unit("magazine size").range(0, 100000);
-    b.field("shape", &S::shape).unit("runtime: the volume box").runtime();
-    b.field("layerMask", &S::layerMask).unit("unused");
+    b.field("shape", &S::shape).runtime();
+    b.field("layerMask", &S::layerMask).unused();
     b.field("p", &S::p).unit("world units, world axes");
     b.field("p2", &S::p2).unit("world units, world axes");
     b.field("radius", &S::radius).unit("world units").range(0, 100);

@@ -15,7 +15,7 @@ void CompanionAI::bind(Binder<CompanionAI>& b) {
     b.field("player", &C::player).unit("the object tagged Player, found on the first frame").runtime();
     b.field("navmesh", &C::navmesh).unit("own NavMeshAgent, taken on the first frame").runtime();
     b.field("playerTransform", &C::playerTransform).unit("the transform of player").runtime();
-    b.field("Timeleft", &C::Timeleft).unit("s; unused");
+    b.field("Timeleft", &C::Timeleft).unit("s").unused();
     b.field("rotationSpeed", &C::rotationSpeed).unit("slerp factor per second").range(0, 1000);
     b.field("anim", &C::anim).unit("own Animator, taken on the first frame").runtime();
     b.method("navmeshTrue", &C::navmeshTrue);

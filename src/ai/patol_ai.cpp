@@ -6,7 +6,7 @@ namespace nl {
 NL_REGISTER(PatolAI, ArmedEnemy)
 
 void PatolAI::bind(Binder<PatolAI>& b) {
-    b.enumField("currentState", &PatolAI::currentState, {"NormalAi", "shootOnly"}).unit("unused");
+    b.enumField("currentState", &PatolAI::currentState, {"NormalAi", "shootOnly"}).unused();
 }
 
 // No blow, no bullets, and a Die without hit boxes or marker (see ArmedVariant).

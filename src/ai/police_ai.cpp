@@ -12,7 +12,7 @@ void PoliceAI::bind(Binder<PoliceAI>& b) {
     b.enumField("currentState", &P::currentState, {"NormalAi", "shootOnly"});
     b.field("AttackDistance", &P::AttackDistance).unit("world units").range(0, 1e6f);
     b.assetField("GetDown", &P::GetDown, "clip");
-    b.field("clipOnce", &P::clipOnce).unit("runtime: GetDown not played yet").runtime();
+    b.field("clipOnce", &P::clipOnce).runtime();
     b.field("AlwaysDetected", &P::AlwaysDetected);
     b.method("Damage", &P::Damage);
 }

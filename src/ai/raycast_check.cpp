@@ -9,7 +9,7 @@ NL_REGISTER(raycastCheck, Behaviour)
 
 void raycastCheck::bind(Binder<raycastCheck>& b) {
     using R = raycastCheck;
-    b.field("count", &R::count).unit("unused");
+    b.field("count", &R::count).unused();
     b.field("layerMask", &R::layerMask).unit("bit set of layers (1 << layer); 0 hits nothing, -1 every layer");
     b.field("shape", &R::shape).unit("volume box, never made").runtime();
     b.field("shouldCast", &R::shouldCast).unit("armed from the first frame").runtime();

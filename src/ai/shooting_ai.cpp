@@ -16,7 +16,7 @@ void ShootingAI::bind(Binder<ShootingAI>& b) {
     b.field("WalkParent0", &S::WalkParent0).unit("children: route 0");
     b.field("WalkParent1", &S::WalkParent1).unit("children: route 1");
     b.field("TimeCounter", &S::TimeCounter).unit("s of game time");
-    b.field("EnemyFootSteps", &S::EnemyFootSteps).unit("unused");
+    b.field("EnemyFootSteps", &S::EnemyFootSteps).unused();
     b.method("Damage", &S::Damage);
     // After the level controller (kExecutionOrder, lower), whose first frame makes the draw
     // that the soldier's first frame reads.
