@@ -1,5 +1,6 @@
 // The armed enemies' shared operations; see armed_enemy.h.
 #include "ai/armed_enemy.h"
+#include "ai/waypoints.h"
 
 #include "platform/markers.h"
 #include "platform/rendering.h"
@@ -123,9 +124,7 @@ void ArmedEnemy::gunfiredfalse() {}
 
 void ArmedEnemy::GoToNextWalkingPoint() {
     if (WalkPoints.empty()) return;
-    const size_t i = static_cast<size_t>(WalkDestinationPoints) % WalkPoints.size();
-    navmesh.need("navmesh").setDestination(WalkPoints[i].need("WalkPoints").transform().position());
-    WalkDestinationPoints = static_cast<int>((i + 1) % WalkPoints.size());
+    goToNextWaypoint(navmesh.need("navmesh"), WalkPoints, WalkDestinationPoints, "WalkPoints");
 }
 
 // ---------------------------------------------------------------- SightedEnemy

@@ -1,5 +1,6 @@
 // The melee chasers: binding, creation, the per-frame step, hits and death. See melee_chaser.h.
 #include "ai/melee_chaser.h"
+#include "ai/waypoints.h"
 
 #include "player/player_health.h"
 
@@ -127,9 +128,7 @@ void MeleeChaser::Update() {
 
 void MeleeChaser::GoToNextWalkingPoint() {
     if (WalkPoints.empty()) return;
-    const size_t i = static_cast<size_t>(WalkDestinationPoints) % WalkPoints.size();
-    navmesh.need("navmesh").setDestination(WalkPoints[i].need("WalkPoints").transform().position());
-    WalkDestinationPoints = static_cast<int>((i + 1) % WalkPoints.size());
+    goToNextWaypoint(navmesh.need("navmesh"), WalkPoints, WalkDestinationPoints, "WalkPoints");
 }
 
 void MeleeChaser::chaseStep() {
