@@ -188,10 +188,8 @@ void SightedEnemy::RenderVolume(const Vec3& p1, const Vec3& p2, float radius, co
 }
 
 void SightedEnemy::turnToward(const Vec3& target) {
-    const Vec3 look = target - transform().position();  // keeps its vertical part: the enemy tilts
-    if (glm::length(look) <= 0) return;
-    transform().setRotation(math::slerp(transform().rotation(), math::lookRotation(look),
-                                        static_cast<float>(rotationSpeed) * frameTime()));
+    // the whole direction: the enemy tilts toward a target above or below
+    transform().turnToward(target, static_cast<float>(rotationSpeed) * frameTime());
 }
 
 void SightedEnemy::patrolStep() {

@@ -83,9 +83,8 @@ void CompanionAI::follow(float dt) {
 }
 
 void CompanionAI::facePlayer(float dt) {
-    Transform& t = transform();
-    const Vec3 to = playerTransform.need("playerTransform").transform().position() - t.position();
-    t.setRotation(math::slerp(t.rotation(), math::lookRotation(to), static_cast<float>(rotationSpeed) * dt));
+    transform().turnToward(playerTransform.need("playerTransform").transform().position(),
+                           static_cast<float>(rotationSpeed) * dt);
 }
 
 void CompanionAI::marker(bool shown) {

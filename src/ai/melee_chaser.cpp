@@ -149,10 +149,8 @@ void MeleeChaser::attackStep() {
 }
 
 void MeleeChaser::turnTowardPlayer() {
-    const Vec3 look = playerTransform.need("playerTransform").transform().position() - transform().position();
-    if (glm::length(look) <= 0) return;
-    transform().setRotation(math::slerp(transform().rotation(), math::lookRotation(look),
-                                        static_cast<float>(rotationSpeed) * world().deltaTime()));
+    transform().turnToward(playerTransform.need("playerTransform").transform().position(),
+                           static_cast<float>(rotationSpeed) * world().deltaTime());
 }
 
 void MeleeChaser::Damage(int damage) {

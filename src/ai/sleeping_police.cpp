@@ -62,9 +62,7 @@ void SleepingPoliceAttack::Update() {
 }
 
 void SleepingPoliceAttack::facePlayer(float dt) {
-    Transform& t = transform();
-    const Vec3 to = playerTransform.need("playerTransform").transform().position() - t.position();
-    t.setRotation(math::slerp(t.rotation(), math::lookRotation(to), kTurnRate * dt));
+    transform().turnToward(playerTransform.need("playerTransform").transform().position(), kTurnRate * dt);
 }
 
 void SleepingPoliceAttack::Attack() { attack = true; }

@@ -49,8 +49,7 @@ void WatchTowerPolice::walk(float dt) {
         if (CurrentWP >= count) CurrentWP = 0;
     }
     // The turn is toward the point just chosen, so the last point hands over to point 0 at once.
-    const Vec3 toPoint = WayPoints[CurrentWP].need("WayPoints").transform().position() - t.position();
-    t.setRotation(math::slerp(t.rotation(), math::lookRotation(toPoint), RotSpeed * dt));
+    t.turnToward(WayPoints[CurrentWP].need("WayPoints").transform().position(), RotSpeed * dt);
     t.translate(t.forward() * (Speed * dt));
 }
 
