@@ -20,7 +20,7 @@ void ArmedEnemy::bind(Binder<ArmedEnemy>& b) {
     b.field("player", &A::player).runtime();
     b.field("navmesh", &A::navmesh).runtime();
     b.field("getshot", &A::getshot).runtime();
-    b.field("WalkPoints", &A::WalkPoints).unit("route, in order");
+    b.field("WalkPoints", &A::WalkPoints);
     b.field("playerTransform", &A::playerTransform).runtime();
     b.field("WalkDestinationPoints", &A::WalkDestinationPoints).runtime();
     b.field("startwalk", &A::startwalk).runtime();
@@ -133,17 +133,17 @@ NL_REGISTER_ABSTRACT(SightedEnemy, ArmedEnemy)
 
 void SightedEnemy::bind(Binder<SightedEnemy>& b) {
     using S = SightedEnemy;
-    b.field("rayCastPoint", &S::rayCastPoint).require().unit("the eye");
-    b.field("AttackTime", &S::AttackTime).unit("s of game time");
-    b.field("Health", &S::Health).unit("hit points");
-    b.field("gunShotHearDistance", &S::gunShotHearDistance).unit("world units").unused();
+    b.field("rayCastPoint", &S::rayCastPoint).require();
+    b.field("AttackTime", &S::AttackTime).unit("s of game time").range(0, 3600);
+    b.field("Health", &S::Health).unit("hit points").range(0, 1e6f);
+    b.field("gunShotHearDistance", &S::gunShotHearDistance).unit("world units").range(0, 1e6f).unused();
     b.field("shootingDistance", &S::shootingDistance).unit("world units").range(0, 1e6f);
-    b.field("Timeleft", &S::Timeleft).unit("s of game time");
+    b.field("Timeleft", &S::Timeleft).unit("s of game time").range(0, 3600);
     b.field("rotationSpeed", &S::rotationSpeed).unit("slerp factor per second").range(0, 1000);
-    b.field("colliders", static_cast<std::vector<Ref<SceneObject>> S::*>(&S::colliders)).unit("hit boxes, set inactive at death");
-    b.field("bulletSpawnPoint", static_cast<Ref<SceneObject> S::*>(&S::bulletSpawnPoint)).unit("muzzle");
-    b.field("bullet", static_cast<Ref<SceneObject> S::*>(&S::bullet)).unit("bullet template");
-    b.field("maxBulletCount", static_cast<int S::*>(&S::maxBulletCount)).unit("magazine size").range(0, 100000);
+    b.field("colliders", static_cast<std::vector<Ref<SceneObject>> S::*>(&S::colliders));
+    b.field("bulletSpawnPoint", static_cast<Ref<SceneObject> S::*>(&S::bulletSpawnPoint));
+    b.field("bullet", static_cast<Ref<SceneObject> S::*>(&S::bullet));
+    b.field("maxBulletCount", static_cast<int S::*>(&S::maxBulletCount)).unit("rounds").range(0, 100000);
     b.field("shape", &S::shape).runtime();
     b.field("layerMask", &S::layerMask).unused();
     b.field("p", &S::p).unit("world units, world axes");

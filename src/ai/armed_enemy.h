@@ -88,10 +88,10 @@ protected:
 
     // Hit boxes, muzzle, bullet template and magazine size: level fields of the soldier and
     // the police (SightedEnemy binds them); the patrol officer keeps them private and unset.
-    std::vector<Ref<SceneObject>> colliders;
-    Ref<SceneObject> bulletSpawnPoint;
-    Ref<SceneObject> bullet;
-    int maxBulletCount = 0;
+    std::vector<Ref<SceneObject>> colliders;  ///< hit boxes, set inactive at death
+    Ref<SceneObject> bulletSpawnPoint;        ///< the muzzle
+    Ref<SceneObject> bullet;                  ///< the bullet template
+    int maxBulletCount = 0;                   ///< rounds in a magazine
 };
 
 class SightedEnemy : public ArmedEnemy {

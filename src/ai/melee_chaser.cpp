@@ -10,26 +10,26 @@ NL_REGISTER_ABSTRACT(MeleeChaser, Behaviour)
 
 void MeleeChaser::bind(Binder<MeleeChaser>& b) {
     using M = MeleeChaser;
-    b.field("UpperRoomKey", &M::UpperRoomKey).unit("optional");
-    b.field("ZombieCorridor", &M::ZombieCorridor).unit("optional; has a CapsuleCollider");
-    b.field("raycastManager", &M::raycastManager).unit("the interaction manager");
-    b.field("killedZombie", &M::killedZombie).unit("cutscene of a key carrier's death");
-    b.field("AttackTime", &M::AttackTime).unit("s of game time");
+    b.field("UpperRoomKey", &M::UpperRoomKey);
+    b.field("ZombieCorridor", &M::ZombieCorridor);
+    b.field("raycastManager", &M::raycastManager);
+    b.field("killedZombie", &M::killedZombie);
+    b.field("AttackTime", &M::AttackTime).unit("s of game time").range(0, 3600);
     b.field("hasKey", &M::hasKey);
-    b.field("CurrentHealth", &M::CurrentHealth).unit("hit points");
+    b.field("CurrentHealth", &M::CurrentHealth).unit("hit points").range(0, 1e6f);
     b.field("player", &M::player).runtime();
     b.field("navmesh", &M::navmesh).runtime();
     b.field("DetectionDistance", &M::DetectionDistance).unit("world units").range(0, 1e6f);
-    b.field("WalkPoints", &M::WalkPoints).unit("waypoints, in order");
+    b.field("WalkPoints", &M::WalkPoints);
     b.field("playerTransform", &M::playerTransform).runtime();
     b.field("WalkDestinationPoints", &M::WalkDestinationPoints).runtime();
     b.field("startwalk", &M::startwalk).runtime();
-    b.field("Timeleft", &M::Timeleft).unit("s of game time");
+    b.field("Timeleft", &M::Timeleft).unit("s of game time").range(0, 3600);
     b.field("rotationSpeed", &M::rotationSpeed).unit("slerp factor per second").range(0, 1000);
     b.field("RunOnShot", &M::RunOnShot).runtime();
     b.field("anim", &M::anim).runtime();
     b.assetField("wolfHowlSound", &M::wolfHowlSound, "clip");
-    b.field("wolfGrowlSound", &M::wolfGrowlSound).unit("clips");
+    b.field("wolfGrowlSound", &M::wolfGrowlSound);
     b.field("aud", &M::aud).runtime();
     b.field("ZombieLivingRoom", &M::ZombieLivingRoom).unused();
     b.field("IsMissionAnimal", &M::IsMissionAnimal).unused();

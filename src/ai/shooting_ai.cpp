@@ -13,9 +13,9 @@ void ShootingAI::bind(Binder<ShootingAI>& b) {
     using S = ShootingAI;
     b.enumField("currentState", &S::currentState, {"NormalAi", "shootOnly", "MoveTowardsPlayer"});
     b.field("ObjectToFollow", &S::ObjectToFollow);
-    b.field("WalkParent0", &S::WalkParent0).unit("children: route 0");
-    b.field("WalkParent1", &S::WalkParent1).unit("children: route 1");
-    b.field("TimeCounter", &S::TimeCounter).unit("s of game time");
+    b.field("WalkParent0", &S::WalkParent0);
+    b.field("WalkParent1", &S::WalkParent1);
+    b.field("TimeCounter", &S::TimeCounter).unit("s of game time").range(0, 3600);
     b.field("EnemyFootSteps", &S::EnemyFootSteps).unused();
     b.method("Damage", &S::Damage);
     // After the level controller (kExecutionOrder, lower), whose first frame makes the draw
