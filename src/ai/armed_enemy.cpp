@@ -75,7 +75,7 @@ void ArmedEnemy::Die() {
     if (auto* box = getComponent<BoxCollider>()) box->setEnabled(false);
     else if (v.dieCapsuleFallback)
         if (auto* capsule = getComponent<CapsuleCollider>()) capsule->setEnabled(false);
-    world().invoke(*this, &ArmedEnemy::detectfalse, 2.0f);
+    world().invoke(*this, &ArmedEnemy::detectfalse, armed::kForgetAfterDeath);
     if (!v.dieHitBoxesAndMarker) return;
     for (auto& c : colliders) c.need("colliders").setActive(false);
     if (auto* marker = getComponent<HudIndicator>()) {
@@ -194,20 +194,20 @@ void SightedEnemy::turnToward(const Vec3& target) {
 
 void SightedEnemy::patrolStep() {
     NavMeshAgent& agent = navmesh.need("navmesh");
-    if (agent.remainingDistance() < 1) {
+    if (agent.remainingDistance() < armed::kPointArrive) {
         play("RifleIdle");
         agent.speed = 0;
         Timeleft -= frameTime();
         if (Timeleft <= 0) {
-            agent.speed = 1.5f;
+            agent.speed = armed::kWalkSpeed;
             checkOnce = true;
-            Timeleft = 5;  // the constant, not the level's first value
-            agent.speed = 1.5f;
+            Timeleft = armed::kPointPause;  // the constant, not the level's first value
+            agent.speed = armed::kWalkSpeed;
             if (WalkPoints.size() >= variant().minRouteToHead) GoToNextWalkingPoint();
         }
     } else {
         play("RifleWalk");
-        agent.speed = 1.5f;
+        agent.speed = armed::kWalkSpeed;
     }
 }
 
@@ -220,14 +220,14 @@ void SightedEnemy::chaseStep() {
     if (variant().detectionLogs) world().log("condition 1");
     NavMeshAgent& agent = navmesh.need("navmesh");
     agent.setDestination(player.need("player").transform().position());
-    agent.speed = 3.5f;
+    agent.speed = armed::kRunSpeed;
     play("RifleRun");
 }
 
 void SightedEnemy::attackStep() {
     if (variant().detectionLogs) world().log("condition 2");
     navmesh.need("navmesh").speed = 0;
-    AttackTime = 1;
+    AttackTime = armed::kAttackPause;
     turnToward(playerTransform.need("playerTransform").transform().position());
     play("Attack");
 }
@@ -251,7 +251,7 @@ bool SightedEnemy::openNormalFrame(float& d) {
 void SightedEnemy::EndAttack() {
     const float damage = variant().endAttackDamage;
     if (damage <= 0) return;
-    if (distanceTo(player, "player") < 2) nl::require<PlayerHealth>(player.need("player")).TakeDamage(damage);
+    if (distanceTo(player, "player") < armed::kBlowReach) nl::require<PlayerHealth>(player.need("player")).TakeDamage(damage);
 }
 
 }  // namespace nl

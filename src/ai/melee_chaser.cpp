@@ -90,9 +90,9 @@ void MeleeChaser::Update() {
     const float d = math::distance(player.need("player").transform().position(), transform().position());
     if (RunOnShot) {
         world().log("shotrun");
-        if (d < 100 && d > v.hitChaseLowEdge) {
+        if (d < chaser::kHitHuntRange && d > v.hitChaseLowEdge) {
             chaseStep();
-        } else if (d < 1.7f) {
+        } else if (d < chaser::kStrikeReach) {
             if (v.hitAttackLog) {
                 world().log("1");
                 world().log(std::to_string(d));
@@ -103,26 +103,26 @@ void MeleeChaser::Update() {
     }
     if (v.normalModeLog) world().log("shloud walk");
     if (startwalk) {
-        if (agent.remainingDistance() < 5) {
+        if (agent.remainingDistance() < chaser::kPointArrive) {
             agent.autoBraking = true;
             anim.need("anim").play(v.idle);
             agent.speed = 0;
             Timeleft -= world().deltaTime();
             if (Timeleft <= 0) {
-                agent.speed = 0.7f;
+                agent.speed = chaser::kWalkSpeed;
                 agent.autoBraking = false;
                 world().log("WAlk" + object().name);
-                Timeleft = 5;  // the constant, not the level's first value
+                Timeleft = chaser::kPointPause;  // the constant, not the level's first value
                 GoToNextWalkingPoint();
             }
         } else {
-            agent.speed = 0.7f;
+            agent.speed = chaser::kWalkSpeed;
             anim.need("anim").play(v.walk);
         }
     }
     startwalk = false;
-    if (d > 1.7f && d < DetectionDistance) chaseStep();
-    else if (d < 1.7f) attackStep();
+    if (d > chaser::kStrikeReach && d < DetectionDistance) chaseStep();
+    else if (d < chaser::kStrikeReach) attackStep();
     else startwalk = true;
 }
 
@@ -136,14 +136,14 @@ void MeleeChaser::chaseStep() {
     if (AttackTime > 0) return;  // keeps its last speed and animation
     NavMeshAgent& agent = navmesh.need("navmesh");
     agent.setDestination(player.need("player").transform().position());
-    agent.speed = 2;
+    agent.speed = chaser::kRunSpeed;
     turnTowardPlayer();
     anim.need("anim").play(variant().run);
 }
 
 void MeleeChaser::attackStep() {
     navmesh.need("navmesh").speed = 0;
-    AttackTime = 0.5f;
+    AttackTime = chaser::kStrikePause;
     turnTowardPlayer();
     anim.need("anim").play(variant().attack);
 }
@@ -160,7 +160,7 @@ void MeleeChaser::Damage(int damage) {
     RunOnShot = true;
     navmesh.need("navmesh").setEnabled(false);
     anim.need("anim").play("GetHit");
-    world().invoke(*this, &MeleeChaser::runOnShotFalse, 5.0f);
+    world().invoke(*this, &MeleeChaser::runOnShotFalse, chaser::kHitModeSeconds);
     if (CurrentHealth > 0) return;  // still until navmeshTrue, then hunting until runOnShotFalse
     Die();
 }
@@ -170,12 +170,12 @@ void MeleeChaser::Die() {
     anim.need("anim").play("Death");  // played after "GetHit" in the same call: it is the one that stays
     firstChildCollider(false);
     if (hasKey) {
-        world().invoke(*this, &MeleeChaser::keyenable, 3.0f);
+        world().invoke(*this, &MeleeChaser::keyenable, chaser::kKeyDelay);
         killedZombie.need("killedZombie").play();
     }
     if (ZombieCorridor) {
         nl::require<CapsuleCollider>(*ZombieCorridor).setEnabled(false);
-        showObjective(14);
+        showObjective(chaser::kCorridorPrompt);
     }
 }
 
@@ -183,12 +183,13 @@ void MeleeChaser::runOnShotFalse() { RunOnShot = false; }
 
 void MeleeChaser::keyenable() {
     if (UpperRoomKey) UpperRoomKey->setActive(true);
-    showObjective(18);
+    showObjective(chaser::kKeyPrompt);
 }
 
 void MeleeChaser::EndAttack() {
     SceneObject& p = player.need("player");
-    if (math::distance(p.transform().position(), transform().position()) < 2) nl::require<PlayerHealth>(p).TakeDamage(1000);
+    if (math::distance(p.transform().position(), transform().position()) < chaser::kBlowReach)
+        nl::require<PlayerHealth>(p).TakeDamage(chaser::kBlowDamage);
 }
 
 void MeleeChaser::navmeshTrue() { navmesh.need("navmesh").setEnabled(true); }
