@@ -33,16 +33,15 @@ const ArmedVariant& ShootingAI::variant() const {
 void ShootingAI::Start() {
     bulletCount = maxBulletCount;
     lookUps();
-    gamecontroller* gc = world().findObjectOfType<gamecontroller>();
-    if (!gc) throw MissingReference("the scene has no gamecontroller (its CheckerValue chooses the route)");
+    const gamecontroller& gc = world().need<gamecontroller>("its CheckerValue chooses the route");
     auto takeRoute = [this](const Ref<SceneObject>& parent, const char* field) {
         SceneObject& o = parent.need(field);
         o.setActive(true);
         WalkPoints.clear();
         for (Transform* c : o.transform().children()) WalkPoints.emplace_back(&c->object());
     };
-    if (gc->CheckerValue == 1) takeRoute(WalkParent0, "WalkParent0");
-    else if (gc->CheckerValue == 2) takeRoute(WalkParent1, "WalkParent1");
+    if (gc.CheckerValue == 1) takeRoute(WalkParent0, "WalkParent0");
+    else if (gc.CheckerValue == 2) takeRoute(WalkParent1, "WalkParent1");
 }
 
 void ShootingAI::Update() {
