@@ -1,4 +1,5 @@
 // InteractionManager: story checks, named interactions and the interactions by aim flag.
+#include "interaction/companion.h"
 #include "interaction/interaction_manager.h"
 #include "interaction/story_objects.h"
 
@@ -12,13 +13,10 @@
 namespace nl {
 
 namespace {
-// The companion of the prison levels is the AI's class; it is reached by its bound name so
+// The companion of the prison levels is the AI's class, reached through its interface so
 // the player's hands do not depend on the enemies.
 void setCompanion(const Ref<SceneObject>& prisoner, bool on) {
-    SceneObject& p = prisoner.need("prisoner");
-    Component* companion = p.getComponent("CompanionAI");
-    if (!companion) throw MissingReference(p.path() + " has no CompanionAI");
-    companion->setEnabled(on);
+    nl::require<Companion>(prisoner.need("prisoner")).setFollowing(on);
 }
 }  // namespace
 
