@@ -1,6 +1,7 @@
 #include "platform/behaviour_tree.h"
 
 #include "platform/animation.h"
+#include "platform/asset_cache.h"
 #include "platform/asset_file.h"
 #include "platform/audio.h"
 #include "platform/navigation.h"
@@ -49,10 +50,21 @@ using Type = jdom::Value::Type;
     return true;
 }();
 
+// content/ai/<name>.json; a missing file is logged too (a runner names its tree on purpose).
+constexpr AssetCache<BehaviourTree>::Kind kTreeFiles{"ai", "error: behaviour tree", true};
+
 struct TreeCache {
-    std::map<std::string, std::unique_ptr<BehaviourTree>> trees;
-    std::set<std::string> failed;
+    AssetCache<BehaviourTree> trees{kTreeFiles};
 };
+
+// A tree file's text into its tree, named as the runner names it.
+auto treeParser(const std::string& name) {
+    return [name](std::string_view text, const std::string& shown) {
+        BehaviourTree t = BehaviourTree::parse(text, shown);
+        t.name = name;
+        return t;
+    };
+}
 
 // " (Patrol takes speed, wait, ...)" or " (HasClue takes none)", for the unknown-parameter message.
 std::string takes(const BtNodeSpec& spec) {
@@ -168,32 +180,11 @@ BehaviourTree BehaviourTree::parse(std::string_view text, const std::string& fil
 }
 
 const BehaviourTree* BehaviourTree::load(World& w, const std::string& name) {
-    TreeCache& cache = w.classState<TreeCache>();
-    if (auto it = cache.trees.find(name); it != cache.trees.end()) return it->second.get();
-    if (cache.failed.count(name)) return nullptr;
-    std::string error;
-    auto t = read(w, name, error);
-    if (!t) {
-        w.log("error: behaviour tree: " + error);
-        cache.failed.insert(name);
-        return nullptr;
-    }
-    const BehaviourTree* raw = t.get();
-    cache.trees[name] = std::move(t);
-    return raw;
+    return w.classState<TreeCache>().trees.get(w, name, treeParser(name));
 }
 
 std::unique_ptr<BehaviourTree> BehaviourTree::read(World& w, const std::string& name, std::string& error) {
-    jdom::Document doc;
-    if (!readAssetDocument(w, "ai", name, doc, error)) return nullptr;
-    try {
-        auto t = std::make_unique<BehaviourTree>(parse(doc.text, doc.file));
-        t->name = name;
-        return t;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
-    }
+    return AssetCache<BehaviourTree>(kTreeFiles).read(w, name, treeParser(name), error);
 }
 
 // ---------------------------------------------------------------- the runner
