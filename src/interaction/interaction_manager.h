@@ -234,6 +234,15 @@ private:
     void examinedStory(SceneObject& o);
     void revealSound();
     void pickupSound();
+    /// An item with its own pick-up button is taken by pressing it; false when it has none.
+    bool takeByOwnButton(SceneObject& o);
+    /// Out of the level with the pick-up sound, into the inventory first when `toInventory`.
+    void pickUp(SceneObject& o, bool toInventory);
+    /// The take of the aimed item by its aim flag (its tag).
+    void takeByTag(SceneObject& o, const StoryObject* row);
+    /// "TheLighter" items: the flashlight, and the car parts and the water bottle after it.
+    void takeTorchTagged(SceneObject& o, const StoryObject* row);
+    void takeWeapon(SceneObject& o);
     void takeKey(const StoryObject& key);
     bool inventoryFull(const char* message);
     void takeButtonItem(const char* fullText, const char* gotText, bool reveal);

@@ -170,69 +170,55 @@ void InteractionManager::takeStep() {
         showText("CAN'T TAKE THIS OBJECT");
         return;
     }
-    if (auto* button = o->getComponent<TouchButton>(); button && !button->OnButtonPress.empty()) {
-        // The level gives this item its own pick-up (a tap on it, with its screen and its
-        // objective): a take press picks it up the same way.
-        if (flags(world()).ExaminingObject) endExamining();
-        button->OnButtonPress.invoke(world());
-        return;
-    }
+    if (takeByOwnButton(*o)) return;
     setGameplayButtons(true);
-    nl::Inventory& inventory = Inventory.need("Inventory");
-    if (inventory.freeSlotCount() < 1) {
-        // The check comes before every item rule: the item stays where it lies.
-        showText("INVENTORY IS FULL");
-        playInventoryFull();
-        return;
-    }
-    const std::string name = o->name;
+    // The check comes before every item rule: the item stays where it lies.
+    if (inventoryFull("INVENTORY IS FULL")) return;
     // Taken without being examined first: the examine's story step comes now, so that the
     // story reaches the same place either way.
     if (std::find(examined_.begin(), examined_.end(), RefBase(o)) == examined_.end()) {
-        sparkOff(name, false);  // a sparkle the level left unset does not stop the take
+        sparkOff(o->name, false);  // a sparkle the level left unset does not stop the take
         examinedStory(*o);
     }
-    const StoryObject* row = storyObject(name);
-    auto add = [&] { nl::require<InventoryItem>(*o).addTo(inventory); };
+    takeByTag(*o, storyObject(o->name));
+    endExamining();
+}
+
+bool InteractionManager::takeByOwnButton(SceneObject& o) {
+    auto* button = o.getComponent<TouchButton>();
+    if (!button || button->OnButtonPress.empty()) return false;
+    // The level gives this item its own pick-up (a tap on it, with its screen and its
+    // objective): a take press picks it up the same way.
+    if (flags(world()).ExaminingObject) endExamining();
+    button->OnButtonPress.invoke(world());
+    return true;
+}
+
+void InteractionManager::pickUp(SceneObject& o, bool toInventory) {
+    // The item's data is read before its object goes.
+    if (toInventory) nl::require<InventoryItem>(o).addTo(Inventory.need("Inventory"));
+    removeFromLevel(o);
+    pickupSound();
+}
+
+void InteractionManager::takeByTag(SceneObject& o, const StoryObject* row) {
+    // Every case takes the object out of the level with the pick-up sound.
     const AimFlags a = aim_;
-    // Every case takes the object out of the level with the pick-up sound; the item's data
-    // is read before its object goes.
     if (a.OnTagAmmo) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
+        pickUp(o, true);
         showText("YOU GOT<color=red> AMMO</color>");
         examinationLightOff();
     } else if (a.OnTagFlashlight) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
-        // The flashlight's message comes first for every "TheLighter" item, the jack's too.
-        if (auto* torch = playerPart<Flashlight>()) torch->object().sendMessage("HasFlashlight");
-        showText(std::string(storyObject(StoryId::LighterTag).text));
-        examinationLightOff();
-        world().log("PickJAck");
-        Glow.need("Glow").setActive(true);
-        revealSound();
-        if (row && (row->id == StoryId::Jack || row->id == StoryId::Tyre || row->id == StoryId::WaterBottle)) {
-            (row->id == StoryId::Jack ? HasJack : row->id == StoryId::Tyre ? HasTyre : HasWaterBottle) = true;
-            showText(std::string(row->text));
-            Glow->setActive(false);
-            revealSound();
-            if (row->id == StoryId::WaterBottle) ShowObjective(row->prompt);
-        }
+        takeTorchTagged(o, row);
     } else if (a.OnTagFlashlightBattery) {
-        removeFromLevel(*o);  // the battery is not added to the inventory
-        pickupSound();
+        pickUp(o, false);  // the battery is not added to the inventory
         const StoryObject& battery = storyObject(StoryId::BatteryTag);
         showText(std::string(battery.text));
         examinationLightOff();
         objective.at(static_cast<size_t>(battery.prompt)).need("objective").setActive(false);
         revealSound();
     } else if (a.OnTagFood) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
+        pickUp(o, true);
         showText("ITEM PICKED");
         examinationLightOff();
         if (row && (row->id == StoryId::FirstAIDKit || row->id == StoryId::SpareFirstAIDKit)) {
@@ -240,33 +226,48 @@ void InteractionManager::takeStep() {
             if (row->prompt >= 0) ShowObjective(row->prompt);
         }
     } else if (a.OnTagKey) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
+        pickUp(o, true);
         examinationLightOff();
         if (row) takeKey(*row);
     } else if (a.OnTagTelecamera) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
+        pickUp(o, true);
         if (auto* camera = playerPart<DigitalCamera>()) camera->SetOwned();
         showText("ITEM PICKED");
         examinationLightOff();
     } else if (a.OnTagWeapon) {
-        removeFromLevel(*o);  // the gun goes to the weapons manager, not the inventory
-        pickupSound();
-        SwitchGunButton.need("SwitchGunButton").setActive(true);
-        SwitchGlow.need("SwitchGlow").setActive(true);
-        const StoryObject& weapon = storyObject(StoryId::WeaponTag);
-        showText(std::string(weapon.text));
-        examinationLightOff();
-        weaponManager.need("weaponManager").GiveGun(gun);
-        world().log("got ammo");
-        Telephontrigger.need("Telephontrigger").setActive(true);
-        phone.need("phone").setActive(true);
-        ShowObjective(weapon.prompt);
+        takeWeapon(o);
     }
-    endExamining();
+}
+
+void InteractionManager::takeTorchTagged(SceneObject& o, const StoryObject* row) {
+    pickUp(o, true);
+    // The flashlight's message comes first for every "TheLighter" item, the jack's too.
+    if (auto* torch = playerPart<Flashlight>()) torch->object().sendMessage("HasFlashlight");
+    showText(std::string(storyObject(StoryId::LighterTag).text));
+    examinationLightOff();
+    world().log("PickJAck");
+    Glow.need("Glow").setActive(true);
+    revealSound();
+    if (!row || (row->id != StoryId::Jack && row->id != StoryId::Tyre && row->id != StoryId::WaterBottle)) return;
+    (row->id == StoryId::Jack ? HasJack : row->id == StoryId::Tyre ? HasTyre : HasWaterBottle) = true;
+    showText(std::string(row->text));
+    Glow->setActive(false);
+    revealSound();
+    if (row->id == StoryId::WaterBottle) ShowObjective(row->prompt);
+}
+
+void InteractionManager::takeWeapon(SceneObject& o) {
+    pickUp(o, false);  // the gun goes to the weapons manager, not the inventory
+    SwitchGunButton.need("SwitchGunButton").setActive(true);
+    SwitchGlow.need("SwitchGlow").setActive(true);
+    const StoryObject& weapon = storyObject(StoryId::WeaponTag);
+    showText(std::string(weapon.text));
+    examinationLightOff();
+    weaponManager.need("weaponManager").GiveGun(gun);
+    world().log("got ammo");
+    Telephontrigger.need("Telephontrigger").setActive(true);
+    phone.need("phone").setActive(true);
+    ShowObjective(weapon.prompt);
 }
 
 void InteractionManager::takeKey(const StoryObject& key) {
