@@ -24,8 +24,12 @@ const std::vector<StoryObject>& storyObjects() {
     static const std::vector<StoryObject> table = [] {
         std::vector<StoryObject> t;
         auto row = [&](S id, K kind, std::string_view name, std::string_view what) -> StoryObject& {
-            t.push_back(StoryObject{id, kind, name, what});
-            return t.back();
+            StoryObject& r = t.emplace_back();
+            r.id = id;
+            r.kind = kind;
+            r.name = name;
+            r.what = what;
+            return r;
         };
         // ---- named interactions: an "Interact" press on the object
         row(S::Trunk, K::Named, "Muscle_2_Trunk", "the object").needs = {NL_NEED(trunk), NL_NEED(trunkSpark)};

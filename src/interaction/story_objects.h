@@ -38,8 +38,8 @@ struct StoryNeed {
 
 struct StoryObject {
     enum class Kind { Named, Item, Door, Drawer, Tag };
-    StoryId id;
-    Kind kind;
+    StoryId id = StoryId::Trunk;
+    Kind kind = Kind::Named;
     std::string_view name;  ///< the object's name, or the tag (Kind::Tag)
     std::string_view what;  ///< how lint names it: "the item \"Lighter\""
     int prompt = -1;        ///< the objective prompt it shows (examined, taken, locked, burnt)
