@@ -79,8 +79,8 @@ NL_REGISTER(BrokenFloorsHandler, Behaviour)
 
 void BrokenFloorsHandler::bind(Binder<BrokenFloorsHandler>& b) {
     using H = BrokenFloorsHandler;
-    b.field("Number1", &H::Number1).unit("floor number, 1 to 8");
-    b.field("Number2", &H::Number2).unit("floor number, 1 to 8");
+    b.field("Number1", &H::Number1).unit("floor number").range(1, 8);
+    b.field("Number2", &H::Number2).unit("floor number").range(1, 8);
     b.field("Myplayer", &H::Myplayer).runtime();
     b.field("Audiosource1", &H::Audiosource1).runtime();
     b.assetField("FloorBrokenSound", &H::FloorBrokenSound, "clip").require();

@@ -208,7 +208,7 @@ TEST(Runner, ALostSaveExitsThree) {
 TEST(Runner, LintListsTheClasses) {
     const Result r = nlRun("lint --classes");
     EXPECT_EQ(r.code, 0) << r.err;
-    for (const char* line : {"\nDoor : ", "\n  speed: a number; m/s", "\n  PlayerPlacer: an integer; player start draw, 0 to 5; runtime state",
+    for (const char* line : {"\nDoor : ", "\n  speed: a number; m/s", "\n  PlayerPlacer: an integer; player start draw; 0 to 5; runtime state",
                              "\n  animationSet: an asset name (animset); required", "\n  TakeDamage(a float)", "\nBehaviourTreeRunner : "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }
