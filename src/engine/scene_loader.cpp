@@ -1,5 +1,7 @@
 #include "engine/scene_loader.h"
 
+#include "engine/value_readers.h"
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,41 +42,6 @@ struct SceneLoader::PendingOverride {
     Ctx ctx;
 };
 
-std::string Problem::text() const {
-    std::string s = file;
-    if (line > 0) s += ":" + std::to_string(line) + ":" + std::to_string(column);
-    s += ": ";
-    if (warning) s += "warning: ";
-    if (!object.empty()) s += object + ": ";
-    if (!component.empty()) s += component + (field.empty() ? "" : "." + field) + ": ";
-    else if (!field.empty()) s += field + ": ";
-    s += message;
-    return s;
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    out.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(out.data(), size)) return false;
-    return true;
-}
-
-std::string resolveContentPath(const std::string& contentDir, const std::string& file) {
-    fs::path p(file);
-    if (p.is_absolute()) return file;
-    fs::path under = fs::path(contentDir) / p;
-    std::error_code ec;
-    if (fs::exists(under, ec)) return under.string();
-    if (fs::exists(p, ec)) return file;
-    return under.string();
-}
-
 namespace {
 // A prefab file a field names ("prefabs/house/body.json"), under content/.
 [[maybe_unused]] const bool kPrefabKind = [] {
@@ -85,56 +52,6 @@ namespace {
     return true;
 }();
 }  // namespace
-
-std::vector<BuildEntry> parseBuildList(std::string_view text, const std::string& file, std::vector<Problem>* problems) {
-    auto fail = [&](uint32_t offset, bool placed, const std::string& why) {
-        Problem p{file, 0, 0, "", "", "scenes", why, false};
-        if (placed) std::tie(p.line, p.column) = jdom::lineColumn(text, offset);
-        if (!problems) throw LoadError(p.text());
-        problems->push_back(std::move(p));
-    };
-    std::vector<BuildEntry> out;
-    Value root;
-    jdom::ParseError pe;
-    if (!jdom::parse(text, root, pe)) {
-        fail(pe.offset, true, pe.message);
-        return out;
-    }
-    const Value* scenes = root.type == Type::Object ? root.get("scenes") : nullptr;
-    if (!scenes || scenes->type != Type::Array) {
-        fail(0, false, "expected {\"scenes\": [...]}, a list of scene files");
-        return out;
-    }
-    for (const Member& m : root.members)
-        if (m.key != "scenes") fail(m.offset, true, "unknown key '" + m.key + "' (the build list has \"scenes\")");
-    for (const Value& v : scenes->items) {
-        BuildEntry e;
-        e.offset = v.offset;
-        if (v.type == Type::Null) {  // no scene at this index
-            out.push_back(std::move(e));
-            continue;
-        }
-        const Value* f = v.type == Type::String ? &v : v.type == Type::Object ? v.get("file") : nullptr;
-        if (!f || f->type != Type::String || !validContentPath(f->s)) {
-            fail(v.offset, true, "a build entry is a scene file under content/ or {\"file\": ..., \"name\": ...}");
-            out.push_back(std::move(e));
-            continue;
-        }
-        e.file = f->s;
-        if (v.type == Type::Object)
-            if (const Value* n = v.get("name"); n && n->type == Type::String) e.name = n->s;
-        if (e.name.empty()) e.name = fs::path(e.file).stem().string();
-        out.push_back(std::move(e));
-    }
-    return out;
-}
-
-std::vector<BuildEntry> readBuildList(const std::string& contentDir) {
-    const std::string file = (fs::path(contentDir) / "build.json").string();
-    std::string text;
-    if (!readFile(file, text)) throw LoadError(file + ": cannot read the build list");
-    return parseBuildList(text, file, nullptr);
-}
 
 SceneLoader::SceneLoader(World& world, LoadMode mode) : world_(world), mode_(mode) {}
 SceneLoader::~SceneLoader() = default;
@@ -180,19 +97,6 @@ void flatten(const Value& v, const std::string& prefix, std::map<std::string, do
     }
 }
 
-// Three numbers a float can hold; `why` says which one is not.
-bool finite3(const Value& v, Vec3& out, std::string* why = nullptr) {
-    if (v.type != Type::Array || v.items.size() != 3) return false;
-    for (int i = 0; i < 3; ++i) {
-        if (!v.items[static_cast<size_t>(i)].isNumber()) return false;
-        std::string w;
-        if (!toFloat(v.items[static_cast<size_t>(i)].number(), out[i], w)) {
-            if (why) *why = w;
-            return false;
-        }
-    }
-    return true;
-}
 }  // namespace
 
 StagedScene SceneLoader::load(std::string_view text, const std::string& file) {
@@ -387,17 +291,17 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
     Vec3 v3;
     if (auto [m, md] = pick("position"); m) {
         std::string why;
-        if (finite3(m->value, v3, &why)) obj->transform().setLocalPosition(v3);
+        if (readVec3(m->value, v3, &why)) obj->transform().setLocalPosition(v3);
         else report(md, m->offset, path, "", "position", why.empty() ? "expected [x, y, z] of finite numbers" : why);
     }
     if (auto [m, md] = pick("rotation"); m) {
         std::string why;
-        if (finite3(m->value, v3, &why)) obj->transform().setLocalRotation(math::euler(v3));
+        if (readVec3(m->value, v3, &why)) obj->transform().setLocalRotation(math::euler(v3));
         else report(md, m->offset, path, "", "rotation", why.empty() ? "expected Euler angles [x, y, z] in degrees, finite" : why);
     }
     if (auto [m, md] = pick("scale"); m) {
         std::string why;
-        if (finite3(m->value, v3, &why)) obj->transform().setLocalScale(v3);
+        if (readVec3(m->value, v3, &why)) obj->transform().setLocalScale(v3);
         else report(md, m->offset, path, "", "scale", why.empty() ? "expected [x, y, z] of finite numbers" : why);
     }
 
@@ -658,62 +562,6 @@ SceneObject* SceneLoader::resolve(const std::string& path, const Ctx& ctx, std::
     return it->second;
 }
 
-static bool readColor(const Value& v, Color& c) {
-    if (v.type == Type::String && (v.s.size() == 7 || v.s.size() == 9) && v.s[0] == '#') {
-        auto hex = [&](size_t i) -> int {
-            int x = 0;
-            for (size_t k = i; k < i + 2; ++k) {
-                char ch = v.s[k];
-                x *= 16;
-                if (ch >= '0' && ch <= '9') x += ch - '0';
-                else if (ch >= 'a' && ch <= 'f') x += ch - 'a' + 10;
-                else if (ch >= 'A' && ch <= 'F') x += ch - 'A' + 10;
-                else return -1;
-            }
-            return x;
-        };
-        int r = hex(1), g = hex(3), b = hex(5), a = v.s.size() == 9 ? hex(7) : 255;
-        if (r < 0 || g < 0 || b < 0 || a < 0) return false;
-        c = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
-        return true;
-    }
-    if (v.type != Type::Array || (v.items.size() != 3 && v.items.size() != 4)) return false;
-    float f[4] = {0, 0, 0, 1};
-    std::string why;
-    for (size_t i = 0; i < v.items.size(); ++i)
-        if (!v.items[i].isNumber() || !toFloat(v.items[i].number(), f[i], why)) return false;
-    c = {f[0], f[1], f[2], f[3]};
-    return true;
-}
-
-static bool readArg(const Value& v, ArgKind k, Arg& out, std::string& why) {
-    switch (k) {
-    case ArgKind::None: return v.type == Type::Null;
-    case ArgKind::Int:
-        if (v.type != Type::Int) return false;
-        return argFromNumber(static_cast<double>(v.i), true, k, out, why);
-    case ArgKind::Float:
-        if (!v.isNumber()) return false;
-        return argFromNumber(v.number(), v.type == Type::Int, k, out, why);
-    case ArgKind::Bool:
-        if (v.type != Type::Bool) return false;
-        out = v.b;
-        return true;
-    case ArgKind::String:
-        if (v.type != Type::String) return false;
-        out = v.s;
-        return true;
-    case ArgKind::Vec3: {
-        Vec3 x;
-        if (!finite3(v, x, &why)) return false;
-        out = x;
-        return true;
-    }
-    case ArgKind::Object: return false;  // handled by the caller (a path)
-    }
-    return false;
-}
-
 bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string& error) {
     if (v.type != Type::Array) {
         error = "expected a list of calls {\"target\", \"component\", \"method\", \"arg\"}";
@@ -855,7 +703,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
     }
     case FieldKind::Vec3: {
         Vec3 x;
-        if (!finite3(v, x, &error)) return error.empty() ? expect() : false;
+        if (!readVec3(v, x, &error)) return error.empty() ? expect() : false;
         *static_cast<Vec3*>(f.addr(&c)) = x;
         return true;
     }

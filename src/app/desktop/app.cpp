@@ -10,6 +10,7 @@
 #include "engine/input_script.h"
 #include "engine/scene_loader.h"
 #include "platform/ads.h"
+#include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/front_end.h"
 #include "platform/physics.h"
@@ -213,6 +214,7 @@ private:
             std::fflush(stdout);  // each line as it comes, also into a file (a fault report's log)
         };
         world_ = std::make_unique<World>(wo);
+        world_->service<Application>().setOpener(&Application::systemOpen);  // a player is here: links open
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
         if (result_ == PlayResult::Done) loadFirstScene();
         if (result_ != PlayResult::Done) return false;
