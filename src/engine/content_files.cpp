@@ -1,5 +1,6 @@
 #include "engine/content_files.h"
 
+#include "engine/value_readers.h"
 #include "platform/asset_file.h"
 
 #include <filesystem>
@@ -12,7 +13,18 @@ using jdom::Member;
 using jdom::Value;
 using Type = jdom::Value::Type;
 
+namespace {
+// A name in a message (an object's path, a class, a field, which may all come from the file):
+// a long one cut as quoteValue() cuts a value.
+std::string shown(const std::string& name) {
+    if (name.size() <= kQuotedMax) return name;
+    const std::string q = quoteValue(name);
+    return q.substr(1, q.find("...'") - 1) + "... (" + std::to_string(name.size()) + " characters)";
+}
+}  // namespace
+
 std::string Problem::text() const {
+    const std::string object = shown(this->object), component = shown(this->component), field = shown(this->field);
     std::string s = file;
     if (line > 0) s += ":" + std::to_string(line) + ":" + std::to_string(column);
     s += ": ";
@@ -67,7 +79,7 @@ std::vector<BuildEntry> parseBuildList(std::string_view text, const std::string&
         return out;
     }
     for (const Member& m : root.members)
-        if (m.key != "scenes") fail(m.offset, true, "unknown key '" + m.key + "' (the build list has \"scenes\")");
+        if (m.key != "scenes") fail(m.offset, true, "unknown key " + quoteValue(m.key) + " (the build list has \"scenes\")");
     for (const Value& v : scenes->items) {
         BuildEntry e;
         e.offset = v.offset;

@@ -75,7 +75,7 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
         c.line = n;
         {
             std::string why;
-            if (!readNumber(w[1], c.at, why) || c.at < 0) fail(quoted(w[1]) + " is not a time in seconds");
+            if (!readNumber(w[1], c.at, why) || c.at < 0) fail(quoteValue(w[1]) + " is not a time in seconds");
         }
         if (c.at < last) fail("commands must be in time order");
         last = c.at;
@@ -84,7 +84,7 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
         const Shape* shape = nullptr;
         for (const Shape& sh : kShapes)
             if (c.verb == sh.verb) shape = &sh;
-        if (!shape) fail("unknown command " + quoted(c.verb));
+        if (!shape) fail("unknown command " + quoteValue(c.verb));
         // `call` and `set` take the rest of the line as their last word (a string with spaces)
         if ((c.verb == "call" || c.verb == "set") && static_cast<int>(c.args.size()) > shape->maxArgs) {
             std::string rest;
@@ -107,12 +107,12 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
         // how long a button, a key or a move is held: no less than nothing
         const int duration = c.verb == "hold" || c.verb == "key" ? 1 : c.verb == "move" ? 2 : -1;
         if (duration >= 0 && duration < argc && c.numbers[static_cast<size_t>(duration)] < 0)
-            fail("'" + c.verb + "' holds for " + quoted(c.args[static_cast<size_t>(duration)]) +
+            fail("'" + c.verb + "' holds for " + quoteValue(c.args[static_cast<size_t>(duration)]) +
                  " seconds: a time held is 0 or more");
         if (c.verb == "press" || c.verb == "hold") {
-            if (!isButtonName(c.args[0])) fail("unknown button " + quoted(c.args[0]));
+            if (!isButtonName(c.args[0])) fail("unknown button " + quoteValue(c.args[0]));
         }
-        if (c.verb == "key" && !isKeyName(c.args[0])) fail("unknown key " + quoted(c.args[0]));
+        if (c.verb == "key" && !isKeyName(c.args[0])) fail("unknown key " + quoteValue(c.args[0]));
         if ((c.verb == "call" || c.verb == "set" || c.verb == "print") && argc >= 2 &&
             c.args[1].find('.') == std::string::npos)
             fail("expected <Class>.<" + std::string(c.verb == "call" ? "method" : "field") + ">");
@@ -136,14 +136,14 @@ void InputScript::readHeaderLine(const std::string& comment, const std::function
     if (w[0] == "seed") {
         uint64_t seed = 0;
         auto r = std::from_chars(v.data(), v.data() + v.size(), seed);
-        if (r.ec != std::errc() || r.ptr != v.data() + v.size()) fail(quoted(v) + " is not a seed (a whole number)");
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size()) fail(quoteValue(v) + " is not a seed (a whole number)");
         header_.seed = seed;
     } else if (w[0] == "scene") {
         // a build index, or a scene file under the content folder: a script never reaches
         // outside it
         const bool index = v.size() <= 9 && v.find_first_not_of("0123456789") == std::string::npos;
         if (!index && !validContentPath(v))
-            fail(quoted(v) + " is not a scene: a build index or a scene file under content/ (no \"..\", not absolute)");
+            fail(quoteValue(v) + " is not a scene: a build index or a scene file under content/ (no \"..\", not absolute)");
         header_.scene = v;
     } else if (w[0] == "dt") {
         double dt = 0;  // kept in double: the replay steps at exactly the recorded frame time
@@ -157,15 +157,15 @@ void InputScript::readHeaderLine(const std::string& comment, const std::function
         if (x == std::string::npos || !argFromText(v.substr(0, x), ArgKind::Int, width, why) ||
             !argFromText(v.substr(x + 1), ArgKind::Int, height, why) || std::get<int>(width) <= 0 ||
             std::get<int>(height) <= 0)
-            fail(quoted(v) + " is not a screen size like 1280x720");
+            fail(quoteValue(v) + " is not a screen size like 1280x720");
         header_.width = std::get<int>(width);
         header_.height = std::get<int>(height);
     } else if (w[0] == "ads") {
-        if (v != "ready" && v != "never") fail("ads are 'ready' or 'never', not " + quoted(v));
+        if (v != "ready" && v != "never") fail("ads are 'ready' or 'never', not " + quoteValue(v));
         header_.ads = v;
     } else if (w[0] == "ad-result") {
         if (v != "finished" && v != "skipped" && v != "failed")
-            fail("an ad result is 'finished', 'skipped' or 'failed', not " + quoted(v));
+            fail("an ad result is 'finished', 'skipped' or 'failed', not " + quoteValue(v));
         header_.adResult = v;
     }
 }
@@ -194,7 +194,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
     auto num = [&](size_t i) { return c.numbers[i]; };
     auto object = [&](const std::string& path) -> SceneObject* {
         SceneObject* o = world.findByPath(path);
-        if (!o) world.log("input: line " + std::to_string(c.line) + ": no object " + quoted(path));
+        if (!o) world.log("input: line " + std::to_string(c.line) + ": no object " + quoteValue(path));
         return o;
     };
     auto member = [&](SceneObject& o, const std::string& what, Component*& comp, std::string& name) {
@@ -265,7 +265,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
                 return;
             }
             if (m->arg != ArgKind::None && std::holds_alternative<std::monostate>(arg)) {
-                world.log("input: line " + std::to_string(c.line) + ": " + quoted(a) + " is not " + argKindName(m->arg));
+                world.log("input: line " + std::to_string(c.line) + ": " + quoteValue(a) + " is not " + argKindName(m->arg));
                 return;
             }
         }

@@ -1,6 +1,7 @@
 #include "engine/scene_loader.h"
 
 #include "engine/value_readers.h"
+#include "platform/asset_file.h"
 
 #include <cmath>
 #include <cstring>
@@ -173,7 +174,7 @@ SceneLoader::Doc* SceneLoader::openDoc(const std::string& file, uint32_t refOffs
     if (auto it = prefabCache_.find(path); it != prefabCache_.end()) return prefabByName_[file] = it->second;
     std::string text;
     if (!readFile(path, text)) {
-        report(from, refOffset, objectPath, "", "prefab", "missing prefab '" + file + "'");
+        report(from, refOffset, objectPath, "", "prefab", "missing prefab " + quoteValue(file));
         return nullptr;
     }
     Doc* d = parseDoc(std::move(text), file);
@@ -218,7 +219,7 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
         }
         if (!validContentPath(prefab->value.s)) {
             report(&doc, prefab->offset, parentPath, "", "prefab",
-                   "'" + prefab->value.s + "' is not a prefab file under content/ (no \"..\", not absolute)");
+                   quoteValue(prefab->value.s) + " is not a prefab file under content/ (no \"..\", not absolute)");
             return nullptr;
         }
         if (prefabDepth_ >= kMaxPrefabDepth) {
@@ -229,7 +230,7 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
         Doc* pd = openDoc(prefab->value.s, prefab->offset, &doc, parentPath);
         if (!pd) return nullptr;
         if (std::find(prefabStack_.begin(), prefabStack_.end(), pd) != prefabStack_.end()) {
-            report(&doc, prefab->offset, parentPath, "", "prefab", "prefab '" + prefab->value.s + "' places itself");
+            report(&doc, prefab->offset, parentPath, "", "prefab", "prefab " + quoteValue(prefab->value.s) + " places itself");
             return nullptr;
         }
         def = &pd->root;
@@ -359,11 +360,11 @@ void SceneLoader::attachComponents(const Member& comps, Doc& doc, const std::str
         }
         const ClassBinding* cls = Registry::instance().find(type->s);
         if (!cls) {
-            report(&doc, cv.member("type")->offset, path, type->s, "", "unknown class '" + type->s + "'");
+            report(&doc, cv.member("type")->offset, path, type->s, "", "unknown class " + quoteValue(type->s));
             continue;
         }
         if (!cls->create) {
-            report(&doc, cv.member("type")->offset, path, type->s, "", "class '" + type->s + "' cannot be placed");
+            report(&doc, cv.member("type")->offset, path, type->s, "", "class " + quoteValue(type->s) + " cannot be placed");
             continue;
         }
         Component* c = obj.attach(cls->create());
@@ -379,14 +380,14 @@ void SceneLoader::addOverride(SceneObject& instance, const Member& e, Doc& doc, 
     if (!e.key.empty() && e.key != ".") {
         Transform* t = instance.transform().find(e.key);
         if (!t) {
-            report(&doc, e.offset, instance.path(), "", "overrides", "the prefab has no object '" + e.key + "'");
+            report(&doc, e.offset, instance.path(), "", "overrides", "the prefab has no object " + quoteValue(e.key));
             return;
         }
         target = &t->object();
     }
     if (e.value.type != Type::Object) {
         report(&doc, e.offset, instance.path(), "", "overrides",
-               "'" + e.key + "': expected {\"Class.field\": value, \"Class.enabled\": bool, \"active\": bool, \"components\": [...]}");
+               quoteValue(e.key) + ": expected {\"Class.field\": value, \"Class.enabled\": bool, \"active\": bool, \"components\": [...]}");
         return;
     }
     // Added components are read in the scene's terms, like the instance's own.
@@ -434,16 +435,32 @@ void SceneLoader::finish(StagedScene& s) {
                     set = static_cast<RefBase*>(f->addr(p.c))->exists();
                 else if (f->kind == FieldKind::ObjectList || f->kind == FieldKind::ComponentList)
                     set = !f->getRefs(p.c).empty();
-                else
-                    set = p.node->member(f->name) != nullptr;
+                else  // given here or by an override ("" for a name is refused where it is given)
+                    set = p.node->member(f->name) != nullptr || givenAt_.count({p.c, f->name}) > 0;
                 if (!set)
                     report(p.ctx.doc, p.node->offset, p.ctx.object, b.name, f->name, "required reference is not set",
                            true);
             }
         }
     }
+    if (checkRequired_) {  // lint's later checks name the places fields were given
+        for (auto& p : pending_) {
+            places_[{p.c, ""}] = {p.ctx.doc, p.node->offset};
+            for (const Member& m : p.node->members) places_[{p.c, m.key}] = {p.ctx.doc, m.offset};
+        }
+        for (auto& [key, at] : givenAt_) places_[key] = at;
+    }
     pending_.clear();
     givenAt_.clear();
+}
+
+bool SceneLoader::placeOf(const Component& c, const std::string& field, Problem& out) const {
+    auto it = places_.find({&c, field});
+    if (it == places_.end()) it = places_.find({&c, ""});
+    if (it == places_.end() || !it->second.first) return false;
+    out.file = it->second.first->file;
+    std::tie(out.line, out.column) = jdom::lineColumn(it->second.first->text, it->second.second);
+    return true;
 }
 
 namespace {
@@ -473,6 +490,22 @@ void SceneLoader::applyFields() {
         auto it = last.find({c, field});
         return it != last.end() && it->second != by;
     };
+    // A value that a later one replaces is still a value of its file: its kind and range are
+    // checked (a prefab's own value that every instance overrides too). A reference is not:
+    // it names objects of the place it was written for, which the final value replaces.
+    auto checkReplaced = [&](Component& c, const FieldInfo& f, const Member& m, const Ctx& ctx, const std::string& where,
+                             const std::string& cls) {
+        switch (f.kind) {
+        case FieldKind::Object:
+        case FieldKind::Component:
+        case FieldKind::ObjectList:
+        case FieldKind::ComponentList:
+        case FieldKind::Event: return;
+        default: break;
+        }
+        error.clear();
+        if (!setField(c, f, m.value, ctx, error)) report(ctx.doc, m.offset, where, cls, m.key.substr(m.key.find('.') + 1), error);
+    };
 
     for (auto& p : pending_) {
         const ClassBinding& b = p.c->binding();
@@ -490,7 +523,10 @@ void SceneLoader::applyFields() {
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "unknown field");
                 continue;
             }
-            if (superseded(p.c, m.key, nullptr)) continue;
+            if (superseded(p.c, m.key, nullptr)) {
+                checkReplaced(*p.c, *f, m, p.ctx, p.ctx.object, b.name);
+                continue;
+            }
             if (f->runtimeState)
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "runtime state: the game sets it, a level should not", true);
             error.clear();
@@ -528,7 +564,10 @@ void SceneLoader::applyFields() {
                 report(o.ctx.doc, fm.offset, where, cls, field, "unknown field");
                 continue;
             }
-            if (superseded(c, field, &fm)) continue;
+            if (superseded(c, field, &fm)) {
+                checkReplaced(*c, *f, fm, o.ctx, where, cls);
+                continue;
+            }
             if (f->runtimeState)
                 report(o.ctx.doc, fm.offset, where, cls, field, "runtime state: the game sets it, a level should not", true);
             error.clear();
@@ -547,16 +586,16 @@ SceneObject* SceneLoader::resolve(const std::string& path, const Ctx& ctx, std::
     else full = ctx.base + "/" + path;
     if (useWorld_) {
         if (SceneObject* o = world_.findByPath(full)) return o;
-        error = "no object '" + full + "' in the scene";
+        error = "no object " + quoteValue(full) + " in the scene";
         return nullptr;
     }
     auto it = paths_.find(full);
     if (it == paths_.end()) {
-        error = "no object '" + full + "' in the scene";
+        error = "no object " + quoteValue(full) + " in the scene";
         return nullptr;
     }
     if (!it->second) {
-        error = "the path '" + full + "' names more than one object";
+        error = "the path " + quoteValue(full) + " names more than one object";
         return nullptr;
     }
     return it->second;
@@ -579,14 +618,14 @@ bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string
         }
         for (const Member& m : cv.members)
             if (m.key != "target" && m.key != "component" && m.key != "method" && m.key != "arg") {
-                error = "unknown key '" + m.key + "' in a call";
+                error = "unknown key " + quoteValue(m.key) + " in a call";
                 return false;
             }
         SceneObject* t = resolve(target->s, ctx, error);
         if (!t) return false;
         const ClassBinding* cls = Registry::instance().find(comp->s);
         if (!cls) {
-            error = "a call names unknown class '" + comp->s + "'";
+            error = "a call names unknown class " + quoteValue(comp->s);
             return false;
         }
         if (!t->getComponent(comp->s)) {
@@ -626,6 +665,26 @@ bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string
     return true;
 }
 
+namespace {
+// Why an asset file that is there does not count as one: the reader's own words (a syntax
+// error, a file nested too deep), so "unknown behaviourtree" never stands without a reason.
+std::string assetFileReason(World& w, const std::string& kind, const std::string& name) {
+    static const std::pair<const char*, const char*> kFolders[] = {
+        {"behaviourtree", "ai"}, {"animset", "animsets"}, {"cutscene", "cutscenes"}};
+    for (auto [k, folder] : kFolders) {
+        if (kind != k) continue;
+        const auto path = assetFilePath(w, folder, name);
+        std::error_code ec;
+        if (!path || !fs::is_regular_file(*path, ec)) return "";
+        jdom::Document doc;
+        std::string error;
+        if (readAssetDocument(w, folder, name, doc, error)) return "";
+        return ": " + error;
+    }
+    return "";
+}
+}  // namespace
+
 bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, const Ctx& ctx, std::string& error) {
     auto expect = [&] {
         error = std::string("expected ") + fieldKindName(f.kind) + ", not " + v.typeName();
@@ -640,6 +699,16 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
             return false;
         }
         return true;
+    };
+    // a name that must be set is not set by ""
+    auto emptyName = [&] {
+        error = "required: an empty name leaves it unset";
+        return false;
+    };
+    auto itemInRange = [&](size_t i, double d) {
+        if (inRange(d)) return true;
+        error = "item " + std::to_string(i) + ": " + error;
+        return false;
     };
     auto refTo = [&](const Value& pv, RefBase& out) -> bool {
         if (pv.type == Type::Null) {
@@ -684,18 +753,20 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
     }
     case FieldKind::String:
         if (v.type != Type::String) return expect();
+        if (f.required && v.s.empty()) return emptyName();
         *static_cast<std::string*>(f.addr(&c)) = v.s;
         return true;
     case FieldKind::Asset: {
         if (v.type != Type::String) return expect();
+        if (f.required && v.s.empty()) return emptyName();
         if (!v.s.empty() && !(f.assetKind == "prefab" ? validContentPath(v.s) : validAssetName(v.s))) {
-            error = "unknown " + f.assetKind + " '" + v.s + "': not an asset name (letters, digits, '_', '-', '.', ' '" +
+            error = "unknown " + f.assetKind + " " + quoteValue(v.s) + ": not an asset name (letters, digits, '_', '-', '.', ' '" +
                     (f.assetKind == "prefab" ? ", folders by '/'" : "") + "; no \"..\")";
             return false;
         }
         if (!v.s.empty())
             if (auto* exists = assetKind(world_, f.assetKind); exists && !(*exists)(world_, v.s)) {
-                error = "unknown " + f.assetKind + " '" + v.s + "'";
+                error = "unknown " + f.assetKind + " " + quoteValue(v.s) + assetFileReason(world_, f.assetKind, v.s);
                 return false;
             }
         *static_cast<std::string*>(f.addr(&c)) = v.s;
@@ -753,6 +824,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
             float x = 0;
             if (!item.isNumber()) return expect();
             if (!toFloat(item.number(), x, error)) return false;
+            if (!itemInRange(out.size(), item.number())) return false;
             out.push_back(x);
         }
         *static_cast<std::vector<float>*>(f.addr(&c)) = std::move(out);
@@ -765,6 +837,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
             int x = 0;
             if (item.type != Type::Int) return expect();
             if (!toInt(static_cast<double>(item.i), true, x, error)) return false;
+            if (!itemInRange(out.size(), static_cast<double>(item.i))) return false;
             out.push_back(x);
         }
         *static_cast<std::vector<int>*>(f.addr(&c)) = std::move(out);

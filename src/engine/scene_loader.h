@@ -39,6 +39,9 @@ public:
     /// lint: also warns about required references a level leaves unset.
     void setCheckRequired(bool on) { checkRequired_ = on; }
     const std::vector<Problem>& problems() const { return problems_; }
+    /// lint (setCheckRequired): where `field` of a component the load built was given (its
+    /// component's entry when the field was not), into `out`'s file, line and column.
+    bool placeOf(const Component& c, const std::string& field, Problem& out) const;
 
     /// Sets one field of a live component from JSON text (the runner's `set`); object paths
     /// resolve against the world's scene. Text that is not JSON is taken as a string.
@@ -80,6 +83,8 @@ private:
     std::vector<PendingOverride> overrides_;
     /// Where an override gave a component's field, for the checks made once fields are set.
     std::map<std::pair<const Component*, std::string>, std::pair<const Doc*, uint32_t>> givenAt_;
+    /// lint: every given field's place, kept past the load (placeOf).
+    std::map<std::pair<const Component*, std::string>, std::pair<const Doc*, uint32_t>> places_;
     int prefabDepth_ = 0;
     std::vector<const Doc*> prefabStack_;  // prefabs being expanded, outermost first
     bool tooMany_ = false;

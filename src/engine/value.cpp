@@ -111,7 +111,7 @@ bool argFromNumber(double d, bool isInteger, ArgKind k, Arg& out, std::string& w
 
 
 bool argFromText(std::string_view text, ArgKind k, Arg& out, std::string& why) {
-    const std::string shown = quoted(text);
+    const std::string shown = quoteValue(text);
     switch (k) {
     case ArgKind::None:
         if (text.empty()) return true;

@@ -28,7 +28,7 @@ bool readNumber(std::string_view text, double& out, std::string& why) {
     double d = 0;
     bool isInteger = false;
     if (!parseNumberText(text, d, isInteger)) {
-        why = "expected a number, not " + quoted(text);
+        why = "expected a number, not " + quoteValue(text);
         return false;
     }
     float f = 0;
@@ -47,7 +47,7 @@ bool readNumber(std::string_view text, double lo, double hi, std::string_view wh
             }
             return s;
         };
-        why = quoted(text) + " is not " + std::string(what) + " (" + trim(std::to_string(lo)) + " to " +
+        why = quoteValue(text) + " is not " + std::string(what) + " (" + trim(std::to_string(lo)) + " to " +
               trim(std::to_string(hi)) + ")";
         return false;
     }
@@ -124,7 +124,7 @@ bool readArg(const Value& v, ArgKind k, Arg& out, std::string& why) {
     return false;
 }
 
-std::string quoted(std::string_view text) {
+std::string quoteValue(std::string_view text) {
     if (text.size() <= kQuotedMax) return "'" + std::string(text) + "'";
     // cut on a character's first byte, so the message stays UTF-8
     size_t cut = kQuotedMax;

@@ -2,7 +2,7 @@
 // The checked readers for the values that come from outside: numbers written as text (an input
 // script's, a `set`'s) and the vectors, colours and arguments of level files. Every number goes
 // through readNumber / toFloat, so a huge, tiny or malformed one is refused with its text, never
-// thrown, clipped or turned into infinity. quoted() shows a value in a message, cut when long.
+// thrown, clipped or turned into infinity. quoteValue() shows a value in a message, cut when long.
 #include "engine/json_dom.h"
 #include "platform/math.h"
 #include "platform/value.h"
@@ -35,6 +35,6 @@ bool readArg(const jdom::Value& v, ArgKind k, Arg& out, std::string& why);
 inline constexpr size_t kQuotedMax = 200;
 /// `text` in single quotes for a message; a longer one cut to its first kQuotedMax characters,
 /// with its length: 'aaaa...' (52428800 characters).
-std::string quoted(std::string_view text);
+std::string quoteValue(std::string_view text);
 
 }  // namespace nl
