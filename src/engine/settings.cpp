@@ -264,9 +264,10 @@ bool Settings::save() {
     }
     std::string why;
     if (!writeDurably(path_, serialise(values_), why)) {
-        saveFailure_ = "settings not saved in " + fs::path(path_).parent_path().string() + " (" + why + ")";
+        saveFailure_ = why;
         if (!failing_)  // one line for a run of failures, not one a retry
-            saveWarning_ = saveFailure_ + "; trying again in a few seconds";
+            saveWarning_ = "settings not saved in " + fs::path(path_).parent_path().string() + " (" + why +
+                           "); trying again in a few seconds";
         failing_ = true;
         return false;
     }

@@ -50,8 +50,8 @@ public:
     /// "settings not saved in <folder> (<reason>); ..." once for each run of failed saves,
     /// then empty until a save works and another fails.
     std::string takeSaveWarning();
-    /// While saveFailing(): "settings not saved in <folder> (<reason>)" of the last try (what
-    /// the desktop's notice says); empty once a save works.
+    /// While saveFailing(): why the last try failed ("cannot write: No space left on device"),
+    /// which the desktop's notice shows; empty once a save works.
     const std::string& saveFailure() const { return saveFailure_; }
     const std::string& path() const { return path_; }
     /// Set once when the file on disk could not be read; empty otherwise.

@@ -2,6 +2,7 @@
 
 #include "app/desktop/al_mixer.h"
 #include "app/desktop/gl.h"
+#include "app/desktop/progress_notice.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/scene_view.h"
 #include "app/desktop/screens.h"
@@ -216,6 +217,7 @@ private:
         world_ = std::make_unique<World>(wo);
         world_->service<Application>().setOpener(&Application::systemOpen);  // a player is here: links open
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
+        notices_.start(world_->settings());  // a reset progress is told on screen too
         if (result_ == PlayResult::Done) loadFirstScene();
         if (result_ != PlayResult::Done) return false;
 
@@ -566,6 +568,7 @@ private:
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         screens_.draw(*world_, view_, winW_, winH_);
+        notices_.draw(world_->settings(), world_->unscaledTime(), winW_, winH_);
         if (o_.stats && !stats_.logic.empty()) {
             ImGui::SetNextWindowPos(ImVec2(8, 8));
             ImGui::SetNextWindowBgAlpha(0.5f);
@@ -615,7 +618,9 @@ private:
             return;
         }
         std::ofstream texts(o_.screenshot + ".txt");
-        for (std::string t : screens_.drawnTexts()) {
+        std::vector<std::string> drawn = screens_.drawnTexts();
+        drawn.insert(drawn.end(), notices_.drawnTexts().begin(), notices_.drawnTexts().end());
+        for (std::string t : drawn) {
             std::replace(t.begin(), t.end(), '\n', ' ');
             texts << t << "\n";
         }
@@ -647,6 +652,10 @@ private:
         if (world_) {
             if (recorder_) saveRecording(o_.record, true);
             world_->settings().save();
+            if (world_->settings().saveFailing() && result_ == PlayResult::Done) {  // exit 3, as the runner's
+                std::fprintf(stderr, "nightlatch: settings were not saved: %s (%s)\n", world_->settings().path().c_str(), world_->settings().saveFailure().c_str());
+                result_ = PlayResult::SaveLost;
+            }
             world_->service<Audio>().setMixer(nullptr);
             world_->inputSource = nullptr;
             world_.reset();
@@ -660,6 +669,7 @@ private:
     PlayResult result_ = PlayResult::Done;
     SceneRenderer renderer_;
     Screens screens_;
+    ProgressNotices notices_;
     AlMixer alMixer_;   // the mixers before the world: its audio points at one until tear-down
     SynthMixer mixer_;
     std::unique_ptr<World> world_;
