@@ -201,7 +201,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         auto dot = what.find('.');
         comp = o.getComponent(what.substr(0, dot));
         name = what.substr(dot + 1);
-        if (!comp) world.log("input: line " + std::to_string(c.line) + ": " + o.path() + " has no " + what.substr(0, dot));
+        if (!comp) world.log("input: line " + std::to_string(c.line) + ": " + o.path() + " has no " + quoteValue(what.substr(0, dot)));
         return comp != nullptr;
     };
     const double now = world.unscaledTime();
@@ -247,7 +247,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         if (!o || !member(*o, c.args[1], comp, name)) return;
         const MethodInfo* m = comp->binding().method(name);
         if (!m) {
-            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no method " + name);
+            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no method " + quoteValue(name));
             return;
         }
         Arg arg;
@@ -279,7 +279,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         std::string error;
         if (!f) error = "no field " + name;
         else SceneLoader::assign(world, *comp, *f, c.args[2], error);
-        if (!error.empty()) world.log("input: line " + std::to_string(c.line) + ": " + c.args[1] + ": " + error);
+        if (!error.empty()) world.log("input: line " + std::to_string(c.line) + ": " + quoteValue(c.args[1]) + ": " + error);
     } else if (c.verb == "teleport") {
         if (SceneObject* o = object(c.args[0])) o->transform().setPosition({num(1), num(2), num(3)});
     } else if (c.verb == "print") {
@@ -295,7 +295,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         if (!member(*o, c.args[1], comp, name)) return;
         const FieldInfo* f = comp->binding().field(name);
         if (!f) {
-            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no field " + name);
+            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no field " + quoteValue(name));
             return;
         }
         world.log(o->path() + " " + c.args[1] + "=" + f->toString(comp));
