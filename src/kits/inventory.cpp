@@ -1,6 +1,7 @@
 #include "platform/inventory.h"
 
 #include "platform/physics.h"
+#include "platform/player.h"
 #include "platform/rendering.h"
 
 namespace nl {
@@ -276,6 +277,7 @@ void Inventory::CloseInventory() {
 }
 
 void Inventory::showText(const std::string& t) {
+    TextDisplay::Sender from(world(), this);
     if (SceneObject* p = world().find("Player")) p->sendMessage("ShowTextInfo", Arg{t});
 }
 

@@ -23,7 +23,8 @@
 //   Flashlight             "HasFlashlight" gives it to the player; "Flashlight" toggles it.
 //   PauseManager           the class-wide paused flag (PauseManager::paused(world)).
 //   TextDisplay            "ShowTextInfo": shows a text for a few seconds; a newer one
-//                          replaces it at once.
+//                          replaces it at once, except that a second sender's text in the
+//                          same frame waits its turn (TextDisplay::Sender names the sender).
 //   CameraShake            a strength; its view jitters round its rest position.
 //   ExamineRotation        turns the examined item by the look input while on.
 //   DeadBody               on the dead-body template; DeadBody::spawn copies it at a place.
@@ -202,15 +203,39 @@ public:
     float showSeconds = 3.0f;   ///< seconds of real time a text stays [0.1, 60]
 
     void Update() override;
-    /// "ShowTextInfo": shows `text` now; whatever was on screen goes.
+    /// "ShowTextInfo": shows `text` now; whatever was on screen goes. In the frame a text
+    /// came up, a text of the same sender still replaces it (one step correcting itself), but
+    /// another sender's text is queued and shown when the first has had its time, so that
+    /// neither goes unread.
     void ShowTextInfo(std::string text);
     bool visible() const { return visible_; }
     const std::string& current() const { return current_; }
+    /// Texts waiting their turn, oldest first.
+    const std::vector<std::string>& queued() const { return queue_; }
+
+    /// While one lives, texts sent to any display of its world count as from `who` (a
+    /// behaviour that sends its messages by name marks itself so); without one, from nobody
+    /// in particular (cutscenes, triggers, level events).
+    class Sender {
+    public:
+        Sender(World& w, const void* who);
+        ~Sender();
+        Sender(const Sender&) = delete;
+        Sender& operator=(const Sender&) = delete;
+
+    private:
+        World& w_;
+        const void* before_;
+    };
 
 private:
+    void show(std::string text, const void* sender);
     std::string current_;
     float left_ = 0;
     bool visible_ = false;
+    int64_t shownFrame_ = -1;
+    const void* shownSender_ = nullptr;
+    std::vector<std::string> queue_;
 };
 
 class CameraShake : public Behaviour {

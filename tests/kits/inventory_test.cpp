@@ -63,5 +63,38 @@ TEST(TextDisplay, ShowsTheNewestMessageOnlyForAFewSeconds) {
     EXPECT_EQ(td.current(), "");
 }
 
+TEST(TextDisplay, AnotherSendersTextInTheSameFrameWaitsItsTurn) {
+    // the jammed door's answer, then the prisoner's line of the cutscene the door starts
+    TestWorld w;
+    w.load(kPlayerScene);
+    w.step();
+    TextDisplay& td = w.get<TextDisplay>("Player");
+    SceneObject& player = w.obj("Player");
+    const int door = 0;
+    {
+        TextDisplay::Sender from(w.world(), &door);
+        player.sendMessage("ShowTextInfo", Arg{std::string("IT'S JAMMED")});
+        player.sendMessage("ShowTextInfo", Arg{std::string("IT'S JAMMED, YOU NEED <color=green> GUN</color>")});
+    }
+    player.sendMessage("ShowTextInfo", Arg{std::string("PRISONER: They jammed it.")});
+    // the same sender corrected itself; the other sender waits
+    EXPECT_EQ(td.current(), "IT'S JAMMED, YOU NEED <color=green> GUN</color>");
+    EXPECT_EQ(td.queued(), std::vector<std::string>{"PRISONER: They jammed it."});
+    w.run(1.5);
+    EXPECT_EQ(td.current(), "IT'S JAMMED, YOU NEED <color=green> GUN</color>");
+    w.run(0.6);  // its 2 s are over: the waiting one has its own 2 s
+    EXPECT_EQ(td.current(), "PRISONER: They jammed it.");
+    w.run(1.8);
+    EXPECT_TRUE(td.visible());
+    w.run(0.3);
+    EXPECT_FALSE(td.visible());
+    // a later frame's text still replaces at once
+    player.sendMessage("ShowTextInfo", Arg{std::string("A")});
+    w.step();
+    player.sendMessage("ShowTextInfo", Arg{std::string("B")});
+    EXPECT_EQ(td.current(), "B");
+    EXPECT_TRUE(td.queued().empty());
+}
+
 }  // namespace
 }  // namespace nl::test
