@@ -35,6 +35,8 @@ class ScriptforEvents;
 class gamecontroller : public Behaviour, public FrontEndHooks {
     NL_BINDING(gamecontroller)
 public:
+    /// The build list's name of the screen after the last level.
+    static constexpr const char* kEndingScene = "Ending";
     /// The execution order of the level controller: before every other behaviour.
     static constexpr int kExecutionOrder = -1000;
 

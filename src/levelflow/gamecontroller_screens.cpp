@@ -177,16 +177,25 @@ void gamecontroller::LevelClearButton(int button) {
         hideGoalMarker();
         releaseListener();
         showInGameInterface();
-        // The last level has no scene after it: its next-level button goes to the main menu.
-        const int next = world().sceneBuildIndex() + 1;
+        // The levels are build indices 1 to kMaxLevelsCleared; after the last one comes the
+        // ending (the story's end, then the menu), never whatever the build lists next (the
+        // alternate menu), and never a scene that is not there.
+        const int index = world().sceneBuildIndex();
         const auto& build = world().buildList();
-        const bool hasNext = next >= 0 && next < static_cast<int>(build.size()) &&
-                             !build[static_cast<size_t>(next)].file.empty();
+        auto listed = [&](int i) {
+            return i >= 0 && i < static_cast<int>(build.size()) && !build[static_cast<size_t>(i)].file.empty();
+        };
+        int ending = -1;
+        for (size_t i = 0; i < build.size(); ++i)
+            if (build[i].name == kEndingScene && static_cast<int>(i) != index && listed(static_cast<int>(i)))
+                ending = static_cast<int>(i);
+        const int next = index + 1;
+        const int target = next <= keys::kMaxLevelsCleared && listed(next) ? next : ending >= 0 ? ending : 0;
         // At once, without the progress routine; the time scale stays 0 until the new
-        // level's controller sets it. The menu has no level controller: going back to it,
-        // the time scale is set here, or the menu's game time would stand still.
-        if (!hasNext) world().setTimeScale(1);
-        world().loadScene(hasNext ? next : 0);
+        // level's controller sets it. The menu and the ending have no level controller: going
+        // there, the time scale is set here, or their game time would stand still.
+        if (target != next) world().setTimeScale(1);
+        world().loadScene(target);
         break;
     }
     case 1:  // replay

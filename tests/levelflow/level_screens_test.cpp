@@ -99,20 +99,58 @@ TEST(LevelScreens, LevelsClearedRule) {
     EXPECT_TRUE(l.w.get<AudioSource>("Music").mute);
 }
 
-TEST(LevelScreens, NextLevelOnTheLastLevelLoadsTheMainMenu) {
-    // a level at the last index of the build list has no scene after it
+TEST(LevelScreens, NextLevelAfterTheLastLevelLeadsToTheEndingThenTheMenu) {
+    // The last level (build index 6) is followed in the build list by the alternate menu;
+    // its Next button goes to the ending instead, which runs (no level controller there) and
+    // then brings the main menu.
     Level l;
-    const int last = static_cast<int>(l.w->buildList().size()) - 1;
-    l.w.load(levelScene(), last);
+    l.w.load(levelScene(), keys::kMaxLevelsCleared);
     l.w.step(1);
     l.gc().LevelClear();
     l.gc().LevelClearButton(0);
     EXPECT_TRUE(l.on("Ui/Loading"));
     EXPECT_FALSE(l.on("Ui/LevelClear"));
-    EXPECT_TRUE(l.on("Ui/TouchPad"));
     EXPECT_TRUE(l.w->hasPendingLoad());
-    EXPECT_FALSE(l.w.logged("is not in the build list"));
-    EXPECT_EQ(l.w->timeScale(), 1.0f) << "the menu has no controller to set it";
+    l.w.step(2);
+    EXPECT_EQ(l.w->sceneName(), "Ending");
+    EXPECT_EQ(l.w->timeScale(), 1.0f) << "the ending has no controller to set it";
+    EXPECT_FALSE(l.on("Canvas/MenuButton"));
+    l.w.run(3.0);
+    EXPECT_TRUE(l.on("Canvas/Line0"));
+    EXPECT_TRUE(l.on("Canvas/Line1"));
+    EXPECT_FALSE(l.on("Canvas/Line3"));
+    l.w.run(8.0);
+    EXPECT_TRUE(l.on("Canvas/MenuButton"));
+    l.w.get<Button>("Canvas/MenuButton").click();
+    l.w.step(2);
+    EXPECT_EQ(l.w->sceneBuildIndex(), 0);
+    EXPECT_EQ(l.w->timeScale(), 1.0f);
+
+    // A level before the last goes on to the next level, at time scale 0 until its controller
+    for (int index : {1, keys::kMaxLevelsCleared - 1}) {
+        Level m;
+        m.w.load(levelScene(), index);
+        m.w.step(1);
+        m.gc().LevelClear();
+        m.gc().LevelClearButton(0);
+        EXPECT_EQ(m.w->timeScale(), 0.0f) << index;
+        m.w.step(1);
+        EXPECT_EQ(m.w->sceneBuildIndex(), index + 1);
+    }
+}
+
+TEST(LevelScreens, AMenuLoadedWhileTheGameStoodStillRuns) {
+    // the alternate menu and the main menu have no level controller
+    for (int index : {0, keys::kMaxLevelsCleared + 1}) {
+        Level l;
+        l.w.load(levelScene(), 1);
+        l.w.step(1);
+        l.w->setTimeScale(0);
+        l.w->loadScene(index);
+        l.w.step(2);
+        EXPECT_EQ(l.w->sceneBuildIndex(), index);
+        EXPECT_EQ(l.w->timeScale(), 1.0f) << index;
+    }
 }
 
 TEST(LevelScreens, LoadingBarShowsProgressOverNinetyPercent) {
