@@ -288,6 +288,28 @@ TEST(InteractionButtons, AButtonPickUpFreezesTheGameUntilTimee) {
     EXPECT_EQ(h.w->timeScale(), 1);
 }
 
+TEST(InteractionButtons, ATappedKeyIsTakenWhereverTheAimIs) {
+    // The 2nd wing key's own button fires its Key() call: tapped beyond the aim's reach (aim
+    // on nothing), or with the aim on another item, it is the tapped key that is taken.
+    const std::string tapped = R"({"type": "InventoryItem", "kind": "GarageKey"},
+        {"type": "TouchButton", "OnButtonPress": [{"target": "/Hands/Eye", "component": "InteractionManager", "method": "Key"}]})";
+    for (bool aimOnOther : {false, true}) {
+        Hands h("", aimed("2nd Key", "Key", tapped, 23.5f) +
+                        (aimOnOther ? aimed("Stone", "Key", R"({"type": "InventoryItem", "kind": "Key"})") : ""));
+        h.w.step();
+        EXPECT_EQ(h.im().raycasted_obj.get() != nullptr, aimOnOther);
+        h.w.obj("2nd Key").sendMessage(Physics::kPressMessage, {}, true);
+        EXPECT_FALSE(h.w.logged("fault:")) << h.w.logText();
+        EXPECT_EQ(h.shown(), "YOU GOT<color=green> 2ND WING KEY</color>");
+        EXPECT_EQ(h.inventory().findKind(ItemKind::GarageKey), 0);
+        EXPECT_EQ(h.inventory().findKind(ItemKind::Key), -1);
+        h.w->callMethod(h.im(), "timee");
+        h.w.step();
+        EXPECT_FALSE(h.w->findByPath("2nd Key"));
+        EXPECT_EQ(h.w->findByPath("Stone") != nullptr, aimOnOther);
+    }
+}
+
 TEST(InteractionButtons, LevelSevenStartsWithTheCharge) {
     Hands h(R"(, "Level07": true, "c4": "Charge")", aimed("Charge", "C4", R"({"type": "InventoryItem", "kind": "C4"})", 40));
     EXPECT_EQ(h.inventory().findKind(ItemKind::C4), 0);
