@@ -113,6 +113,38 @@ TEST(InteractionDoors, LockedAndJammedMessagesByDoorName) {
     }
 }
 
+TEST(InteractionDoors, AShortTapOfTheKeyIsSeenAsAPressAndAHold) {
+    // A desktop key let go before the frame ran (press and release in one event batch) still
+    // holds the button for that frame: the front door tells a tap that it is locked, and the
+    // gun's Fire, read as held, fires on a short tap of X.
+    Hands h(R"(, "MainDoorKey": "Key")", R"(, {"name": "Key", "position": [5, 0, 0], "components": [{"type": "HudIndicator"}]})");
+    // the level's front door (the fixture's goal-marker object) put on the aim line
+    SceneObject& door = h.w.obj("MainDoor");
+    door.tag = "Door";
+    door.transform().setPosition(Vec3{0, 1.6f, 21});
+    door.addComponent<BoxCollider>()->size = Vec3{0.4f};
+    door.addComponent<InteractText>()->text = "door";
+    door.addComponent<Door>()->lockState = LockState::Locked;
+    door.addComponent<AudioSource>();
+    h.w.step();
+    bool tap = true;
+    h.w->inputSource = [&](World& world) {
+        if (!tap) return;
+        world.input().setButtonHeld("Interact", true);
+        world.input().setButtonHeld("Interact", false);
+        world.input().setButtonHeld("Fire", true);
+        world.input().setButtonHeld("Fire", false);
+        tap = false;
+    };
+    h.w.step();
+    EXPECT_TRUE(h.w->input().getButton("Fire"));
+    EXPECT_EQ(h.shown(), "IT'S LOCKED");
+    EXPECT_TRUE(h.prompt(3));
+    h.w.step();  // the next frame: let go
+    EXPECT_FALSE(h.w->input().getButton("Interact"));
+    EXPECT_FALSE(h.w->input().getButton("Fire"));
+}
+
 // ---------------------------------------------------------------- the web
 
 const char* kWeb = R"(, "Mat": "web_test", "Web": "web", "WebBurning": "Burn")";
