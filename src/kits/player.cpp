@@ -50,6 +50,13 @@ void FirstPersonController::Update() {
     motion.y = -fall_ * dt;
     cc->move(motion);
     speed_ = dt > 0 ? glm::length(Vec2{motion.x, motion.z}) / dt : 0;
+    if (dt <= 0) return;
+    if (auto safe = fallGuard_.update(world().time(), transform().position(), cc->isGrounded())) {
+        transform().setPosition(*safe + Vec3(0, 0.1f, 0));
+        fall_ = 0;
+        world().log("player: fell off the world, back on safe ground at" + std::string(" ") +
+                    std::to_string(safe->x) + " " + std::to_string(safe->y) + " " + std::to_string(safe->z));
+    }
 }
 
 // ---------------------------------------------------------------- MouseLook

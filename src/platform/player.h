@@ -32,12 +32,37 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace nl {
 
 class Stamina;
+
+/// Brings a body back that has fallen off the world: it remembers where the body last stood on
+/// the ground and, once the body has been in the air for a while and far below that, names
+/// the place to put it back. No level needs to say where its world ends.
+class FallGuard {
+public:
+    /// How far below its last safe ground a falling body counts as lost, in metres.
+    static constexpr float kDrop = 25;
+    /// Seconds of game time in the air before it may count as lost.
+    static constexpr float kAirSeconds = 1.5f;
+
+    /// Once a frame, with the body's place and whether it stands on the ground. Returns the
+    /// safe ground to put it back on when it has fallen off the world (and forgets its fall).
+    std::optional<Vec3> update(double time, const Vec3& position, bool grounded);
+    void forget() {
+        samples_.clear();
+        airSince_ = -1;
+    }
+
+private:
+    std::deque<std::pair<double, Vec3>> samples_;  // grounded places, every half second, newest last
+    double airSince_ = -1;
+};
 
 class FirstPersonController : public Behaviour {
     NL_BINDING(FirstPersonController)
@@ -47,6 +72,8 @@ public:
     float gravity = 9.81f;      ///< m/s^2 downwards while airborne
     bool canRun = true;
 
+    /// Moves the capsule; off the edge of the world, puts it back on its last safe ground
+    /// (FallGuard).
     void Update() override;
     /// Speed of the last frame's move, m/s, horizontal.
     float currentSpeed() const { return speed_; }
@@ -56,6 +83,7 @@ private:
     float fall_ = 0;
     float speed_ = 0;
     bool running_ = false;
+    FallGuard fallGuard_;
 };
 
 class MouseLook : public Behaviour {
