@@ -1,5 +1,7 @@
 #include "player/car_reset.h"
 
+#include "platform/vehicle.h"
+
 namespace nl {
 
 NL_REGISTER(carReset, Behaviour)
@@ -36,7 +38,22 @@ float carReset::headingFor(float yaw) {
     return 330;
 }
 
+SceneObject* carReset::drivenCar() {
+    if (SceneObject* p = world().findWithTag("Player"))
+        if (p->getComponent<Vehicle>()) return p;
+    // the car of this set (the reset sits beside it under the same parent), else any car
+    if (Transform* parent = transform().parent())
+        for (Vehicle* v : parent->object().getComponentsInChildren<Vehicle>(true)) return &v->object();
+    for (Vehicle* v : world().findObjectsOfType<Vehicle>()) return &v->object();
+    return nullptr;
+}
+
 void carReset::ResetCar() {
+    // The car is whatever carried the "Player" tag 5 s after the first frame: when the player
+    // was still on foot then (the repaired car came late), that is the walker, and a reset
+    // would move him. The reset is for the car: it takes the car instead.
+    if (car && !car->getComponent<Vehicle>())
+        if (SceneObject* c = drivenCar()) car = Ref<SceneObject>(c);
     Transform& carT = car.need("car").transform();
     const Vec3 at = carT.position();
     float best = 1e10f;

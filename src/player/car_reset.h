@@ -3,7 +3,8 @@
 // of `lights`; a reset (the F key, or ResetCar() by name) moves the car to the nearest of them,
 // upright, facing one of eight fixed headings chosen from its current heading. The car is the
 // object tagged "Player" 5 s after the first frame (the driven car in a driving level); a reset
-// before then, or before any point was chosen, ends at its step with a fault line.
+// before then, or before any point was chosen, ends at its step with a fault line. When the
+// player was still on foot at 5 s, the reset takes the car rather than the walker.
 #include "platform/world.h"
 
 #include <vector>
@@ -29,6 +30,10 @@ public:
     Ref<SceneObject> car;               ///< the object a reset moves
     float y = 0;                        ///< the heading given by the last reset, degrees
     std::vector<Ref<SceneObject>> lightsArray;  ///< the children of `lights`, filled on the first frame
+
+private:
+    /// The car a reset is for: the driven one, else the one of this set, else any.
+    SceneObject* drivenCar();
 };
 
 }  // namespace nl
