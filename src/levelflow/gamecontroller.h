@@ -119,6 +119,8 @@ public:
     void enableBeh();
     void HudOFF();
     void EnableEnemy();
+    /// The delayed call of a continue that withdrew enemies: they come back at their starts.
+    void ReturnEnemies();
 
     // ---- screens and buttons ----
     void pause();
@@ -154,6 +156,18 @@ public:
     void placeMonster(int draw);
     /// Moves the player to the start point of `draw` (0..5) and names its floor in Text1.
     void placePlayer(int draw);
+    /// After a continue, no enemy may have the player in reach or in sight: within this many
+    /// world units of him, an enemy counts as in reach...
+    static constexpr float kFairReach = 15;
+    /// ...and within this many, as in sight when nothing stands between its eyes and his.
+    static constexpr float kFairSight = 35;
+    /// Whether an enemy standing at `at` has the player in reach or in sight (`self` is the
+    /// enemy, whose own colliders do not block its view).
+    bool threatensPlayer(const Vec3& at, const SceneObject* self) const;
+    /// The continue's fair restart: every enemy but the monster (which the restore withdraws)
+    /// that has the player in reach or in sight is sent back to where it stood at the level's
+    /// start, or, when that too is near him, withdrawn for the monster's 10 s.
+    void fairRestart();
     /// The levels-cleared rule for a clear of build index `level` from a stored `cleared`.
     static int levelsClearedAfter(int cleared, int level);
     /// The loading bar's value for a background load's progress.
@@ -171,6 +185,15 @@ private:
     void playClick();
     void setMonsterTree(bool on);
     HudIndicator& goalMarker();
+    struct EnemyStart {
+        Ref<SceneObject> enemy;
+        Vec3 position{0};
+        Quat rotation{1, 0, 0, 0};
+    };
+    std::vector<EnemyStart> enemyStarts_;     // every enemy's place at creation
+    std::vector<Ref<SceneObject>> withdrawn_; // enemies a continue took away for a while
+    const EnemyStart* startOf(const SceneObject& enemy) const;
+    void putAt(SceneObject& enemy, const Vec3& position, const Quat& rotation);
 };
 
 }  // namespace nl
