@@ -217,6 +217,8 @@ private:
     void playAudioObject();
     void securityCam();
     void doorOrDrawer();
+    /// A locked door whose key the player carries: tells him how to use it.
+    void tellHowToUseHeldKey(const SceneObject& door);
     void normalDoor(Door& door);
     void drawer(Drawer& drawer);
 

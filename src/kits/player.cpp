@@ -348,10 +348,11 @@ TextDisplay::Sender::~Sender() { w_.classState<TextSenderShared>().sender = befo
 void TextDisplay::ShowTextInfo(std::string text) {
     // Logged too, so the headless runner and scenario checks see what the player is told.
     world().log("text: " + text);
+    ++received_;
     const void* sender = world().classState<TextSenderShared>().sender;
     // Two senders in one frame (a door's answer and the cutscene it starts): the second
     // waits, or the first would never be read.
-    if (visible_ && shownFrame_ == world().frameCount() && sender != shownSender_) {
+    if (visible_ && !current_.empty() && shownFrame_ == world().frameCount() && sender != shownSender_) {
         if (queue_.size() < kMaxQueuedTexts) queue_.push_back(std::move(text));
         return;
     }

@@ -238,6 +238,8 @@ public:
     void ShowTextInfo(std::string text);
     bool visible() const { return visible_; }
     const std::string& current() const { return current_; }
+    /// Texts sent to it so far (shown or queued).
+    int received() const { return received_; }
     /// Texts waiting their turn, oldest first.
     const std::vector<std::string>& queued() const { return queue_; }
 
@@ -264,6 +266,7 @@ private:
     int64_t shownFrame_ = -1;
     const void* shownSender_ = nullptr;
     std::vector<std::string> queue_;
+    int received_ = 0;
 };
 
 class CameraShake : public Behaviour {

@@ -113,6 +113,20 @@ TEST(InteractionDoors, LockedAndJammedMessagesByDoorName) {
     }
 }
 
+TEST(InteractionDoors, ALockedDoorWhoseKeyThePlayerCarriesSaysHowToUseIt) {
+    Hands h("", aimed("BackDoor", "Door", R"({"type": "InteractText", "text": "door"},
+        {"type": "Door", "lockState": "Locked"}, {"type": "AudioSource"})"));
+    h.im().Inventory = &h.inventory();
+    h.inventory().addItem(ItemData{"stone", "", ItemKind::Melee, "", 0, {}, 0, {}});
+    h.press("Interact");
+    EXPECT_EQ(h.shown(), "IT'S LOCKED, YOU NEED <color=green> BACKDOOR KEY</color>") << "not carried: as before";
+    h.inventory().addItem(ItemData{"Back door key", "", ItemKind::BackDoorKey, "", 0, {}, 0, Ref<SceneObject>(&h.w.obj("BackDoor"))});
+    h.probe->texts.clear();
+    h.press("Interact");
+    EXPECT_EQ(h.probe->texts.back(), "YOU HAVE THE <color=green>BACK DOOR KEY</color>: OPEN ITEMS, TAP SLOT 2, THEN USE");
+    EXPECT_EQ(h.shown(), h.probe->texts.back());
+}
+
 TEST(InteractionDoors, AShortTapOfTheKeyIsSeenAsAPressAndAHold) {
     // A desktop key let go before the frame ran (press and release in one event batch) still
     // holds the button for that frame: the front door tells a tap that it is locked, and the

@@ -1,6 +1,7 @@
 // The inventory's slots, and the text display on the player.
 #include "platform/inventory.h"
 #include "platform/player.h"
+#include "platform/ui.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,29 @@ TEST(Inventory, AFullInventoryRefusesAnItem) {
     inv.addFreeSlot();
     EXPECT_TRUE(w.get<InventoryItem>("Tyre").addTo(inv));
     EXPECT_EQ(inv.findKind(ItemKind::Tyre), 0);
+}
+
+TEST(Inventory, ItsScreenCanBeClosedAndItsSlotsNameTheirItems) {
+    TestWorld w;
+    w.load(R"({"objects": [
+      {"name": "Player", "tag": "Player", "components": [{"type": "TextDisplay"},
+        {"type": "Inventory", "slotCount": 2, "panel": "Panel", "slotObjects": ["Panel/Slot0", "Panel/Slot1"]}]},
+      {"name": "Panel", "active": false, "components": [{"type": "Panel"}], "children": [
+        {"name": "Slot0", "components": [{"type": "InventorySlot", "index": 0}]},
+        {"name": "Slot1", "components": [{"type": "InventorySlot", "index": 1}]}]},
+      {"name": "Key", "components": [{"type": "InventoryItem", "itemName": "Garage key", "kind": "GarageKey", "icon": "key"}]}]})");
+    w.step();
+    Inventory& inv = w.get<Inventory>("Player");
+    ASSERT_TRUE(w.get<InventoryItem>("Key").addTo(inv));
+    EXPECT_EQ(w.get<InventorySlot>("Panel/Slot0").itemName, "Garage key");
+    EXPECT_EQ(w.get<InventorySlot>("Panel/Slot0").icon, "key");
+    EXPECT_EQ(w.get<InventorySlot>("Panel/Slot1").itemName, "");
+    inv.OpenInventory();
+    EXPECT_TRUE(w.obj("Panel").activeSelf());
+    // the panel had no close button: it has one now
+    w.get<Button>("Panel/Close").click();
+    EXPECT_FALSE(w.obj("Panel").activeSelf());
+    EXPECT_FALSE(inv.isOpen());
 }
 
 TEST(TextDisplay, ShowsTheNewestMessageOnlyForAFewSeconds) {
