@@ -203,7 +203,7 @@ void Inventory::Awake() {
 }
 
 // A screen that can be opened can be closed: a panel without a button of its own that calls
-// CloseInventory gets one, a small "x" over its top right corner.
+// CloseInventory gets one, a small "x" just right of it.
 void Inventory::addCloseButton() {
     SceneObject* p = panel.get();
     if (!p) return;
@@ -212,8 +212,8 @@ void Inventory::addCloseButton() {
             if (c.method == "CloseInventory") return;
     SceneObject* close = world().createObject("Close", p);
     auto* rt = close->addComponent<RectTransform>();
-    rt->anchorMin = rt->anchorMax = Vec3(1, 1, 0);
-    rt->position = Vec3(-18, 20, 0);
+    rt->anchorMin = rt->anchorMax = Vec3(1, 0.5f, 0);
+    rt->position = Vec3(22, 0, 0);
     rt->size = Vec3(30, 30, 0);
     auto* b = close->addComponent<Button>();
     b->label = "x";
@@ -328,6 +328,9 @@ bool& Inventory::lighterInHand(World& w) { return w.classState<InventoryShared>(
 void Inventory::setItemUseRule(World& w, ItemUseRule rule) { w.classState<InventoryShared>().useRule = std::move(rule); }
 
 void Inventory::refreshSlots() {
+    // A level that lists no slot objects has them under its inventory screen.
+    if (slotObjects.empty() && panel)
+        for (InventorySlot* slot : panel->getComponentsInChildren<InventorySlot>(true)) slotObjects.emplace_back(slot);
     for (auto& ref : slotObjects) {
         InventorySlot* s = ref.get();
         if (!s) continue;

@@ -150,6 +150,14 @@ public:
     /// Moving while the touch pad shows; the action buttons ("Interact", "Submit2", the gun's)
     /// while the gameplay buttons do; keys the level has no control for, always.
     bool controlShown(std::string_view input) const override;
+    /// H: hide and come out; I: the Items screen (open, or close when open); U: use; 1 to 9:
+    /// the inventory slots.
+    std::string buttonKey(const Button& button) const override;
+    /// Under the screens and while the player is being killed: only the screens, the black
+    /// start screen and the floor notice (which carries the kill message) are drawn.
+    bool hudHidden(std::vector<const SceneObject*>& keep) const override;
+    /// A key of buttonKey pressed this frame presses the shown button it stands for.
+    void pressKeyedButtons();
 
     // ---- pieces the operations share (public for tests) ----
     /// Switches the monster on at the spawn point of `draw` (0..5) and sets CheckerValue.

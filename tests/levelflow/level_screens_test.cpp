@@ -173,3 +173,72 @@ TEST(LevelScreens, LoadingBarShowsProgressOverNinetyPercent) {
     }
     EXPECT_EQ(seen, (std::vector<float>{0.0f, 0.5f, 1.0f}));
 }
+
+TEST(LevelScreens, KeysPressTheShownButtonsTheyStandForAndShowOnThem) {
+    // H hides and comes out, I opens and closes the Items screen, U uses, 1..9 pick a slot;
+    // each only while its button shows and the pointer could press it
+    Level l;
+    l.w.load(levelScene("", R"(,
+      {"name": "Calls", "components": [{"type": "AudioSource"}]},
+      {"name": "Keyed", "children": [
+        {"name": "Items", "components": [{"type": "RectTransform", "position": [-200, 0, 0], "size": [100, 40, 0]},
+          {"type": "Button", "label": "Items",
+          "onClick": [{"target": "/Calls", "component": "AudioSource", "method": "Play"}]}]},
+        {"name": "Slot2", "components": [{"type": "RectTransform", "position": [200, 0, 0], "size": [60, 60, 0]},
+          {"type": "Button", "label": "2",
+          "onClick": [{"target": "/Calls", "component": "AudioSource", "method": "Stop"}]}]}]})"));
+    l.w.run(5.5);
+    // a button is keyed by the call its click makes
+    Button& items = l.w.get<Button>("Keyed/Items");
+    items.onClick.calls[0].method = "OpenInventory";
+    Button& slot = l.w.get<Button>("Keyed/Slot2");
+    slot.onClick.calls[0].method = "SelectSlot";
+    slot.onClick.calls[0].arg = 1;
+    EXPECT_EQ(l.gc().buttonKey(items), "I");
+    EXPECT_EQ(l.gc().buttonKey(slot), "2");
+    Button other;
+    EXPECT_EQ(l.gc().buttonKey(other), "");
+    // the key clicks it (the log names the click)
+    l.w->inputSource = [](World& world) { world.input().pressKey("I"); };
+    l.w.step();
+    l.w->inputSource = nullptr;
+    EXPECT_TRUE(l.w.logged("ui: click Keyed/Items"));
+    // not while it is not shown
+    l.w.clearLog();
+    l.w.obj("Keyed/Slot2").setActive(false);
+    l.w->inputSource = [](World& world) { world.input().pressKey("2"); };
+    l.w.step();
+    l.w->inputSource = nullptr;
+    EXPECT_FALSE(l.w.logged("ui: click Keyed/Slot2")) << l.w.logText();
+    l.w.obj("Keyed/Slot2").setActive(true);
+    l.w->inputSource = [](World& world) { world.input().pressKey("2"); };
+    l.w.step();
+    l.w->inputSource = nullptr;
+    EXPECT_TRUE(l.w.logged("ui: click Keyed/Slot2"));
+}
+
+TEST(LevelScreens, ThePlayScreensInterfaceIsHiddenUnderTheScreensAndWhileThePlayerDies) {
+    Level l;
+    l.w.load(levelScene());
+    l.w.run(5.5);
+    std::vector<const SceneObject*> keep;
+    EXPECT_FALSE(l.gc().hudHidden(keep));
+    l.gc().pause();
+    EXPECT_TRUE(l.gc().hudHidden(keep));
+    EXPECT_NE(std::find(keep.begin(), keep.end(), &l.w.obj("Ui/Pause")), keep.end());
+    EXPECT_NE(std::find(keep.begin(), keep.end(), &l.w.obj("Ui/Floor")), keep.end()) << "the kill message's notice";
+    l.gc().PauseMenuButton(0);
+    keep.clear();
+    EXPECT_FALSE(l.gc().hudHidden(keep));
+    // dying: the body lies there before the offer comes
+    l.health().TakeDamage(1);
+    l.w.step();
+    EXPECT_TRUE(l.gc().hudHidden(keep));
+    l.w.run(2.1);
+    EXPECT_TRUE(l.on("Ui/WatchAd"));
+    EXPECT_TRUE(l.gc().hudHidden(keep));
+    l.w->settings().setInt("finished", 1);
+    l.w.step(2);
+    keep.clear();
+    EXPECT_FALSE(l.gc().hudHidden(keep)) << "back in play after the continue";
+}
