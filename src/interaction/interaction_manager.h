@@ -121,6 +121,7 @@ public:
     // ---- callbacks ----
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
     // ---- objective prompts ----
     /// Sets every entry of `objective` inactive, then entry n active (a list too short for n
@@ -204,6 +205,8 @@ private:
 
     // interaction_aim.cpp
     void fadePrompts();
+    /// The aim on nothing to act on: normal crosshair, no prompt, no highlight.
+    void aimAtNothing();
     void aimRay();
     void setAimFlags();
     void highlight(SceneObject& o, bool on);

@@ -85,6 +85,33 @@ TEST(InteractionAim, PromptsNameAndHighlightFollowTheAim) {
     EXPECT_FALSE(InteractionManager::flags(h.w.world()).raycastingObj);
 }
 
+TEST(InteractionAim, AWallOrAViewThatGoesClearsThePrompts) {
+    // from the jack straight onto a wall (no item, no text): the crosshair and the name go, as
+    // for nothing; then, back on the jack, the manager switched off (the player gets into the
+    // car): the same
+    Hands h(R"(, "normal_Crosshair": "Normal", "interact_Crosshair": "Hover", "InteractButton": "Button")",
+            aimed("Jack", "TheLighter", R"({"type": "InventoryItem", "itemName": "Car jack", "known": true})") +
+                R"(, {"name": "Wall", "position": [1.5, 1.6, 20], "components": [{"type": "BoxCollider", "size": [0.4, 3, 3]}]},
+                   {"name": "Normal"}, {"name": "Hover", "active": false}, {"name": "Button", "active": false})");
+    h.w.step();
+    ASSERT_TRUE(h.im().FadeInteractInfoGUI);
+    h.w.obj("Hands/Eye").transform().setLocalEulerAngles({0, 90, 0});  // onto the wall at x = 1.5, within reach
+    h.w.step();
+    EXPECT_TRUE(h.on("Normal"));
+    EXPECT_FALSE(h.on("Hover"));
+    EXPECT_FALSE(h.im().FadeInteractInfoGUI);
+    h.w.obj("Hands/Eye").transform().setLocalEulerAngles({0, 0, 0});
+    h.w.step();
+    ASSERT_TRUE(h.on("Hover"));
+    h.w.run(1.0);
+    ASSERT_GT(h.w.get<FadeGroup>("Hud/itemName").alpha, 0.9f);
+    h.w.obj("Hands/Eye").setActive(false);
+    EXPECT_TRUE(h.on("Normal"));
+    EXPECT_FALSE(h.on("Hover"));
+    h.w.run(1.0);
+    EXPECT_LT(h.w.get<FadeGroup>("Hud/itemName").alpha, 0.05f) << "the name does not stay over the car's view";
+}
+
 // ---------------------------------------------------------------- doors
 
 TEST(InteractionDoors, LockedAndJammedMessagesByDoorName) {

@@ -306,6 +306,23 @@ void Screens::drawSprite(ImDrawList* dl, const std::string& sprite, float x0, fl
         dl->AddRectFilled(a, b, c);
     } else if (contains(s, "empty")) {
         // an empty picture draws nothing
+    } else if (s == "eye" || contains(s, "examin")) {
+        // an eye: the lids' almond, the iris, the pupil
+        const ImU32 rim = IM_COL32(0, 0, 0, static_cast<int>(170 * alpha));
+        const int n = 16;
+        std::vector<ImVec2> lid;
+        for (int i = 0; i <= n; ++i) {
+            const float t = static_cast<float>(i) / n * 3.14159f;
+            lid.emplace_back(mid.x - r * std::cos(t), mid.y - r * 0.55f * std::sin(t));
+        }
+        for (int i = 1; i < n; ++i) {
+            const float t = static_cast<float>(i) / n * 3.14159f;
+            lid.emplace_back(mid.x + r * std::cos(t), mid.y + r * 0.55f * std::sin(t));
+        }
+        dl->AddConvexPolyFilled(lid.data(), static_cast<int>(lid.size()), rim);
+        dl->AddPolyline(lid.data(), static_cast<int>(lid.size()), c, ImDrawFlags_Closed, std::max(1.5f, r * 0.12f));
+        dl->AddCircleFilled(mid, r * 0.38f, c, 20);
+        dl->AddCircleFilled(mid, r * 0.16f, rim, 12);
     } else if (contains(s, "blood")) {
         // splashes laid over the screen, always in the same places
         uint32_t seed = 1234567u;
@@ -475,7 +492,10 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 drawText(dl, t->text, x0, y0, x1, y1, fs,
                          static_cast<int>(t->alignment), t->color, alpha, true, k);
             } else if (auto* im = dynamic_cast<Image*>(g)) {
-                drawSprite(dl, im->sprite, x0, y0, x1, y1, im->color, alpha, im->fillAmount);
+                // the examine view's icon, which the game finds by its name, is an eye when the
+                // level gave it no picture (a blank square told nothing)
+                const std::string& sprite = im->sprite.empty() && o.name == "icon_examining" ? std::string("eye") : im->sprite;
+                drawSprite(dl, sprite, x0, y0, x1, y1, im->color, alpha, im->fillAmount);
                 if (im->sprite.empty() && im->fillAmount >= 1 && im->color.a * alpha >= 0.99f) cover(x0, y0, x1, y1);
             } else if (dynamic_cast<Panel*>(g)) {
                 dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(g->color, alpha));
