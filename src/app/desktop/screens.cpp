@@ -206,7 +206,7 @@ void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float 
         // a colour word must read over a dark scene and a red overlay alike: lifted toward
         // white until it is bright enough (green, red, blue are dark as the tags name them)
         if (r.color) {
-            for (int i = 0; i < 8 && 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.55f; ++i)
+            for (int i = 0; i < 8 && 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.62f; ++i)
                 c = {c.r + (1 - c.r) * 0.2f, c.g + (1 - c.g) * 0.2f, c.b + (1 - c.b) * 0.2f, c.a};
         }
         const float sz = r.size > 0 ? static_cast<float>(r.size) * k : size;
