@@ -49,6 +49,7 @@ void InteractionManager::OnDisable() {
     // item's name go with it instead of standing over the next view.
     aimAtNothing();
     fadeTowards(ItemNameText, false);
+    setActive(normal_Crosshair, false);  // the next aim, when the view is back, sets it again
 }
 
 void InteractionManager::aimRay() {

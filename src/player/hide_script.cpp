@@ -69,13 +69,25 @@ void HIdeScript1::HideIt() {
     // A spot that lists no controls still takes the level's away: the pad, the action buttons
     // and the aim dot would stand over the hiding view with nobody to use them.
     controlsHidden_.clear();
-    if (GamePlayButtons.empty())
+    auto putAway = [&](SceneObject* o) {
+        if (!o || !o->activeSelf()) return;
+        o->setActive(false);
+        controlsHidden_.emplace_back(o);
+    };
+    if (GamePlayButtons.empty()) {
         if (gamecontroller* gc = world().findObjectOfType<gamecontroller>())
-            for (Ref<SceneObject>* r : {&gc->GameplayBtns, &gc->TouchPad, &gc->AimDot})
-                if (SceneObject* o = r->get(); o && o->activeSelf()) {
-                    o->setActive(false);
-                    controlsHidden_.emplace_back(o);
-                }
+            for (Ref<SceneObject>* r : {&gc->GameplayBtns, &gc->TouchPad, &gc->AimDot}) putAway(r->get());
+        // the Items button too: nothing to use from under a bed
+        std::vector<SceneObject*> items;
+        world().visit([&](SceneObject& o) {
+            if (!o.activeInHierarchy()) return true;
+            for (Button* b : o.getComponents<Button>())
+                for (const EventCall& c : b->onClick.calls)
+                    if (c.method == "OpenInventory") items.push_back(&o);
+            return true;
+        });
+        for (SceneObject* o : items) putAway(o);
+    }
     hidden_ = true;
     baseRotation_ = HideCamera->transform().rotation();
     yaw_ = pitch_ = inputYaw_ = inputPitch_ = 0;

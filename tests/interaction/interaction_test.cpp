@@ -106,7 +106,7 @@ TEST(InteractionAim, AWallOrAViewThatGoesClearsThePrompts) {
     h.w.run(1.0);
     ASSERT_GT(h.w.get<FadeGroup>("Hud/itemName").alpha, 0.9f);
     h.w.obj("Hands/Eye").setActive(false);
-    EXPECT_TRUE(h.on("Normal"));
+    EXPECT_FALSE(h.on("Normal")) << "no crosshair over the car's or the hiding spot's view";
     EXPECT_FALSE(h.on("Hover"));
     h.w.run(1.0);
     EXPECT_LT(h.w.get<FadeGroup>("Hud/itemName").alpha, 0.05f) << "the name does not stay over the car's view";

@@ -136,6 +136,9 @@ TEST(HidingSpot, InALevelTheControlsGoAwayAndThePlayerLooksRoundWithinLimits) {
       {"name": "HideCam", "active": false, "position": [0, 3, 0], "rotation": [30, 0, 0],
        "components": [{"type": "Camera", "depth": 1}]},
       {"name": "HideButton", "active": false}, {"name": "ShowButton", "active": false},
+      {"name": "Bag", "components": [{"type": "Inventory"}]},
+      {"name": "Items", "components": [{"type": "Button", "label": "Items",
+        "onClick": [{"target": "/Bag", "component": "Inventory", "method": "OpenInventory"}]}]},
       {"name": "Spot", "tag": "Untagged", "position": [0, 0, 0], "components": [
         {"type": "BoxCollider", "isTrigger": true, "size": [4, 4, 4]},
         {"type": "HIdeScript", "HideCamera": "HideCam", "HideButton": "HideButton",
@@ -149,6 +152,7 @@ TEST(HidingSpot, InALevelTheControlsGoAwayAndThePlayerLooksRoundWithinLimits) {
     EXPECT_FALSE(l.on("Ui/Buttons"));
     EXPECT_FALSE(l.on("Ui/TouchPad"));
     EXPECT_FALSE(l.on("Ui/AimDot"));
+    EXPECT_FALSE(l.on("Items"));
     // a long look to the right and up: the view turns, up to the limits
     l.w->inputSource = [](World& world) { world.input().addLook({8, 3}); };
     l.w.run(2.0);
@@ -163,6 +167,7 @@ TEST(HidingSpot, InALevelTheControlsGoAwayAndThePlayerLooksRoundWithinLimits) {
     EXPECT_TRUE(l.on("Ui/Buttons"));
     EXPECT_TRUE(l.on("Ui/TouchPad"));
     EXPECT_TRUE(l.on("Ui/AimDot"));
+    EXPECT_TRUE(l.on("Items"));
     const Quat back = l.w.obj("HideCam").transform().rotation();
     EXPECT_NEAR(std::abs(glm::dot(back, placed)), 1.0f, 1e-4f) << "the placement is where the next hiding starts";
 }
