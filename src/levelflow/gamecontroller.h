@@ -153,8 +153,9 @@ public:
     /// H: hide and come out; I: the Items screen (open, or close when open); U: use; 1 to 9:
     /// the inventory slots.
     std::string buttonKey(const Button& button) const override;
-    /// Under the screens and while the player is being killed: only the screens, the black
-    /// start screen and the floor notice (which carries the kill message) are drawn.
+    /// Under the screens (the black start screen too) and while the player is being killed:
+    /// only the screens, the black start screen and the floor notice (which carries the kill
+    /// message) are drawn.
     bool hudHidden(std::vector<const SceneObject*>& keep) const override;
     /// A key of buttonKey pressed this frame presses the shown button it stands for.
     void pressKeyedButtons();

@@ -318,7 +318,7 @@ void gamecontroller::pressKeyedButtons() {
 bool gamecontroller::hudHidden(std::vector<const SceneObject*>& keep) const {
     const SceneObject* screens[] = {pauseMenuPanel.get(), gameoverPanel.get(), LevelClearPanel.get(),
                                     LoadingScreen.get(), WatchAdCanvas.get()};
-    bool hidden = false;
+    bool hidden = BlackScreen && BlackScreen->activeInHierarchy();  // the level's first 0.7 s
     for (const SceneObject* o : screens) hidden = hidden || (o && o->activeInHierarchy());
     // being killed: the death cutscene runs, or the body lies there until the offer
     if (const ScriptforEvents* e = EventScript.get())

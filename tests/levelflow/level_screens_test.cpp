@@ -220,8 +220,11 @@ TEST(LevelScreens, KeysPressTheShownButtonsTheyStandForAndShowOnThem) {
 TEST(LevelScreens, ThePlayScreensInterfaceIsHiddenUnderTheScreensAndWhileThePlayerDies) {
     Level l;
     l.w.load(levelScene());
-    l.w.run(5.5);
     std::vector<const SceneObject*> keep;
+    l.w.step();
+    EXPECT_TRUE(l.gc().hudHidden(keep)) << "under the black start screen";
+    l.w.run(5.5);
+    keep.clear();
     EXPECT_FALSE(l.gc().hudHidden(keep));
     l.gc().pause();
     EXPECT_TRUE(l.gc().hudHidden(keep));
