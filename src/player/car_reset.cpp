@@ -2,6 +2,8 @@
 
 #include "platform/vehicle.h"
 
+#include <algorithm>
+
 namespace nl {
 
 NL_REGISTER(carReset, Behaviour)
@@ -27,6 +29,21 @@ void carReset::playerInitiation() { car = world().findWithTag("Player"); }
 
 void carReset::Update() {
     if (world().input().getKeyDown("F")) ResetCar();
+    // A car gone over the edge of the world is put back on the road, as F would.
+    if (lightsArray.empty()) return;
+    SceneObject* c = car && car->getComponent<Vehicle>() ? car.get() : drivenCar();
+    if (!c || !c->activeInHierarchy()) return;
+    float lowest = 1e10f;
+    for (auto& p : lightsArray)
+        if (p) lowest = std::min(lowest, p->transform().position().y);
+    if (c->transform().position().y >= lowest - kFallDepth) return;
+    car = Ref<SceneObject>(c);
+    ResetCar();
+    if (auto* body = c->getComponent<Rigidbody>()) {
+        body->setVelocity(Vec3{0});
+        body->setAngularVelocity(Vec3{0});
+    }
+    world().log("car reset: " + c->path() + " fell off the world, back on the road");
 }
 
 float carReset::headingFor(float yaw) {

@@ -4,7 +4,8 @@
 // upright, facing one of eight fixed headings chosen from its current heading. The car is the
 // object tagged "Player" 5 s after the first frame (the driven car in a driving level); a reset
 // before then, or before any point was chosen, ends at its step with a fault line. When the
-// player was still on foot at 5 s, the reset takes the car rather than the walker.
+// player was still on foot at 5 s, the reset takes the car rather than the walker. A car that
+// falls off the world (10 m below the lowest reset point) is reset by itself.
 #include "platform/world.h"
 
 #include <vector>
@@ -15,6 +16,8 @@ class carReset : public Behaviour {
     NL_BINDING(carReset)
 public:
     Ref<SceneObject> lights;  ///< parent of the reset points, in child order
+    /// A car this far below the lowest reset point has fallen off the world: it is reset.
+    static constexpr float kFallDepth = 10;
 
     void Start() override;
     void Update() override;

@@ -1,4 +1,5 @@
 // carReset: the heading table, the nearest reset point and the upright pose; the car found 5 s in.
+#include "platform/physics.h"
 #include "player/car_reset.h"
 #include "support/test_world.h"
 
@@ -99,6 +100,13 @@ TEST(CarReset, APlayerOnFootAtFiveSecondsStillHasTheCarReset) {
     EXPECT_LT(glm::distance(w.obj("Walker").transform().position(), walker), 0.5f);
     EXPECT_EQ(r.car.get(), &w.obj("CarSet/Car"));
     EXPECT_EQ(r.y, 110);
+
+    // driven off the edge of the world: back on the road by itself, still
+    w.obj("CarSet/Car").transform().setPosition(Vec3(150, -20, 0));
+    w.step(2);
+    EXPECT_TRUE(w.logged("car reset: CarSet/Car fell off the world, back on the road"));
+    EXPECT_LT(glm::distance(w.obj("CarSet/Car").transform().position(), Vec3(30, 1, 0)), 0.5f);
+    EXPECT_LT(glm::length(w.get<Rigidbody>("CarSet/Car").velocity()), 0.5f);
 }
 
 }  // namespace
