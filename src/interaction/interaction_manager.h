@@ -122,6 +122,7 @@ public:
     // ---- callbacks ----
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
     // ---- objective prompts ----
     /// Sets every entry of `objective` inactive, then entry n active (a list too short for n
@@ -206,6 +207,8 @@ private:
 
     // interaction_aim.cpp
     void fadePrompts();
+    /// The aim on nothing to act on: normal crosshair, no prompt, no highlight.
+    void aimAtNothing();
     void aimRay();
     void setAimFlags();
     void highlight(SceneObject& o, bool on);
@@ -219,6 +222,8 @@ private:
     void playAudioObject();
     void securityCam();
     void doorOrDrawer();
+    /// A locked door whose key the player carries: tells him how to use it.
+    void tellHowToUseHeldKey(const SceneObject& door);
     void normalDoor(Door& door);
     void drawer(Drawer& drawer);
 

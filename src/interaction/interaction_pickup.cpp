@@ -331,7 +331,11 @@ bool InteractionManager::inventoryFull(const char* message) {
 
 void InteractionManager::takeButtonItem(const char* fullText, const char* gotText, bool reveal) {
     if (inventoryFull(fullText)) return;
-    SceneObject& o = raycasted_obj.need("raycasted_obj");
+    // A tap on the item itself takes that item: the aim may be on something else, or on
+    // nothing when the item lies beyond the aim's reach.
+    SceneObject* tapped = TouchButton::pressing(world());
+    if (tapped && !tapped->getComponent<InventoryItem>()) tapped = nullptr;
+    SceneObject& o = tapped ? *tapped : raycasted_obj.need("raycasted_obj");
     const InventoryItem& item = nl::require<InventoryItem>(o);
     const std::string name = o.name;
     removeFromLevel(o);

@@ -9,6 +9,7 @@
 #include "player/player_health.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace nl {
 
@@ -205,6 +206,20 @@ void InteractionManager::doorOrDrawer() {
     }
 }
 
+void InteractionManager::tellHowToUseHeldKey(const SceneObject& door) {
+    // The player carries what opens this door: the Items screen, its slot, Use, here.
+    if (!Inventory) return;
+    const auto& slots = Inventory->slots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].empty() || slots[i].target.get() != &door) continue;
+        std::string name = slots[i].name;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        showText("YOU HAVE THE <color=green>" + name + "</color>: OPEN ITEMS, TAP SLOT " + std::to_string(i + 1) +
+                 ", THEN USE");
+        return;
+    }
+}
+
 void InteractionManager::normalDoor(Door& door) {
     if (Inventory) Inventory->CloseInventory();
     playMyAudio();
@@ -228,6 +243,7 @@ void InteractionManager::normalDoor(Door& door) {
         } else if (id == StoryId::SecondWingDoor) {
             if (HUDTrigger01 && SecondKey) HUDTrigger01->setActive(true);
         }
+        tellHowToUseHeldKey(o);
         break;
     case LockState::Jammed:
         if (id == StoryId::Escapedoor) {

@@ -77,6 +77,7 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
 
     b.method("Delay1", &G::Delay1);
     b.method("ActivateGamePlay", &G::ActivateGamePlay);
+    b.method("ReturnEnemies", &G::ReturnEnemies);
     b.method("DisplayText", &G::DisplayText);
     b.method("time", &G::time);
     b.method("MissionComplete", &G::MissionComplete);
@@ -101,6 +102,11 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
 }
 
 void gamecontroller::Awake() {
+    // Where each enemy stands as the level begins, for a continue's fair restart.
+    enemyStarts_.clear();
+    for (const char* tag : {"Enemy", "EnemyD"})
+        for (SceneObject* e : world().findAllWithTag(tag))
+            enemyStarts_.push_back({Ref<SceneObject>(e), e->transform().position(), e->transform().rotation()});
     // A scene without "Mechanic" ends the creation step here, as the level data expects.
     Enemy = world().find("Mechanic");
     Enemy->setActive(false);

@@ -51,6 +51,20 @@ void OnTouchDown::Update() {
     }
 }
 
-void TouchButton::OnMouseDown() { OnButtonPress.invoke(world()); }
+namespace {
+struct TouchButtonShared {
+    Ref<SceneObject> pressing;
+};
+}  // namespace
+
+void TouchButton::OnMouseDown() {
+    auto& shared = world().classState<TouchButtonShared>();
+    const Ref<SceneObject> before = shared.pressing;
+    shared.pressing = Ref<SceneObject>(&object());
+    OnButtonPress.invoke(world());
+    shared.pressing = before;
+}
+
+SceneObject* TouchButton::pressing(World& w) { return w.classState<TouchButtonShared>().pressing.get(); }
 
 }  // namespace nl

@@ -106,6 +106,8 @@ ItemUse useCarTool(Inventory& inv, int slot, bool inZone, const char* name, bool
     manager->*flag = true;
     inv.emptySlot(slot);
     inv.addFreeSlot();
+    // The repair is done with the last of the three: nothing more to use here.
+    if (manager->UseJack && manager->UseTyre && manager->UseWaterBottle) inv.CloseInventory();
     return ItemUse::Used;
 }
 

@@ -200,6 +200,7 @@ private:
             result_ = PlayResult::Failed;
         }
         screens_.init();
+        screens_.setRealClock(!shooting_);
 
         WorldOptions wo;
         wo.seed = o_.seed;
