@@ -25,7 +25,7 @@ bool lastPosition(const TestWorld& w, const std::string& path, float& x, float& 
 TEST(HouseLevel, EscapeClearsTheLevelOnEverySeed) {
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         TestWorld w(seed);
-        playScenario(w, 1, "house-escape.txt");
+        playScenario(w, 1, "house-escape.txt", 150);
         EXPECT_TRUE(w.logged("got MainDoorKey")) << "seed " << seed;
         EXPECT_EQ(w.countLogged("levelclear"), 1) << "seed " << seed;
         EXPECT_EQ(w->settings().getInt("LevelsCleared"), 1) << "seed " << seed;
@@ -55,6 +55,25 @@ TEST(HouseLevel, CaughtThenContinuedAndTheMonsterBackAtItsSpawn) {
         ASSERT_TRUE(lastPosition(w, spawn, sx, sy, sz)) << "seed " << seed;
         EXPECT_NEAR(mx, sx, 0.5f) << "seed " << seed;
         EXPECT_NEAR(mz, sz, 0.5f) << "seed " << seed;
+        EXPECT_EQ(firstFault(w), "") << "seed " << seed;
+    }
+}
+
+// The monster on the way out of the cellar: whatever its spawn, it spots the player walking
+// through the divider's doorway into its room, runs him down and kills him.
+TEST(HouseLevel, TheMonsterSpotsChasesAndKillsOnTheCellarWay) {
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        TestWorld w(seed);
+        playScenario(w, 1, "house-enemy-monster.txt");
+        size_t spotted = 0, killed = 0;
+        for (size_t i = 0; i < w.log().size(); ++i) {
+            if (!spotted && w.log()[i].find("tree: Mechanic spotted Player") != std::string::npos) spotted = i;
+            if (!killed && w.log()[i].find("Canvas/FloorText Text.text=Vorlek Saw You") != std::string::npos) killed = i;
+        }
+        EXPECT_GT(spotted, 0u) << "seed " << seed;
+        EXPECT_GT(killed, spotted) << "seed " << seed;
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=0")) << "seed " << seed;
+        EXPECT_TRUE(w.logged("Canvas/WatchAdCanvas active=true")) << "seed " << seed;
         EXPECT_EQ(firstFault(w), "") << "seed " << seed;
     }
 }
