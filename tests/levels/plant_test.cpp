@@ -108,3 +108,13 @@ TEST(PlantLevel, NoWayOffTheEdge) {
         EXPECT_LT(p.z, 45.0f);
     }
 }
+
+// The car's zone spans the road round it: the three finds used from five metres off, on the
+// shed's side, are taken.
+TEST(PlantLevel, CarTakesTheFindsFromAcrossItsPatch) {
+    TestWorld w(1);
+    playScenario(w, 6, "plant-car-zone.txt");
+    for (const char* used : {"i have Tyre in my hand", "i have Jack in my hand", "i have WaterBottle in my hand"})
+        EXPECT_TRUE(w.logged(used)) << used;
+    EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
+}
