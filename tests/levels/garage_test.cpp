@@ -97,3 +97,12 @@ TEST(Garage, FrontWallHasNoGap) {
         EXPECT_FALSE(inside) << "the player got in at (" << p.x << ", " << p.z << ")";
     }
 }
+
+// The key's zone spans the apron: used from the lit patch's near edge, 4 m short of the door,
+// the key unlocks it.
+TEST(Garage, KeyWorksFromAcrossTheApron) {
+    TestWorld w(1);
+    playScenario(w, 5, "garage-key-zone.txt");
+    EXPECT_TRUE(w.logged("Garage/GarageDoor Door.lockState=Open"));
+    EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
+}
