@@ -15,6 +15,9 @@ TEST(Garage, EscapeInTheCarOnEverySeed) {
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> GARAGE KEY</color>"));
         EXPECT_TRUE(w.logged("text: IT'S LOCKED, YOU NEED <color=green> GARAGEDOOR KEY</color>"));
         EXPECT_TRUE(w.logged("Garage/GarageDoor Door.lockState=Open"));
+        // back at the door with the key, the objective says to use it, not to fetch it
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O1 active=false"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
         EXPECT_TRUE(w.logged("cutscene: play AfterGarageKey"));
         // the jack and the tyre brought the back door key out from under the car
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> JACK</color>"));

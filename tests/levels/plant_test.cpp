@@ -16,6 +16,10 @@ TEST(PlantLevel, EscapeRepairsTheCarPlacesTheChargesAndClearsOnEverySeed) {
         EXPECT_TRUE(w.logged("car: entered CarSet/Car")) << "seed " << seed;
         EXPECT_TRUE(w.logged("cutscene: play BossSeen")) << "seed " << seed;
         EXPECT_TRUE(w.logged("Plant/LaserDoor active=false")) << "seed " << seed;
+        // the charges' prompts go by the count, not by the conduit: set, live, all four
+        for (const char* o : {"Canvas/Objectives/O4 active=true", "Canvas/Objectives/O6 active=true",
+                              "Canvas/Objectives/O7 active=true"})
+            EXPECT_TRUE(w.logged(o)) << o << ", seed " << seed;
         EXPECT_EQ(w.countLogged("levelclear"), 1) << "seed " << seed;
         // The last level's clear is not counted: the count rises only while the next build
         // index is a level (at most 6), as the levels-cleared rule says.
