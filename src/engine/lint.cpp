@@ -130,6 +130,7 @@ std::string classListing() {
                 if (std::isfinite(f.minValue) || std::isfinite(f.maxValue)) out << "; " << f.minValue << " to " << f.maxValue;
                 if (f.required) out << "; required";
                 if (f.runtimeState) out << "; runtime state, set by the game";
+                if (f.unusedField) out << "; unused, the game never reads it";
                 if (k != c) out << "  [" << k->name << "]";
                 out << "\n";
             }

@@ -76,6 +76,7 @@ std::string resolveContentPath(const std::string& contentDir, const std::string&
 }
 
 namespace {
+constexpr const char* kUnusedField = "unused: nothing in the game reads it, a level need not set it";
 // A prefab file a field names ("prefabs/house/body.json"), under content/.
 [[maybe_unused]] const bool kPrefabKind = [] {
     registerAssetKind("prefab", [](World& w, const std::string& name) {
@@ -589,6 +590,8 @@ void SceneLoader::applyFields() {
             if (superseded(p.c, m.key, nullptr)) continue;
             if (f->runtimeState)
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "runtime state: the game sets it, a level should not", true);
+            if (f->unusedField)
+                report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, kUnusedField, true);
             error.clear();
             if (!setField(*p.c, *f, m.value, p.ctx, error)) report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, error);
         }
@@ -627,6 +630,7 @@ void SceneLoader::applyFields() {
             if (superseded(c, field, &fm)) continue;
             if (f->runtimeState)
                 report(o.ctx.doc, fm.offset, where, cls, field, "runtime state: the game sets it, a level should not", true);
+            if (f->unusedField) report(o.ctx.doc, fm.offset, where, cls, field, kUnusedField, true);
             error.clear();
             if (!setField(*c, *f, fm.value, o.ctx, error)) report(o.ctx.doc, fm.offset, where, cls, field, error);
             givenAt_[{c, field}] = {o.ctx.doc, fm.offset};

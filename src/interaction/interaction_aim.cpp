@@ -1,5 +1,6 @@
 // InteractionManager: prompt fades, the aim ray, highlight and the aim flags.
 #include "interaction/interaction_manager.h"
+#include "interaction/story_objects.h"
 #include "platform/rendering.h"
 
 #include "platform/ui.h"
@@ -77,7 +78,7 @@ void InteractionManager::aimRay() {
     Text* label = ItemNameText ? &nl::require<Text>(*ItemNameText) : nullptr;
     auto setLabel = [&](const std::string& t) { if (label) label->setText(t); };
     if (item) {
-        if (o.name == "Jack" || o.name == "Tyre" || o.name == "WaterBottle" || o.name == "c4") {
+        if (const StoryObject* row = storyObject(o.name); row && row->interactButton) {
             setActive(interact_Crosshair, true);
             setActive(InteractButton, true);
         }

@@ -25,7 +25,7 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
     b.field("levelClearPanelText", &G::levelClearPanelText);
     b.field("LoadingScreen", &G::LoadingScreen).require();
     b.field("ProgressBar", &G::ProgressBar).require();
-    b.field("TimeLeft", &G::TimeLeft).unit("s; unused");
+    b.field("TimeLeft", &G::TimeLeft).unit("s").unused();
     b.field("text", &G::text);
     b.field("Click", &G::Click).require();
     b.field("ObjectiveTexts", &G::ObjectiveTexts);

@@ -20,7 +20,7 @@ void HIdeScript1::bind(Binder<HIdeScript1>& b) {
 }
 
 void HIdeScript::bind(Binder<HIdeScript>& b) {
-    b.field("CamHolder", &HIdeScript::CamHolder).unit("unused");
+    b.field("CamHolder", &HIdeScript::CamHolder).unused();
     b.field("MouseLk", &HIdeScript::MouseLk).require();
 }
 

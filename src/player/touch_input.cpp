@@ -23,8 +23,7 @@ void TouchButton::bind(Binder<TouchButton>& b) {
 void FPSControllerShoot::Update() {
     const Input& in = world().input();
     if (!in.pointerDown()) return;
-    Camera* cam = Camera::main(world());
-    if (!cam) throw MissingReference("no main camera");
+    Camera* cam = &Camera::needMain(world());
     SceneObject* cube = createPrimitive(world(), PrimitiveShape::Box);
     cube->transform().setPosition(cam->transform().position());
     auto* body = cube->addComponent<Rigidbody>();
@@ -44,8 +43,7 @@ void OnTouchDown::Update() {
     for (size_t i = 1; i < touches.size(); ++i) {
         const Touch& t = touches[i];
         if (t.phase != TouchPhase::Began) continue;
-        Camera* cam = Camera::main(world());
-        if (!cam) throw MissingReference("no main camera");
+        Camera* cam = &Camera::needMain(world());
         const Camera::Ray r = cam->screenPointToRay(t.position);
         RaycastHit hit;
         if (Physics::of(world()).raycast(r.origin, r.direction, hit))

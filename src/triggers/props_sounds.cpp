@@ -125,8 +125,7 @@ void FloorSoundTrigger::Start() {
 }
 void FloorSoundTrigger::OnTriggerEnter(Collider& other) {
     if (!isPlayer(other)) return;
-    RandomNumberGenerator* floors = world().findObjectOfType<RandomNumberGenerator>();
-    if (!floors) throw MissingReference("the level has no RandomNumberGenerator");
+    const RandomNumberGenerator* floors = &world().need<RandomNumberGenerator>();
     if (floors->RandomNumber == Number1 || floors->RandomNumber == Number2)
         ThisAudioSource.need("ThisAudioSource").play();
 }

@@ -105,8 +105,7 @@ void BrokenFloorsHandler::Start() {
 // A tile has no memory of breaking: on the drawn floors it breaks again on every entry.
 void BrokenFloorsHandler::OnTriggerEnter(Collider& other) {
     if (!other.object().compareTag("Player")) return;
-    RandomNumberGenerator* floors = world().findObjectOfType<RandomNumberGenerator>();
-    if (!floors) throw MissingReference("the level has no RandomNumberGenerator");
+    const RandomNumberGenerator* floors = &world().need<RandomNumberGenerator>();
     const int drawn = floors->RandomNumber;
     if (drawn != Number1 && drawn != Number2) return;
     Transform& tile = transform();

@@ -380,6 +380,23 @@ TEST(SceneFile, ALevelThatSetsRuntimeStateIsWarned) {
     EXPECT_NE(texts[1].find("G: Probe.hits: runtime state"), std::string::npos) << texts[1];
 }
 
+// A field the game keeps only so that old levels load (bound .unused()) is warned when set,
+// placed or overridden, and still loads.
+TEST(SceneFile, ALevelThatSetsAnUnusedFieldIsWarned) {
+    TestWorld w;
+    const std::string scene = R"({"objects": [
+  {"name": "Wolf", "components": [{"type": "WildAnimalsAIWolf",
+     "xpOnDeath": 5}]}
+]})";
+    const auto problems = lintText(w.world(), scene, "old.json");
+    std::vector<std::string> texts;
+    for (const Problem& p : problems)
+        if (p.field == "xpOnDeath") texts.push_back(p.text());
+    EXPECT_EQ(texts, std::vector<std::string>{"old.json:3:6: warning: Wolf: WildAnimalsAIWolf.xpOnDeath: unused: nothing in the "
+                                              "game reads it, a level need not set it"});
+    EXPECT_NO_THROW(w->loadSceneText(scene, "old.json"));
+}
+
 TEST(Scenes, SwitchAtOnceWaitsForTheEndOfTheFrame) {
     Content content;
     TestWorld w(1, "", content.options());

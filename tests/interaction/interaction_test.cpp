@@ -236,6 +236,47 @@ TEST(InteractionTake, OnlyExaminationItemsCannotBeTaken) {
     EXPECT_TRUE(h.on("Photo"));
 }
 
+// Taken straight away with Q, an item reaches the story step that examining it first would:
+// the flashlight's marker goes and its objective shows; an item whose level gives it its own
+// pick-up (a button on the key) is picked up through that button, screen and objective and all.
+TEST(InteractionTake, TakingWithoutExaminingReachesTheSameStoryStep) {
+    for (bool examineFirst : {true, false}) {
+        SCOPED_TRACE(examineFirst);
+        Hands h(R"(, "Torch": "TorchMark", "Glow": "Glow")",
+                aimed("Flashlight", "TheLighter", R"({"type": "InventoryItem", "kind": "Flashlight"})") +
+                    R"(, {"name": "Glow", "active": false},
+                       {"name": "TorchMark", "components": [{"type": "HudIndicator", "shown": true}]})");
+        if (examineFirst) h.press("Interact");
+        h.press("Submit2");
+        EXPECT_TRUE(h.prompt(1));
+        EXPECT_FALSE(h.w.get<HudIndicator>("TorchMark").shown);
+        EXPECT_EQ(h.inventory().findKind(ItemKind::Flashlight), 0);
+        EXPECT_FALSE(InteractionManager::flags(h.w.world()).ExaminingObject);
+        EXPECT_FALSE(h.w.logged("fault:"));
+    }
+    for (bool examineFirst : {true, false}) {
+        SCOPED_TRACE(examineFirst);
+        Hands h(R"(, "SecondKey": "2nd Key", "ThirdKey": "3rd Key", "HUDTrigger02": "Hud2")",
+                aimed("2nd Key", "Key", R"({"type": "InventoryItem", "kind": "GarageKey"},
+                  {"type": "TouchButton", "OnButtonPress": [
+                    {"target": "/Hands/Eye", "component": "InteractionManager", "method": "Key"},
+                    {"target": "/Hands/Eye", "component": "InteractionManager", "method": "ShowObjective", "arg": 2}]})") +
+                    R"(, {"name": "3rd Key", "active": false}, {"name": "Hud2", "active": false})");
+        if (examineFirst) h.press("Interact");
+        h.press("Submit2");
+        EXPECT_EQ(h.shown(), "YOU GOT<color=green> 2ND WING KEY</color>");
+        EXPECT_EQ(h.w->timeScale(), 0) << "the pick-up screen holds the game";
+        EXPECT_TRUE(h.prompt(2));
+        EXPECT_EQ(h.inventory().findKind(ItemKind::GarageKey), 0);
+        EXPECT_EQ(h.inventory().freeSlotCount(), h.inventory().slotCount - 1) << "taken once";
+        EXPECT_FALSE(InteractionManager::flags(h.w.world()).ExaminingObject);
+        h.w->callMethod(h.im(), "timee");
+        h.w.step(2);
+        EXPECT_TRUE(h.on("Hud2"));
+        EXPECT_FALSE(h.w.logged("fault:"));
+    }
+}
+
 // ---------------------------------------------------------------- examining
 
 TEST(InteractionExamine, ExaminingHoldsThePlayerAndASecondPressPutsTheItemBack) {
