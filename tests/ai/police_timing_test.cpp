@@ -105,7 +105,7 @@ TEST(PoliceTiming, HitModeFiresWithinShootingDistanceAndHuntsUnderAHundred) {
         arena::playerAhead(w, "O", c.d);
         w.step();
         EXPECT_EQ(stateOf(w, "O"), *c.state ? std::string(c.state) : before);
-        if (c.canShoot) EXPECT_FLOAT_EQ(o.AttackTime, *c.state ? 3.0f : 0.0f);
+        if (c.canShoot) { EXPECT_FLOAT_EQ(o.AttackTime, *c.state ? 3.0f : 0.0f); }
         EXPECT_TRUE(o.startwalk);
     }
 }
@@ -188,8 +188,8 @@ TEST(PoliceTiming, DeathSwitchesOffTheBoxOrElseTheCapsule) {
         auto* enemy = static_cast<ArmedEnemy*>(w.obj("O").getComponent(c.cls));
         enemy->Die();
         EXPECT_TRUE(enemy->dead);
-        if (c.box) EXPECT_EQ(w.get<BoxCollider>("O").enabled(), c.boxOnAfter);
-        if (c.capsule) EXPECT_EQ(w.get<CapsuleCollider>("O").enabled(), c.capsuleOnAfter);
+        if (c.box) { EXPECT_EQ(w.get<BoxCollider>("O").enabled(), c.boxOnAfter); }
+        if (c.capsule) { EXPECT_EQ(w.get<CapsuleCollider>("O").enabled(), c.capsuleOnAfter); }
     }
 }
 

@@ -236,7 +236,7 @@ TEST(SoldierFrame, FollowCountdownRunsWithinTwoOfTheFollowObject) {
         w.clearLog();
         w.run(1);
         EXPECT_NEAR(before - s.TimeCounter, c.counts ? 1.0f : 0.0f, 2 * kFrame);
-        if (*c.state) EXPECT_EQ(stateOf(w, "S"), c.state);
+        if (*c.state) { EXPECT_EQ(stateOf(w, "S"), c.state); }
         EXPECT_EQ(w.logged("im here"), c.counts && !*c.state);
         EXPECT_EQ(s.currentState, ShootingAI::MoveTowardsPlayer);
     }

@@ -56,10 +56,10 @@ TEST(OnceAndZones, OneShotPropsActOnTheFirstWalkThroughOnly) {
             slam->stop();
         }
         walkThrough();
-        if (*c.playedState) EXPECT_EQ(w.get<Animator>("Prop").currentState(), c.restState);
+        if (*c.playedState) { EXPECT_EQ(w.get<Animator>("Prop").currentState(), c.restState); }
         EXPECT_TRUE(w.obj("Prop").activeSelf());
         EXPECT_LE(w.countLogged("i m telephone trigger"), 1);
-        if (auto* slam = w.obj("Prop").getComponent<AudioSource>(); slam && *c.playedState) EXPECT_FALSE(slam->isPlaying());
+        if (auto* slam = w.obj("Prop").getComponent<AudioSource>(); slam && *c.playedState) { EXPECT_FALSE(slam->isPlaying()); }
     }
 }
 

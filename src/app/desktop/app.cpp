@@ -2,6 +2,7 @@
 
 #include "app/desktop/al_mixer.h"
 #include "app/desktop/gl.h"
+#include "app/desktop/progress_notice.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/scene_view.h"
 #include "app/desktop/screens.h"
@@ -10,6 +11,7 @@
 #include "engine/input_script.h"
 #include "engine/scene_loader.h"
 #include "platform/ads.h"
+#include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/front_end.h"
 #include "platform/physics.h"
@@ -198,6 +200,7 @@ private:
             result_ = PlayResult::Failed;
         }
         screens_.init();
+        screens_.setRealClock(!shooting_);
 
         WorldOptions wo;
         wo.seed = o_.seed;
@@ -213,7 +216,9 @@ private:
             std::fflush(stdout);  // each line as it comes, also into a file (a fault report's log)
         };
         world_ = std::make_unique<World>(wo);
+        world_->service<Application>().setOpener(&Application::systemOpen);  // a player is here: links open
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
+        notices_.start(world_->settings());  // a reset progress is told on screen too
         if (o_.quality > 0) {  // --quality: as the menu's preset does, the level and the stored choice
             world_->service<Rendering>().setQualityLevel(o_.quality - 1);
             world_->settings().setInt("QualitySettings", o_.quality);
@@ -568,6 +573,7 @@ private:
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         screens_.draw(*world_, view_, winW_, winH_);
+        notices_.draw(world_->settings(), world_->unscaledTime(), winW_, winH_);
         if (o_.stats && !stats_.logic.empty()) {
             ImGui::SetNextWindowPos(ImVec2(8, 8));
             ImGui::SetNextWindowBgAlpha(0.5f);
@@ -617,7 +623,9 @@ private:
             return;
         }
         std::ofstream texts(o_.screenshot + ".txt");
-        for (std::string t : screens_.drawnTexts()) {
+        std::vector<std::string> drawn = screens_.drawnTexts();
+        drawn.insert(drawn.end(), notices_.drawnTexts().begin(), notices_.drawnTexts().end());
+        for (std::string t : drawn) {
             std::replace(t.begin(), t.end(), '\n', ' ');
             texts << t << "\n";
         }
@@ -649,6 +657,10 @@ private:
         if (world_) {
             if (recorder_) saveRecording(o_.record, true);
             world_->settings().save();
+            if (world_->settings().saveFailing() && result_ == PlayResult::Done) {  // exit 3, as the runner's
+                std::fprintf(stderr, "nightlatch: settings were not saved: %s (%s)\n", world_->settings().path().c_str(), world_->settings().saveFailure().c_str());
+                result_ = PlayResult::SaveLost;
+            }
             world_->service<Audio>().setMixer(nullptr);
             world_->inputSource = nullptr;
             world_.reset();
@@ -662,6 +674,7 @@ private:
     PlayResult result_ = PlayResult::Done;
     SceneRenderer renderer_;
     Screens screens_;
+    ProgressNotices notices_;
     AlMixer alMixer_;   // the mixers before the world: its audio points at one until tear-down
     SynthMixer mixer_;
     std::unique_ptr<World> world_;
