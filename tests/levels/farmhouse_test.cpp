@@ -1,5 +1,6 @@
 // The Farmhouse (build index 4) played headless from its two scenario scripts on every seed.
 #include "levels/level_scenario.h"
+#include "player/hide_script.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,28 @@ TEST(Farmhouse, NoWayOffTheField) {
         EXPECT_LT(p.x, 43.0f);
         EXPECT_LT(std::abs(p.z), 25.0f);
     }
+}
+
+// The nursery's bed: hidden there, the view is in the nursery above its floor (not in the slab
+// under it) and none of the on-screen controls stand over it; coming out brings them back.
+TEST(Farmhouse, NurseryBedHidesInTheRoomWithTheControlsOff) {
+    TestWorld w(1);
+    playText(w, kFarmhouse,
+             "at 5.3 teleport Mechanic 19 0 0\nat 5.3 teleport Player -5.5 4.4 3.4\n"
+             "at 6 call Nursery/HidingBed HIdeScript.HideIt\nat 7 quit\n");
+    SceneObject& view = w.obj("Nursery/HidingBedView");
+    ASSERT_TRUE(view.activeInHierarchy());
+    const Vec3 p = view.transform().position();
+    EXPECT_GT(p.y, 3.5f);  // the upper floor's top is at 3.4
+    EXPECT_LT(p.y, 5.5f);
+    EXPECT_GT(p.x, -8.0f);
+    EXPECT_LT(p.x, 0.0f);
+    EXPECT_GT(p.z, 0.0f);
+    EXPECT_LT(p.z, 6.0f);
+    for (const char* control : {"Canvas/GameplayBtns", "Canvas/TouchPad", "Canvas/AimDot", "Canvas/InventoryButton"})
+        EXPECT_FALSE(w.obj(control).activeInHierarchy()) << control;
+    EXPECT_TRUE(w.obj("Canvas/ShowButton").activeInHierarchy());
+    w.get<HIdeScript>("Nursery/HidingBed").SHowIt();
+    w.step(2);
+    EXPECT_TRUE(w.obj("Canvas/GameplayBtns").activeInHierarchy());
 }
