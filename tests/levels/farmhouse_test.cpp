@@ -126,3 +126,31 @@ TEST(Farmhouse, NurseryBedHidesInTheRoomWithTheControlsOff) {
     w.step(2);
     EXPECT_TRUE(w.obj("Canvas/GameplayBtns").activeInHierarchy());
 }
+
+// The corridor zombie's reach stays on its own floor: a player waiting below it, in the living
+// room's corner under the corridor or at the kitchen's door, is not run at through the floor;
+// one walking up the corridor to the bedroom door is.
+TEST(Farmhouse, CorridorZombieDoesNotReachThroughTheFloor) {
+    struct Case {
+        const char* where;
+        float x, y, z;
+        bool chased;
+    };
+    for (const Case& c : {Case{"living room corner", 1.2f, 1, -5.2f}, Case{"under the zombie", 1.5f, 1, -4.5f},
+                          Case{"kitchen door", 0.4f, 1, -3.0f}, Case{"bedroom door", 0.5f, 4.4f, -3.0f, true}}) {
+        SCOPED_TRACE(c.where);
+        TestWorld w(1);
+        playText(w, kFarmhouse,
+                 "at 5.3 teleport Mechanic 19 0 0\nat 5.3 teleport Player " + std::to_string(c.x) + " " + std::to_string(c.y) + " " +
+                     std::to_string(c.z) + "\nat 15 quit\n");
+        const Vec3 z = w.obj("Zombie").transform().position();
+        const float moved = length(Vec3{z.x - 1.5f, 0, z.z + 4.6f});
+        if (c.chased) {
+            EXPECT_TRUE(w.logged("DIEEEEEEEEEEE") || moved > 1.0f);
+        } else {
+            EXPECT_LT(moved, 1.0f);
+            EXPECT_GT(z.y, 3.0f);
+            EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+        }
+    }
+}
