@@ -87,21 +87,10 @@ void checkCutsceneEvents(World& world, const SceneLoader& loader, const StagedSc
         }
 }
 
-// The states a tree's actions play on the runner's Animator: a node's own "state" or
-// "idleState", else the runner's field for it. The runner skips a state its set lacks (and
-// the attack logs it), so lint says so, as it does for an animation set's events.
-struct ActionStates {
-    const char* action;
-    const char* key;        // the node's parameter
-    const char* fallback;   // the runner's field used when the node leaves it out
-};
-const ActionStates kActionStates[] = {
-    {"Patrol", "state", "walkState"},      {"Patrol", "idleState", "idleState"},
-    {"Chase", "state", "runState"},        {"Attack", "state", "attackState"},
-    {"Idle", "state", "idleState"},        {"Investigate", "state", "walkState"},
-    {"Investigate", "idleState", "idleState"},
-};
-
+// The states a tree's actions play on the runner's Animator: each text parameter of the
+// node's row in the runner's node table, the node's own value or else the runner's field for it.
+// The runner skips a state its set lacks (and the attack logs it), so lint says so, as it does
+// for an animation set's events.
 void checkTreeStates(World& world, const SceneLoader& loader, const StagedScene& s, const std::string& file,
                      std::vector<Problem>& out) {
     for (const auto& o : s.objects)
@@ -116,19 +105,20 @@ void checkTreeStates(World& world, const SceneLoader& loader, const StagedScene&
             std::function<void(const BtNode&)> walk = [&](const BtNode& n) {
                 for (const BtNode& child : n.children) walk(child);
                 if (n.kind != BtNode::Kind::Action) return;
-                for (const ActionStates& a : kActionStates) {
-                    if (n.name != a.action) continue;
-                    const bool own = n.texts.count(a.key) > 0;
-                    const FieldInfo* f = runner->binding().field(a.fallback);
-                    const std::string state = own ? n.texts.find(a.key)->second : f ? f->toString(runner) : "";
+                const BtNodeSpec* spec = BehaviourTreeRunner::nodeSpec(n.name);
+                for (const BtParamSpec& p : spec ? spec->params : std::vector<BtParamSpec>{}) {
+                    if (p.kind != BtParamSpec::Kind::Text || !p.textField) continue;
+                    const std::string key(p.name), fallback(p.textFieldName);
+                    const bool own = n.texts.count(key) > 0;
+                    const std::string state = own ? n.texts.find(key)->second : runner->*p.textField;
                     if (state.empty() || set->state(state)) continue;
-                    const std::string field = own ? "tree" : a.fallback;
+                    const std::string field = own ? "tree" : fallback;
                     if (!said.insert({state, field}).second) continue;
                     out.push_back(fieldWarning(
                         loader, file, *runner, field,
                         "animation set '" + anim->animationSet + "' of " + anim->object().path() + " has no state '" + state +
-                            "', which " + a.action + " plays (" + (own ? "tree '" + runner->tree + "', " + n.path + "." + a.key
-                                                                       : std::string(a.fallback)) + ")"));
+                            "', which " + n.name + " plays (" + (own ? "tree '" + runner->tree + "', " + n.path + "." + key
+                                                                     : fallback) + ")"));
                 }
             };
             walk(tree->root);

@@ -226,12 +226,14 @@ const std::vector<BtNodeSpec>& BehaviourTreeRunner::nodeTable() {
     constexpr float kForever = 1e6f;
     // A number's row: name, default (or the runner's field that gives it), unit, range.
     auto num = [](std::string_view name, float def, std::string_view unit, float lo, float hi) {
-        return P{name, N, def, nullptr, nullptr, unit, lo, hi};
+        return P{name, N, def, nullptr, nullptr, unit, lo, hi, ""};
     };
     auto numOf = [](std::string_view name, float R::*field, std::string_view unit, float lo, float hi) {
-        return P{name, N, 0, field, nullptr, unit, lo, hi};
+        return P{name, N, 0, field, nullptr, unit, lo, hi, ""};
     };
-    auto state = [](std::string_view name, std::string R::*field) { return P{name, T, 0, nullptr, field, "", 0, 0}; };
+    auto state = [](std::string_view name, std::string R::*field, std::string_view fieldName) {
+        return P{name, T, 0, nullptr, field, "", 0, 0, fieldName};
+    };
     static const std::vector<BtNodeSpec> table = {
         // conditions
         {"CanSeePlayer", true, {num("memory", 0, "s of game time a lost sight still counts", 0, kForever)}, &R::canSeePlayer},
@@ -244,18 +246,18 @@ const std::vector<BtNodeSpec>& BehaviourTreeRunner::nodeTable() {
         // actions
         {"Patrol", false,
          {numOf("speed", &R::walkSpeed, "m/s", 0, 50), numOf("wait", &R::waitAtPoint, "s of game time", 0, 1000),
-          num("arrive", 0.6f, "world units", 0, 100), state("state", &R::walkState), state("idleState", &R::idleState)},
+          num("arrive", 0.6f, "world units", 0, 100), state("state", &R::walkState, "walkState"), state("idleState", &R::idleState, "idleState")},
          &R::patrol},
-        {"Chase", false, {numOf("speed", &R::runSpeed, "m/s", 0, 50), state("state", &R::runState)}, &R::chase},
+        {"Chase", false, {numOf("speed", &R::runSpeed, "m/s", 0, 50), state("state", &R::runState, "runState")}, &R::chase},
         {"Attack", false,
-         {state("state", &R::attackState), num("cooldown", 0.5f, "s of game time", 0, 1000),
+         {state("state", &R::attackState, "attackState"), num("cooldown", 0.5f, "s of game time", 0, 1000),
           num("face", 1, "1 turns to the target, 0 does not", 0, 1)},
          &R::attack},
-        {"Idle", false, {state("state", &R::idleState)}, &R::idle},
+        {"Idle", false, {state("state", &R::idleState, "idleState")}, &R::idle},
         {"Investigate", false,
          {num("pause", 1.0f, "s of game time", 0, 1000), numOf("speed", &R::walkSpeed, "m/s", 0, 50),
           num("search", 4.0f, "s of game time", 0, 1000), num("arrive", 0.8f, "world units", 0, 100),
-          state("state", &R::walkState), state("idleState", &R::idleState)},
+          state("state", &R::walkState, "walkState"), state("idleState", &R::idleState, "idleState")},
          &R::investigate},
     };
     return table;

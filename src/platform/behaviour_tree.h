@@ -66,6 +66,7 @@ struct BtParamSpec {
     std::string BehaviourTreeRunner::*textField = nullptr; ///< a text's default (the runner's state name)
     std::string_view unit;                                 ///< numbers: "s of game time", "m/s", ...
     float min = 0, max = 0;                                ///< numbers: the accepted range
+    std::string_view textFieldName;                        ///< texts: the name `textField` binds as
 };
 
 /// One row of the node table: a condition or an action, its parameters and its handler.
