@@ -20,6 +20,9 @@
 #include "platform/world.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -127,7 +130,12 @@ public:
     /// Opens it all, or says why not (the fallback's line) and returns NoDisplay.
     PlayResult open(const PlayOptions& o) {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-#if defined(__linux__)
+#ifdef __EMSCRIPTEN__
+        // fingers come as finger events only; the game takes the first as its pointer itself
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+#endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
         const char* x11 = std::getenv("DISPLAY");
         const char* wl = std::getenv("WAYLAND_DISPLAY");
         if ((!x11 || !*x11) && (!wl || !*wl)) return noDisplay("no display to open a window on (DISPLAY is not set)");
@@ -138,12 +146,19 @@ public:
         // A video driver that draws for no one (offscreen, dummy, a bare console) is no display.
         const char* driver = SDL_GetCurrentVideoDriver();
         const std::string drv = driver ? driver : "";
-        if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows")
+        if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows" && drv != "emscripten")
             return noDisplay("no display to open a window on (video driver '" + drv + "')");
+#ifdef __EMSCRIPTEN__
+        // WebGL 2: OpenGL ES 3.0
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -160,7 +175,11 @@ public:
         ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the game owns the cursor
         ImGui::StyleColorsDark();
         ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+#ifdef __EMSCRIPTEN__
+        ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
         ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
         imgui_ = true;
         return PlayResult::Done;
     }
@@ -182,9 +201,21 @@ public:
     static constexpr float kFixedDt = 1.0f / 60.0f;  // the runner's frame time
 
     PlayResult run() {
-        if (setUp()) {
-            while (running_) frame();
+        if (start()) {
+            while (step()) {
+            }
         }
+        return finish();
+    }
+
+    /// The three parts of run(), for a front end whose frames are called from outside (the
+    /// browser's animation frame): set-up, one frame (false once the game has ended), tear-down.
+    bool start() { return setUp(); }
+    bool step() {
+        if (running_) frame();
+        return running_;
+    }
+    PlayResult finish() {
         tearDown();
         return result_;
     }
@@ -213,6 +244,7 @@ private:
             std::fflush(stdout);  // each line as it comes, also into a file (a fault report's log)
         };
         world_ = std::make_unique<World>(wo);
+        if (o_.onWorld) o_.onWorld(*world_);
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
         if (result_ == PlayResult::Done) loadFirstScene();
         if (result_ != PlayResult::Done) return false;
@@ -312,7 +344,11 @@ private:
         float dt = shooting_ ? kFixedDt : static_cast<float>(std::chrono::duration<double>(now - last_).count());
         dt = std::clamp(dt, 1.0f / 1000.0f, 0.1f);
         int steps = 1;
-        if (recorder_ && !shooting_) {
+        if (o_.fixedSteps > 0) {
+            dt = kFixedDt;
+            steps = o_.fixedSteps;
+            last_ = now;
+        } else if (recorder_ && !shooting_) {
             dt = kFixedDt;
             steps = fixedStepsDue();
         } else {
@@ -346,12 +382,17 @@ private:
         const auto t2 = Clock::now();
         recordStats(ms(t1 - t0), ms(t2 - t1), rs);
         takePictures(dw, dh);
+        if (o_.onFrame) o_.onFrame(*world_);
+#ifdef __EMSCRIPTEN__
+        (void)now;  // the browser shows the frame when the animation frame returns, at its own pace
+#else
         SDL_GL_SwapWindow(window_);
         // without v-sync, no more than 240 frames a second
         if (!shooting_ && vsync_ == 0) {
             const double spent = std::chrono::duration<double>(Clock::now() - now).count();
             if (spent < 1.0 / 240.0) SDL_Delay(static_cast<Uint32>((1.0 / 240.0 - spent) * 1000.0));
         }
+#endif
     }
 
     /// While recording: the world's fixed steps that the clock has come to since the last
@@ -362,6 +403,9 @@ private:
         owed_ += std::chrono::duration<double>(now - last_).count();
         last_ = now;
         if (owed_ < kFixedDt) {  // early: wait for the step
+#ifdef __EMSCRIPTEN__
+            return 0;  // no waiting in the browser: the next animation frame comes back
+#endif
             SDL_Delay(static_cast<Uint32>((kFixedDt - owed_) * 1000.0));
             owed_ = kFixedDt;
             last_ = Clock::now();
@@ -564,6 +608,16 @@ private:
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         screens_.draw(*world_, view_, winW_, winH_);
+        if (o_.notice) {
+            // a word from the front end over everything (a save that did not reach the store)
+            if (const std::string n = o_.notice(); !n.empty()) {
+                ImDrawList* dl = ImGui::GetForegroundDrawList();
+                const ImVec2 size = ImGui::CalcTextSize(n.c_str());
+                const float x = (static_cast<float>(winW_) - size.x) * 0.5f, y = 12;
+                dl->AddRectFilled(ImVec2(x - 10, y - 6), ImVec2(x + size.x + 10, y + size.y + 6), IM_COL32(120, 20, 20, 230), 6);
+                dl->AddText(ImVec2(x, y), IM_COL32(255, 255, 255, 255), n.c_str());
+            }
+        }
         if (o_.stats && !stats_.logic.empty()) {
             ImGui::SetNextWindowPos(ImVec2(8, 8));
             ImGui::SetNextWindowBgAlpha(0.5f);
@@ -685,11 +739,36 @@ private:
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+PlayResult play(const PlayOptions& options) {
+    // The browser calls each frame; what the frames use lives on the heap, not on a stack that
+    // is unwound once the loop is set.
+    struct Game {
+        PlayOptions o;
+        Window window;
+        std::unique_ptr<Session> session;
+    };
+    auto* game = new Game{options, {}, nullptr};
+    if (const PlayResult r = game->window.open(game->o); r != PlayResult::Done) return r;
+    game->session = std::make_unique<Session>(game->o, game->window.sdl());
+    if (!game->session->start()) return game->session->finish();
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* g = static_cast<Game*>(arg);
+            if (g->session->step()) return;
+            emscripten_cancel_main_loop();
+            g->session->finish();
+        },
+        game, 0, 1);
+    return PlayResult::Done;
+}
+#else
 PlayResult play(const PlayOptions& o) {
     Window window;
     if (const PlayResult r = window.open(o); r != PlayResult::Done) return r;
     Session session(o, window.sdl());
     return session.run();  // the session (world, renderer) ends before the window does
 }
+#endif
 
 }  // namespace nl::desktop

@@ -288,7 +288,7 @@ uniform float uRange;
 void main() { fragColor = vec4(length(vWorld - uLight) / uRange, 0.0, 0.0, 1.0); }
 )";
 
-unsigned compile(GLenum kind, const char* src, std::string* error, const char* header = "#version 330 core\n") {
+unsigned compile(GLenum kind, const char* src, std::string* error, const char* header = NL_GLSL_HEADER) {
     GLuint s = glCreateShader(kind);
     const char* parts[] = {header, src};
     glShaderSource(s, 2, parts, nullptr);
@@ -305,7 +305,7 @@ unsigned compile(GLenum kind, const char* src, std::string* error, const char* h
     return s;
 }
 
-unsigned link(const char* vs, const char* fs, std::string* error, const char* header = "#version 330 core\n") {
+unsigned link(const char* vs, const char* fs, std::string* error, const char* header = NL_GLSL_HEADER) {
     GLuint v = compile(GL_VERTEX_SHADER, vs, error, header);
     if (!v) return 0;
     GLuint f = compile(GL_FRAGMENT_SHADER, fs, error, header);
@@ -499,10 +499,10 @@ bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
 }
 
 bool SceneRenderer::init(std::string* error) {
-    if (!lit_.build("#version 330 core\n", error)) return false;
-    if (!dissolve_.build("#version 330 core\n#define DISSOLVE 1\n", error)) return false;
+    if (!lit_.build(NL_GLSL_HEADER, error)) return false;
+    if (!dissolve_.build(NL_GLSL_HEADER "#define DISSOLVE 1\n", error)) return false;
     // with the shadow maps and the beam: llvmpipe pays for every branch, so only when they are on
-    if (!shadowLit_.build("#version 330 core\n#define SHADOWS 1\n", error)) return false;
+    if (!shadowLit_.build(NL_GLSL_HEADER "#define SHADOWS 1\n", error)) return false;
     skyProgram_ = link(kSkyVS, kSkyFS, error);
     if (!skyProgram_) return false;
     lineProgram_ = link(kLineVS, kLineFS, error);
@@ -568,7 +568,12 @@ void SceneRenderer::ensureTarget(int width, int height, int samples) {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     const int n = std::min(samples, static_cast<int>(maxSamples));
     glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+#ifdef __EMSCRIPTEN__
+    // WebGL blits only between like formats, and its canvas has no alpha
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGB8, width, height);
+#else
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, width, height);
+#endif
     glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH_COMPONENT24, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
