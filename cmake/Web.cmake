@@ -43,7 +43,7 @@ add_executable(nightlatch ${desktop_srcs} ${web_srcs})
 target_link_libraries(nightlatch PRIVATE ${NL_GAME_LINK} nl_imgui ${P}/lib/libSDL2.a)
 target_link_options(nightlatch PRIVATE -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
                     -sINITIAL_MEMORY=67108864 -lopenal -lidbfs.js -sFORCE_FILESYSTEM=1
-                    -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency -fwasm-exceptions
+                    -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency,UTF8ToString,ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free -fwasm-exceptions
                     -sENVIRONMENT=web)
 set_target_properties(nightlatch PROPERTIES SUFFIX ".js")
 

@@ -36,6 +36,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace nl::desktop {
@@ -677,6 +678,12 @@ private:
         }
         // the layout: what is where, in window pixels (kind x0 y0 x1 y1 name)
         std::ofstream layout(o_.screenshot + ".layout");
+        layout << layoutText();
+    }
+
+public:
+    std::string layoutText() const {
+        std::ostringstream layout;
         layout << "window " << winW_ << " " << winH_ << "\n";
         for (const Screens::Box& b : screens_.drawnBoxes()) {
             std::string name = b.name;
@@ -684,7 +691,10 @@ private:
             layout << (b.control ? "control " : "text ") << b.rect.x << " " << b.rect.y << " " << b.rect.x + b.rect.width
                    << " " << b.rect.y + b.rect.height << " " << name << "\n";
         }
+        return layout.str();
     }
+
+private:
 
     // ---- tear-down ----
     void tearDown() {
@@ -737,10 +747,16 @@ private:
     double statsPrinted_ = 0;
 };
 
+Session* running = nullptr;  // the game being played, for screenLayout()
+
 }  // namespace
 
+std::string screenLayout() { return running ? running->layoutText() : ""; }
+
+namespace {
+
 #ifdef __EMSCRIPTEN__
-PlayResult play(const PlayOptions& options) {
+PlayResult playInBrowser(const PlayOptions& options) {
     // The browser calls each frame; what the frames use lives on the heap, not on a stack that
     // is unwound once the loop is set.
     struct Game {
@@ -751,24 +767,38 @@ PlayResult play(const PlayOptions& options) {
     auto* game = new Game{options, {}, nullptr};
     if (const PlayResult r = game->window.open(game->o); r != PlayResult::Done) return r;
     game->session = std::make_unique<Session>(game->o, game->window.sdl());
-    if (!game->session->start()) return game->session->finish();
+    running = game->session.get();
+    if (!game->session->start()) {
+        running = nullptr;
+        return game->session->finish();
+    }
     emscripten_set_main_loop_arg(
         [](void* arg) {
             auto* g = static_cast<Game*>(arg);
             if (g->session->step()) return;
             emscripten_cancel_main_loop();
+            running = nullptr;
             g->session->finish();
         },
         game, 0, 1);
     return PlayResult::Done;
 }
-#else
+#endif
+
+}  // namespace
+
 PlayResult play(const PlayOptions& o) {
+#ifdef __EMSCRIPTEN__
+    return playInBrowser(o);
+#else
     Window window;
     if (const PlayResult r = window.open(o); r != PlayResult::Done) return r;
     Session session(o, window.sdl());
-    return session.run();  // the session (world, renderer) ends before the window does
-}
+    running = &session;
+    const PlayResult r = session.run();  // the session (world, renderer) ends before the window does
+    running = nullptr;
+    return r;
 #endif
+}
 
 }  // namespace nl::desktop

@@ -48,4 +48,8 @@ enum class PlayResult { Done, NoDisplay, Failed };
 /// run from its animation frame: play() returns once the first frame is scheduled.
 PlayResult play(const PlayOptions& options);
 
+/// The running game's last screen layout, one line per box: "control|text x0 y0 x1 y1 name", in
+/// window pixels ("" with no game running). The browser build's tests read it to find buttons.
+std::string screenLayout();
+
 }  // namespace nl::desktop

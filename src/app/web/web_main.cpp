@@ -168,3 +168,25 @@ int main() {
     const nl::desktop::PlayResult r = nl::desktop::play(o);
     return r == nl::desktop::PlayResult::Failed ? 1 : 0;
 }
+
+// What the browser tests ask of the running game (they find buttons and watch the player).
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* nl_web_layout() {
+    static std::string text;
+    text = nl::desktop::screenLayout();
+    return text.c_str();
+}
+/// "x y z" of the object at this path, "" when there is none (or no world yet).
+EMSCRIPTEN_KEEPALIVE const char* nl_web_position(const char* path) {
+    static std::string text;
+    text.clear();
+    if (world && path)
+        if (nl::SceneObject* o = world->findByPath(path)) {
+            const nl::Vec3 p = o->transform().position();
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f", p.x, p.y, p.z);
+            text = buf;
+        }
+    return text.c_str();
+}
+}
