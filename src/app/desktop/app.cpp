@@ -22,6 +22,7 @@
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -162,7 +163,8 @@ public:
 #endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+        if (o.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("Nightlatch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
         if (!window_) return noDisplay(std::string("no window could be opened (") + SDL_GetError() + ")");
@@ -230,6 +232,11 @@ private:
             result_ = PlayResult::Failed;
         }
         screens_.init();
+#ifdef __EMSCRIPTEN__
+        // the shadow maps are float targets: WebGL 2 draws into them only with this extension
+        shadowTargets_ = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "EXT_color_buffer_float");
+        if (!shadowTargets_) std::fprintf(stderr, "nightlatch: this browser cannot draw float targets; no shadow maps\n");
+#endif
 
         WorldOptions wo;
         wo.seed = o_.seed;
@@ -466,12 +473,13 @@ private:
             case SDL_FINGERUP:
             case SDL_FINGERMOTION: {
                 const Vec2 p(e.tfinger.x * static_cast<float>(winW_), e.tfinger.y * static_cast<float>(winH_));
-                const int index = 1 + static_cast<int>(e.tfinger.fingerId % 9);
+                const int index = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN, e.type == SDL_FINGERUP);
                 const TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                                       : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                                : TouchPhase::Moved;
                 in.setTouch(Touch{index, ph, p});
                 if (recorder_ && w.service<Ads>().showing()) break;
+                if (padFinger(w, e, p)) break;  // the look-and-move pad's finger presses nothing
                 if (e.type == SDL_FINGERDOWN) screens_.pointerDown(w, p);
                 else if (e.type == SDL_FINGERUP) noteClick(w, screens_.pointerUp(w, p));
                 else screens_.pointerMove(w, p);
@@ -490,6 +498,7 @@ private:
         if (ks[SDL_SCANCODE_D] || ks[SDL_SCANCODE_RIGHT]) m.x += 1;
         if (ks[SDL_SCANCODE_A] || ks[SDL_SCANCODE_LEFT]) m.x -= 1;
         if (hooks && !hooks->controlShown("Move")) m = Vec2(0);
+        if (m == Vec2(0) && move_.id >= 0) m = padMove();
         if (m != lastMove_ || m != Vec2(0)) in.setMove(m);
         lastMove_ = m;
         if (script_) {
@@ -500,6 +509,67 @@ private:
         // Escape presses the level's pause button (a script's `key Escape` too)
         if (in.getKeyDown("Escape")) screens_.pressPause(w);
         if (recorder_) recorder_->observe(w);
+    }
+
+    /// The touch index of a finger: the lowest free one from 1 (the mouse is 0), so that the
+    /// first finger down comes first in the touches and later ones after it.
+    int fingerSlot(SDL_FingerID id, bool down, bool up) {
+        int slot = -1;
+        for (size_t i = 0; i < fingers_.size(); ++i)
+            if (fingers_[i] == id) slot = static_cast<int>(i);
+        if (slot < 0) {
+            for (size_t i = 0; i < fingers_.size() && slot < 0; ++i)
+                if (fingers_[i] == kNoFinger) slot = static_cast<int>(i);
+            if (slot < 0) {
+                fingers_.push_back(kNoFinger);
+                slot = static_cast<int>(fingers_.size()) - 1;
+            }
+            fingers_[static_cast<size_t>(slot)] = id;
+        }
+        (void)down;
+        if (up) fingers_[static_cast<size_t>(slot)] = kNoFinger;
+        return 1 + slot;
+    }
+
+    /// The look-and-move pad, while the level shows it: a finger landing off the buttons on
+    /// the left half of the screen moves (by how far it is dragged from where it landed), one on
+    /// the right half looks (by how far it moves). True when the event was the pad's.
+    bool padFinger(World& w, const SDL_Event& e, Vec2 p) {
+        const SDL_FingerID id = e.tfinger.fingerId;
+        if (e.type == SDL_FINGERDOWN) {
+            const FrontEndHooks* hooks = frontEndHooks(w);
+            if (!hooks || !hooks->controlShown("Move") || w.timeScale() == 0) return false;
+            for (const Screens::Box& b : screens_.drawnBoxes())
+                if (b.control && b.rect.contains(p)) return false;  // a button under the finger
+            PadFinger& f = p.x < static_cast<float>(winW_) * 0.5f ? move_ : look_;
+            if (f.id >= 0) return false;
+            f = PadFinger{id, p, p};
+            return true;
+        }
+        for (PadFinger* f : {&move_, &look_}) {
+            if (f->id != id) continue;
+            if (f == &look_) {
+                // a drag across half the screen turns the view about 180 degrees
+                const float k = 360.0f / static_cast<float>(std::max(1, winW_));
+                w.input().addLook({(p.x - f->last.x) * k, -(p.y - f->last.y) * k});
+            }
+            f->last = p;
+            if (e.type == SDL_FINGERUP) {
+                f->id = -1;
+                if (f == &move_) w.input().setMove(Vec2(0));
+            }
+            return true;
+        }
+        return false;
+    }
+
+    /// The move the pad's finger asks for: full speed a fifth of the screen's height from where it landed.
+    Vec2 padMove() const {
+        const float full = 0.2f * static_cast<float>(std::max(1, std::min(winW_, winH_)));
+        Vec2 v((move_.last.x - move_.start.x) / full, -(move_.last.y - move_.start.y) / full);
+        const float len = glm::length(v);
+        if (len > 1) v /= len;
+        return len < 0.08f ? Vec2(0) : v;
     }
 
     /// A click on a screen button goes into the recording by the button's object.
@@ -593,12 +663,14 @@ private:
         // v-sync as the quality level says (never while taking a picture)
         view_ = gatherScene(*world_, viewOptions_, frameScene_);
         frameScene_.measureShadows = o_.stats;  // the shadow passes timed apart
-        if (!o_.shadows) frameScene_.shadowLights = 0;
+        if (!o_.shadows || !shadowTargets_) frameScene_.shadowLights = 0;
+#ifndef __EMSCRIPTEN__
         const int wantVsync = shooting_ ? 0 : (view_.vSync > 0 ? 1 : 0);
         if (wantVsync != vsync_) {
             SDL_GL_SetSwapInterval(wantVsync);
             vsync_ = wantVsync;
         }
+#endif  // the browser's frames come at its animation frame: its v-sync, whatever the quality level
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         // While a picture is being taken the world runs through every frame, but only the
         // pictured frame is drawn (unless its drawing is being timed): llvmpipe is slow.
@@ -740,8 +812,16 @@ private:
     bool takeBack_ = false;   // Tab after the game freed the cursor
     Ref<Component> lookRef_;  // the scene's mouse-look, to notice a new scene
     Vec2 lastMove_{0};
+    static constexpr SDL_FingerID kNoFinger = -1;
+    std::vector<SDL_FingerID> fingers_;  // by touch slot: the finger down there, or kNoFinger
+    struct PadFinger {
+        SDL_FingerID id = -1;
+        Vec2 start{0}, last{0};
+    };
+    PadFinger move_, look_;
     int winW_ = o_.width, winH_ = o_.height;
     int vsync_ = -1;
+    bool shadowTargets_ = true;  // the GL can draw the shadow maps
     bool snapshotWanted_ = false;  // F12
     Clock::time_point last_;
     double statsPrinted_ = 0;

@@ -19,6 +19,7 @@ struct PlayOptions {
     int width = 1280, height = 720;
     bool windowed = false;    ///< --windowed given: a window of that size (else the same size, resizable)
     bool fullscreen = false;
+    bool highDpi = true;      ///< draw at the display's pixels (the browser: at its CSS pixels unless asked)
     std::string screenshot;   ///< write a PNG after `frames` frames, then exit
     int64_t frames = 0;
     std::string input;        ///< an input script, as the runner reads it

@@ -150,6 +150,9 @@ int main() {
     }
     // steps of the world per drawn frame, for a replay faster than the clock (tests)
     if (parseInt(query("steps"), 1, 240, v)) o.fixedSteps = static_cast<int>(v);
+    // A phone's screen has two or three pixels to each CSS pixel: drawing them all costs its GPU
+    // six times the work for a sharper picture, so only when asked (&hidpi=1).
+    o.highDpi = query("hidpi") == "1";
     if (query("stats") == "1") o.stats = true;
     if (query("sound") == "0") o.sound = false;
     if (const std::string ads = query("ads"); ads == "ready" || ads == "never") o.ads = ads;

@@ -11,6 +11,7 @@ async function launch() {
   return puppeteer.launch({
     executablePath: process.env.NIGHTLATCH_CHROMIUM || "/usr/bin/chromium",
     headless: "new",
+    protocolTimeout: 180000,  // SwiftShader draws a frame in tens of milliseconds: touches wait for it
     args: ["--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
            "--autoplay-policy=no-user-gesture-required", "--disable-dev-shm-usage"],
   });
@@ -27,7 +28,8 @@ class Game {
       this.log.push(t);
       if (process.env.NIGHTLATCH_WEB_VERBOSE) console.log("  [" + m.type() + "] " + t);
       // WebGL's own complaints come as warnings; an error is an error
-      if (m.type() === "error") this.errors.push(t);
+      // (and chromium's own note on a synthetic touch it would not let be cancelled is not the game's)
+      if (m.type() === "error" && !/^Ignored attempt to cancel a touch\w+ event with cancelable=false/.test(t)) this.errors.push(t);
     });
     page.on("pageerror", (e) => this.errors.push("page error: " + e.message));
   }
