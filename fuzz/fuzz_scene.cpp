@@ -22,6 +22,7 @@ public:
     float f = 0;
     std::string s;
     std::string clip;
+    std::string name;
     Vec3 v{0.0f};
     Color c{};
     Mood mood = Mood::Calm;
@@ -45,6 +46,7 @@ void FuzzProbe::bind(Binder<FuzzProbe>& bd) {
     bd.field("f", &FuzzProbe::f);
     bd.field("s", &FuzzProbe::s);
     bd.assetField("clip", &FuzzProbe::clip, "clip");
+    bd.field("name", &FuzzProbe::name).require();  // a required name: "" is refused
     bd.field("v", &FuzzProbe::v);
     bd.field("c", &FuzzProbe::c);
     bd.enumField("mood", &FuzzProbe::mood, {"Calm", "Alert", "Chasing"});
@@ -53,8 +55,8 @@ void FuzzProbe::bind(Binder<FuzzProbe>& bd) {
     bd.field("points", &FuzzProbe::points);
     bd.field("peers", &FuzzProbe::peers);
     bd.field("onDone", &FuzzProbe::onDone);
-    bd.field("fl", &FuzzProbe::fl);
-    bd.field("il", &FuzzProbe::il);
+    bd.field("fl", &FuzzProbe::fl).range(-1000, 1000);
+    bd.field("il", &FuzzProbe::il).range(-100, 100);
     bd.field("sl", &FuzzProbe::sl);
     bd.method("Ping", &FuzzProbe::Ping);
     bd.method("Take", &FuzzProbe::Take);

@@ -1,5 +1,6 @@
 // The armed enemies' shared operations; see armed_enemy.h.
 #include "ai/armed_enemy.h"
+#include "ai/waypoints.h"
 
 #include "platform/markers.h"
 #include "platform/rendering.h"
@@ -14,28 +15,28 @@ NL_REGISTER_ABSTRACT(ArmedEnemy, Behaviour)
 
 void ArmedEnemy::bind(Binder<ArmedEnemy>& b) {
     using A = ArmedEnemy;
-    b.field("threat", &A::threat).unit("unused");
-    b.field("dead", &A::dead).unit("runtime: set by Die").runtime();
-    b.field("player", &A::player).unit("runtime: the object tagged Player").runtime();
-    b.field("navmesh", &A::navmesh).unit("runtime: own agent").runtime();
-    b.field("getshot", &A::getshot).unit("runtime").runtime();
-    b.field("WalkPoints", &A::WalkPoints).unit("route, in order");
-    b.field("playerTransform", &A::playerTransform).unit("runtime").runtime();
-    b.field("WalkDestinationPoints", &A::WalkDestinationPoints).unit("runtime: next point index").runtime();
-    b.field("startwalk", &A::startwalk).unit("runtime").runtime();
-    b.field("RunOnShot", &A::RunOnShot).unit("runtime: hit mode").runtime();
-    b.field("num", &A::num).unit("unused");
-    b.field("anim", &A::anim).unit("runtime: own animation controller").runtime();
+    b.field("threat", &A::threat).unused();
+    b.field("dead", &A::dead).runtime();
+    b.field("player", &A::player).runtime();
+    b.field("navmesh", &A::navmesh).runtime();
+    b.field("getshot", &A::getshot).runtime();
+    b.field("WalkPoints", &A::WalkPoints);
+    b.field("playerTransform", &A::playerTransform).runtime();
+    b.field("WalkDestinationPoints", &A::WalkDestinationPoints).runtime();
+    b.field("startwalk", &A::startwalk).runtime();
+    b.field("RunOnShot", &A::RunOnShot).runtime();
+    b.field("num", &A::num).unused();
+    b.field("anim", &A::anim).runtime();
     b.assetField("shootingSound", &A::shootingSound, "clip");
     b.assetField("reloadSound", &A::reloadSound, "clip");
-    b.field("aud", &A::aud).unit("runtime: own audio source").runtime();
-    b.field("bulletCount", &A::bulletCount).unit("runtime: shots left").runtime();
+    b.field("aud", &A::aud).runtime();
+    b.field("bulletCount", &A::bulletCount).runtime();
     b.field("OnDeath", &A::OnDeath);
     b.field("OnDeathInvokeTime", &A::OnDeathInvokeTime).unit("s of game time").range(0, 3600);
-    b.field("state", &A::state).unit("runtime: 0 to 3, unread").runtime();
-    b.field("checkOnce", &A::checkOnce).unit("runtime").runtime();
-    b.field("detected", &A::detected).unit("runtime: has seen the player").runtime();
-    b.field("canShoot", &A::canShoot).unit("runtime: clear line to the player").runtime();
+    b.field("state", &A::state).runtime();
+    b.field("checkOnce", &A::checkOnce).runtime();
+    b.field("detected", &A::detected).runtime();
+    b.field("canShoot", &A::canShoot).runtime();
 
     b.method("Die", &A::Die);
     b.method("Dead", &A::Dead);
@@ -74,7 +75,7 @@ void ArmedEnemy::Die() {
     if (auto* box = getComponent<BoxCollider>()) box->setEnabled(false);
     else if (v.dieCapsuleFallback)
         if (auto* capsule = getComponent<CapsuleCollider>()) capsule->setEnabled(false);
-    world().invoke(*this, &ArmedEnemy::detectfalse, 2.0f);
+    world().invoke(*this, &ArmedEnemy::detectfalse, armed::kForgetAfterDeath);
     if (!v.dieHitBoxesAndMarker) return;
     for (auto& c : colliders) c.need("colliders").setActive(false);
     if (auto* marker = getComponent<HudIndicator>()) {
@@ -123,9 +124,7 @@ void ArmedEnemy::gunfiredfalse() {}
 
 void ArmedEnemy::GoToNextWalkingPoint() {
     if (WalkPoints.empty()) return;
-    const size_t i = static_cast<size_t>(WalkDestinationPoints) % WalkPoints.size();
-    navmesh.need("navmesh").setDestination(WalkPoints[i].need("WalkPoints").transform().position());
-    WalkDestinationPoints = static_cast<int>((i + 1) % WalkPoints.size());
+    goToNextWaypoint(navmesh.need("navmesh"), WalkPoints, WalkDestinationPoints, "WalkPoints");
 }
 
 // ---------------------------------------------------------------- SightedEnemy
@@ -134,19 +133,19 @@ NL_REGISTER_ABSTRACT(SightedEnemy, ArmedEnemy)
 
 void SightedEnemy::bind(Binder<SightedEnemy>& b) {
     using S = SightedEnemy;
-    b.field("rayCastPoint", &S::rayCastPoint).require().unit("the eye");
-    b.field("AttackTime", &S::AttackTime).unit("s of game time");
-    b.field("Health", &S::Health).unit("hit points");
-    b.field("gunShotHearDistance", &S::gunShotHearDistance).unit("world units; unused");
+    b.field("rayCastPoint", &S::rayCastPoint).require();
+    b.field("AttackTime", &S::AttackTime).unit("s of game time").range(0, 3600);
+    b.field("Health", &S::Health).unit("hit points").range(0, 1e6f);
+    b.field("gunShotHearDistance", &S::gunShotHearDistance).unit("world units").range(0, 1e6f).unused();
     b.field("shootingDistance", &S::shootingDistance).unit("world units").range(0, 1e6f);
-    b.field("Timeleft", &S::Timeleft).unit("s of game time");
+    b.field("Timeleft", &S::Timeleft).unit("s of game time").range(0, 3600);
     b.field("rotationSpeed", &S::rotationSpeed).unit("slerp factor per second").range(0, 1000);
-    b.field("colliders", static_cast<std::vector<Ref<SceneObject>> S::*>(&S::colliders)).unit("hit boxes, set inactive at death");
-    b.field("bulletSpawnPoint", static_cast<Ref<SceneObject> S::*>(&S::bulletSpawnPoint)).unit("muzzle");
-    b.field("bullet", static_cast<Ref<SceneObject> S::*>(&S::bullet)).unit("bullet template");
-    b.field("maxBulletCount", static_cast<int S::*>(&S::maxBulletCount)).unit("magazine size").range(0, 100000);
-    b.field("shape", &S::shape).unit("runtime: the volume box").runtime();
-    b.field("layerMask", &S::layerMask).unit("unused");
+    b.field("colliders", static_cast<std::vector<Ref<SceneObject>> S::*>(&S::colliders));
+    b.field("bulletSpawnPoint", static_cast<Ref<SceneObject> S::*>(&S::bulletSpawnPoint));
+    b.field("bullet", static_cast<Ref<SceneObject> S::*>(&S::bullet));
+    b.field("maxBulletCount", static_cast<int S::*>(&S::maxBulletCount)).unit("rounds").range(0, 100000);
+    b.field("shape", &S::shape).runtime();
+    b.field("layerMask", &S::layerMask).unused();
     b.field("p", &S::p).unit("world units, world axes");
     b.field("p2", &S::p2).unit("world units, world axes");
     b.field("radius", &S::radius).unit("world units").range(0, 100);
@@ -189,28 +188,26 @@ void SightedEnemy::RenderVolume(const Vec3& p1, const Vec3& p2, float radius, co
 }
 
 void SightedEnemy::turnToward(const Vec3& target) {
-    const Vec3 look = target - transform().position();  // keeps its vertical part: the enemy tilts
-    if (glm::length(look) <= 0) return;
-    transform().setRotation(math::slerp(transform().rotation(), math::lookRotation(look),
-                                        static_cast<float>(rotationSpeed) * frameTime()));
+    // the whole direction: the enemy tilts toward a target above or below
+    transform().turnToward(target, static_cast<float>(rotationSpeed) * frameTime());
 }
 
 void SightedEnemy::patrolStep() {
     NavMeshAgent& agent = navmesh.need("navmesh");
-    if (agent.remainingDistance() < 1) {
+    if (agent.remainingDistance() < armed::kPointArrive) {
         play("RifleIdle");
         agent.speed = 0;
         Timeleft -= frameTime();
         if (Timeleft <= 0) {
-            agent.speed = 1.5f;
+            agent.speed = armed::kWalkSpeed;
             checkOnce = true;
-            Timeleft = 5;  // the constant, not the level's first value
-            agent.speed = 1.5f;
+            Timeleft = armed::kPointPause;  // the constant, not the level's first value
+            agent.speed = armed::kWalkSpeed;
             if (WalkPoints.size() >= variant().minRouteToHead) GoToNextWalkingPoint();
         }
     } else {
         play("RifleWalk");
-        agent.speed = 1.5f;
+        agent.speed = armed::kWalkSpeed;
     }
 }
 
@@ -223,14 +220,14 @@ void SightedEnemy::chaseStep() {
     if (variant().detectionLogs) world().log("condition 1");
     NavMeshAgent& agent = navmesh.need("navmesh");
     agent.setDestination(player.need("player").transform().position());
-    agent.speed = 3.5f;
+    agent.speed = armed::kRunSpeed;
     play("RifleRun");
 }
 
 void SightedEnemy::attackStep() {
     if (variant().detectionLogs) world().log("condition 2");
     navmesh.need("navmesh").speed = 0;
-    AttackTime = 1;
+    AttackTime = armed::kAttackPause;
     turnToward(playerTransform.need("playerTransform").transform().position());
     play("Attack");
 }
@@ -254,7 +251,7 @@ bool SightedEnemy::openNormalFrame(float& d) {
 void SightedEnemy::EndAttack() {
     const float damage = variant().endAttackDamage;
     if (damage <= 0) return;
-    if (distanceTo(player, "player") < 2) nl::require<PlayerHealth>(player.need("player")).TakeDamage(damage);
+    if (distanceTo(player, "player") < armed::kBlowReach) nl::require<PlayerHealth>(player.need("player")).TakeDamage(damage);
 }
 
 }  // namespace nl

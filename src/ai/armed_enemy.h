@@ -25,6 +25,30 @@
 
 namespace nl {
 
+/// The armed enemies' fixed numbers, with their units (the level sets none of these).
+namespace armed {
+inline constexpr float kPointArrive = 1;          ///< world units of path left: at the walking point
+inline constexpr float kWalkSpeed = 1.5f;         ///< m/s on the route
+inline constexpr float kPointPause = 5;           ///< s of game time at each walking point
+inline constexpr float kRunSpeed = 3.5f;          ///< m/s chasing, or running to the object to follow
+inline constexpr float kAttackPause = 1;          ///< s of game time after a blow before the next chase step
+inline constexpr float kBlowReach = 2;            ///< world units: the close blow and the soldier's attack band
+inline constexpr float kSightReach = 10;          ///< world units: the forward and side sight casts
+inline constexpr float kBackSightReach = 1;       ///< world units: the soldier's cast behind it
+inline constexpr float kFollowSideSight = 7;      ///< world units: the side casts while following an object
+inline constexpr float kShootOnlyRay = 15;        ///< world units: the shoot-only stance's ray
+inline constexpr float kLoseDistance = 30;        ///< world units: farther, it forgets the player
+inline constexpr float kHitHuntRange = 100;       ///< world units: the hit mode's chase reach
+inline constexpr float kHitModeSeconds = 5;       ///< s of game time a hit keeps it in hit mode
+inline constexpr float kForgetAfterDeath = 2;     ///< s of game time from Die to detectfalse
+inline constexpr float kFollowReach = 2;          ///< world units: at the object to follow, its countdown runs
+inline constexpr float kFollowStop = 1;           ///< world units: stands there, facing the player
+inline constexpr float kFollowAgain = 3;          ///< s of game time: the countdown set again when it ends
+inline constexpr float kFiringStance = 3;         ///< s of game time: the police's AttackTime while firing in hit mode
+inline constexpr float kVolumeLean = 0.5f;        ///< world units: the shown sight box leans this far toward world -x
+inline constexpr float kHitStateStart = 0.2f;     ///< normalised time "GetHit" starts from
+}  // namespace armed
+
 /// One row per armed class: how the shared operations behave for it.
 struct ArmedVariant {
     float endAttackDamage;      ///< the blow within 2 (the fixed 2 for every class); 0: no blow
@@ -88,10 +112,10 @@ protected:
 
     // Hit boxes, muzzle, bullet template and magazine size: level fields of the soldier and
     // the police (SightedEnemy binds them); the patrol officer keeps them private and unset.
-    std::vector<Ref<SceneObject>> colliders;
-    Ref<SceneObject> bulletSpawnPoint;
-    Ref<SceneObject> bullet;
-    int maxBulletCount = 0;
+    std::vector<Ref<SceneObject>> colliders;  ///< hit boxes, set inactive at death
+    Ref<SceneObject> bulletSpawnPoint;        ///< the muzzle
+    Ref<SceneObject> bullet;                  ///< the bullet template
+    int maxBulletCount = 0;                   ///< rounds in a magazine
 };
 
 class SightedEnemy : public ArmedEnemy {

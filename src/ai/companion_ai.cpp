@@ -9,15 +9,15 @@ NL_REGISTER(CompanionAI, Behaviour)
 void CompanionAI::bind(Binder<CompanionAI>& b) {
     using C = CompanionAI;
     b.enumField("currentState", &C::currentState, {"NormalAI", "tempAI"});
-    b.field("walkTime", &C::walkTime).unit("s; countdown").runtime().range(-1e9f, 1e9f);
-    b.field("runTime", &C::runTime).unit("s; countdown").runtime().range(-1e9f, 1e9f);
+    b.field("walkTime", &C::walkTime).unit("s of game time").runtime().range(-1e9f, 1e9f);
+    b.field("runTime", &C::runTime).unit("s of game time").runtime().range(-1e9f, 1e9f);
     b.field("runPoint", &C::runPoint).require();
-    b.field("player", &C::player).unit("the object tagged Player, found on the first frame").runtime();
-    b.field("navmesh", &C::navmesh).unit("own NavMeshAgent, taken on the first frame").runtime();
-    b.field("playerTransform", &C::playerTransform).unit("the transform of player").runtime();
-    b.field("Timeleft", &C::Timeleft).unit("s; unused");
+    b.field("player", &C::player).runtime();
+    b.field("navmesh", &C::navmesh).runtime();
+    b.field("playerTransform", &C::playerTransform).runtime();
+    b.field("Timeleft", &C::Timeleft).unit("s").unused();
     b.field("rotationSpeed", &C::rotationSpeed).unit("slerp factor per second").range(0, 1000);
-    b.field("anim", &C::anim).unit("own Animator, taken on the first frame").runtime();
+    b.field("anim", &C::anim).runtime();
     b.method("navmeshTrue", &C::navmeshTrue);
 }
 
@@ -83,9 +83,8 @@ void CompanionAI::follow(float dt) {
 }
 
 void CompanionAI::facePlayer(float dt) {
-    Transform& t = transform();
-    const Vec3 to = playerTransform.need("playerTransform").transform().position() - t.position();
-    t.setRotation(math::slerp(t.rotation(), math::lookRotation(to), static_cast<float>(rotationSpeed) * dt));
+    transform().turnToward(playerTransform.need("playerTransform").transform().position(),
+                           static_cast<float>(rotationSpeed) * dt);
 }
 
 void CompanionAI::marker(bool shown) {

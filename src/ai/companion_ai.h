@@ -9,15 +9,19 @@
 //   2 < d < 7    walks at 1.5 once `walkTime` has run out (refilled to 1 on standing frames)
 //   0 < d < 2    stands by the player
 // At exactly 12, 7, 2 or 0 nothing happens that frame: he keeps his last speed and animation.
+#include "interaction/companion.h"
 #include "platform/animation.h"
 #include "platform/navigation.h"
 #include "platform/world.h"
 
 namespace nl {
 
-class CompanionAI : public Behaviour {
+class CompanionAI : public Behaviour, public Companion {
     NL_BINDING(CompanionAI)
 public:
+    /// The interaction code's switch: following is this behaviour running.
+    void setFollowing(bool on) override { setEnabled(on); }
+
     enum class AiState : int { NormalAI = 0, tempAI = 1 };
 
     AiState currentState = AiState::NormalAI;

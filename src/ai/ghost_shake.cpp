@@ -8,7 +8,7 @@ NL_REGISTER(ghostshake, Behaviour)
 
 void ghostshake::bind(Binder<ghostshake>& b) {
     b.field("raycastManager", &ghostshake::raycastManager).require();
-    b.field("player", &ghostshake::player).unit("the entering object, taken from the contact").runtime();
+    b.field("player", &ghostshake::player).runtime();
     b.method("shake", &ghostshake::shake);
 }
 

@@ -12,13 +12,13 @@ void girl::bind(Binder<girl>& b) {
     b.field("neck", &girl::neck).require();
     b.assetField("MatGirl", &girl::MatGirl, "material").require();
     b.field("Girl", &girl::Girl).require();
-    b.field("soundclip", &girl::soundclip).unit("clips: the cry, then the second cry").require();
+    b.field("soundclip", &girl::soundclip).require();
     b.field("timer", &girl::timer).unit("elapsed dissolve seconds / 10").runtime();
-    b.field("vanish", &girl::vanish).unit("cleared on the first frame").runtime();
+    b.field("vanish", &girl::vanish).runtime();
     b.field("KeySpark", &girl::KeySpark);
     b.field("SchoolGirlEnd", &girl::SchoolGirlEnd).require();
     b.field("Zombie2CutsceneTrigger", &girl::Zombie2CutsceneTrigger);
-    b.field("girlend", &girl::girlend).unit("set on the first frame").runtime();
+    b.field("girlend", &girl::girlend).runtime();
     b.method("playaudio", &girl::playaudio);
     b.validate([](girl& g, World& w, std::vector<std::pair<std::string, std::string>>& out) {
         checkClips(w, g.soundclip, "soundclip", out);

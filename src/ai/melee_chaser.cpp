@@ -1,5 +1,6 @@
 // The melee chasers: binding, creation, the per-frame step, hits and death. See melee_chaser.h.
 #include "ai/melee_chaser.h"
+#include "ai/waypoints.h"
 
 #include "player/player_health.h"
 
@@ -9,33 +10,33 @@ NL_REGISTER_ABSTRACT(MeleeChaser, Behaviour)
 
 void MeleeChaser::bind(Binder<MeleeChaser>& b) {
     using M = MeleeChaser;
-    b.field("UpperRoomKey", &M::UpperRoomKey).unit("optional");
-    b.field("ZombieCorridor", &M::ZombieCorridor).unit("optional; has a CapsuleCollider");
-    b.field("raycastManager", &M::raycastManager).unit("the interaction manager");
-    b.field("killedZombie", &M::killedZombie).unit("cutscene of a key carrier's death");
-    b.field("AttackTime", &M::AttackTime).unit("s of game time");
+    b.field("UpperRoomKey", &M::UpperRoomKey);
+    b.field("ZombieCorridor", &M::ZombieCorridor);
+    b.field("raycastManager", &M::raycastManager);
+    b.field("killedZombie", &M::killedZombie);
+    b.field("AttackTime", &M::AttackTime).unit("s of game time").range(0, 3600);
     b.field("hasKey", &M::hasKey);
-    b.field("CurrentHealth", &M::CurrentHealth).unit("hit points");
-    b.field("player", &M::player).unit("runtime: the object tagged Player").runtime();
-    b.field("navmesh", &M::navmesh).unit("runtime: own agent").runtime();
+    b.field("CurrentHealth", &M::CurrentHealth).unit("hit points").range(0, 1e6f);
+    b.field("player", &M::player).runtime();
+    b.field("navmesh", &M::navmesh).runtime();
     b.field("DetectionDistance", &M::DetectionDistance).unit("world units").range(0, 1e6f);
-    b.field("WalkPoints", &M::WalkPoints).unit("waypoints, in order");
-    b.field("playerTransform", &M::playerTransform).unit("runtime").runtime();
-    b.field("WalkDestinationPoints", &M::WalkDestinationPoints).unit("runtime: next waypoint index").runtime();
-    b.field("startwalk", &M::startwalk).unit("runtime").runtime();
-    b.field("Timeleft", &M::Timeleft).unit("s of game time");
+    b.field("WalkPoints", &M::WalkPoints);
+    b.field("playerTransform", &M::playerTransform).runtime();
+    b.field("WalkDestinationPoints", &M::WalkDestinationPoints).runtime();
+    b.field("startwalk", &M::startwalk).runtime();
+    b.field("Timeleft", &M::Timeleft).unit("s of game time").range(0, 3600);
     b.field("rotationSpeed", &M::rotationSpeed).unit("slerp factor per second").range(0, 1000);
-    b.field("RunOnShot", &M::RunOnShot).unit("runtime: hit mode").runtime();
-    b.field("anim", &M::anim).unit("runtime: own animation controller").runtime();
+    b.field("RunOnShot", &M::RunOnShot).runtime();
+    b.field("anim", &M::anim).runtime();
     b.assetField("wolfHowlSound", &M::wolfHowlSound, "clip");
-    b.field("wolfGrowlSound", &M::wolfGrowlSound).unit("clips");
-    b.field("aud", &M::aud).unit("runtime: own audio source").runtime();
-    b.field("ZombieLivingRoom", &M::ZombieLivingRoom).unit("unused");
-    b.field("IsMissionAnimal", &M::IsMissionAnimal).unit("unused");
-    b.field("AttackDamage", &M::AttackDamage).unit("unused");
-    b.field("text", &M::text).unit("unused");
-    b.field("xpOnDeath", &M::xpOnDeath).unit("unused");
-    b.field("healthBar", &M::healthBar).unit("unused");
+    b.field("wolfGrowlSound", &M::wolfGrowlSound);
+    b.field("aud", &M::aud).runtime();
+    b.field("ZombieLivingRoom", &M::ZombieLivingRoom).unused();
+    b.field("IsMissionAnimal", &M::IsMissionAnimal).unused();
+    b.field("AttackDamage", &M::AttackDamage).unused();
+    b.field("text", &M::text).unused();
+    b.field("xpOnDeath", &M::xpOnDeath).unused();
+    b.field("healthBar", &M::healthBar).unused();
 
     b.method("Damage", &M::Damage);
     b.method("Die", &M::Die);
@@ -89,9 +90,9 @@ void MeleeChaser::Update() {
     const float d = math::distance(player.need("player").transform().position(), transform().position());
     if (RunOnShot) {
         world().log("shotrun");
-        if (d < 100 && d > v.hitChaseLowEdge) {
+        if (d < chaser::kHitHuntRange && d > v.hitChaseLowEdge) {
             chaseStep();
-        } else if (d < 1.7f) {
+        } else if (d < chaser::kStrikeReach) {
             if (v.hitAttackLog) {
                 world().log("1");
                 world().log(std::to_string(d));
@@ -102,34 +103,32 @@ void MeleeChaser::Update() {
     }
     if (v.normalModeLog) world().log("shloud walk");
     if (startwalk) {
-        if (agent.remainingDistance() < 5) {
+        if (agent.remainingDistance() < chaser::kPointArrive) {
             agent.autoBraking = true;
             anim.need("anim").play(v.idle);
             agent.speed = 0;
             Timeleft -= world().deltaTime();
             if (Timeleft <= 0) {
-                agent.speed = 0.7f;
+                agent.speed = chaser::kWalkSpeed;
                 agent.autoBraking = false;
                 world().log("WAlk" + object().name);
-                Timeleft = 5;  // the constant, not the level's first value
+                Timeleft = chaser::kPointPause;  // the constant, not the level's first value
                 GoToNextWalkingPoint();
             }
         } else {
-            agent.speed = 0.7f;
+            agent.speed = chaser::kWalkSpeed;
             anim.need("anim").play(v.walk);
         }
     }
     startwalk = false;
-    if (d > 1.7f && d < DetectionDistance) chaseStep();
-    else if (d < 1.7f) attackStep();
+    if (d > chaser::kStrikeReach && d < DetectionDistance) chaseStep();
+    else if (d < chaser::kStrikeReach) attackStep();
     else startwalk = true;
 }
 
 void MeleeChaser::GoToNextWalkingPoint() {
     if (WalkPoints.empty()) return;
-    const size_t i = static_cast<size_t>(WalkDestinationPoints) % WalkPoints.size();
-    navmesh.need("navmesh").setDestination(WalkPoints[i].need("WalkPoints").transform().position());
-    WalkDestinationPoints = static_cast<int>((i + 1) % WalkPoints.size());
+    goToNextWaypoint(navmesh.need("navmesh"), WalkPoints, WalkDestinationPoints, "WalkPoints");
 }
 
 void MeleeChaser::chaseStep() {
@@ -137,23 +136,21 @@ void MeleeChaser::chaseStep() {
     if (AttackTime > 0) return;  // keeps its last speed and animation
     NavMeshAgent& agent = navmesh.need("navmesh");
     agent.setDestination(player.need("player").transform().position());
-    agent.speed = 2;
+    agent.speed = chaser::kRunSpeed;
     turnTowardPlayer();
     anim.need("anim").play(variant().run);
 }
 
 void MeleeChaser::attackStep() {
     navmesh.need("navmesh").speed = 0;
-    AttackTime = 0.5f;
+    AttackTime = chaser::kStrikePause;
     turnTowardPlayer();
     anim.need("anim").play(variant().attack);
 }
 
 void MeleeChaser::turnTowardPlayer() {
-    const Vec3 look = playerTransform.need("playerTransform").transform().position() - transform().position();
-    if (glm::length(look) <= 0) return;
-    transform().setRotation(math::slerp(transform().rotation(), math::lookRotation(look),
-                                        static_cast<float>(rotationSpeed) * world().deltaTime()));
+    transform().turnToward(playerTransform.need("playerTransform").transform().position(),
+                           static_cast<float>(rotationSpeed) * world().deltaTime());
 }
 
 void MeleeChaser::Damage(int damage) {
@@ -163,7 +160,7 @@ void MeleeChaser::Damage(int damage) {
     RunOnShot = true;
     navmesh.need("navmesh").setEnabled(false);
     anim.need("anim").play("GetHit");
-    world().invoke(*this, &MeleeChaser::runOnShotFalse, 5.0f);
+    world().invoke(*this, &MeleeChaser::runOnShotFalse, chaser::kHitModeSeconds);
     if (CurrentHealth > 0) return;  // still until navmeshTrue, then hunting until runOnShotFalse
     Die();
 }
@@ -173,12 +170,12 @@ void MeleeChaser::Die() {
     anim.need("anim").play("Death");  // played after "GetHit" in the same call: it is the one that stays
     firstChildCollider(false);
     if (hasKey) {
-        world().invoke(*this, &MeleeChaser::keyenable, 3.0f);
+        world().invoke(*this, &MeleeChaser::keyenable, chaser::kKeyDelay);
         killedZombie.need("killedZombie").play();
     }
     if (ZombieCorridor) {
         nl::require<CapsuleCollider>(*ZombieCorridor).setEnabled(false);
-        showObjective(14);
+        showObjective(chaser::kCorridorPrompt);
     }
 }
 
@@ -186,12 +183,13 @@ void MeleeChaser::runOnShotFalse() { RunOnShot = false; }
 
 void MeleeChaser::keyenable() {
     if (UpperRoomKey) UpperRoomKey->setActive(true);
-    showObjective(18);
+    showObjective(chaser::kKeyPrompt);
 }
 
 void MeleeChaser::EndAttack() {
     SceneObject& p = player.need("player");
-    if (math::distance(p.transform().position(), transform().position()) < 2) nl::require<PlayerHealth>(p).TakeDamage(1000);
+    if (math::distance(p.transform().position(), transform().position()) < chaser::kBlowReach)
+        nl::require<PlayerHealth>(p).TakeDamage(chaser::kBlowDamage);
 }
 
 void MeleeChaser::navmeshTrue() { navmesh.need("navmesh").setEnabled(true); }

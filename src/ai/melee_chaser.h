@@ -2,7 +2,8 @@
 // The melee chasers: GaurdController (the zombie-like guard) and WildAnimalsAIWolf (the wolf).
 // One machine, written once in MeleeChaser: it walks a loop of waypoints, runs at the player
 // within DetectionDistance, strikes within 1.7 (the blow itself is EndAttack, called by the
-// strike animation), staggers when hit and then hunts within 100 for 5 s; at 0 health it dies,
+// strike animation), staggers when hit and then hunts within 100 for 5 s (the numbers are the
+// constants of `chaser` below); at 0 health it dies,
 // and a key carrier releases its key and moves the level's objective on.
 //
 // The two classes differ only by data (ChaserVariant): their animation state names, the lower
@@ -24,6 +25,23 @@
 #include <vector>
 
 namespace nl {
+
+/// The melee chasers' fixed numbers, with their units (the level sets none of these).
+namespace chaser {
+inline constexpr float kPointArrive = 5;       ///< world units of path left: at the waypoint, it stands
+inline constexpr float kWalkSpeed = 0.7f;      ///< m/s on the round
+inline constexpr float kPointPause = 5;        ///< s of game time at each waypoint
+inline constexpr float kStrikeReach = 1.7f;    ///< world units: nearer, it strikes; farther, it chases
+inline constexpr float kRunSpeed = 2;          ///< m/s chasing
+inline constexpr float kStrikePause = 0.5f;    ///< s of game time after a strike before the next chase step
+inline constexpr float kBlowReach = 2;         ///< world units: EndAttack's blow lands within this
+inline constexpr float kBlowDamage = 1000;     ///< health points: the blow kills
+inline constexpr float kHitHuntRange = 100;    ///< world units: the hit mode's chase reach
+inline constexpr float kHitModeSeconds = 5;    ///< s of game time a hit keeps it in hit mode
+inline constexpr float kKeyDelay = 3;          ///< s of game time from a key carrier's death to its key
+inline constexpr int kCorridorPrompt = 14;     ///< objective prompt when the corridor zombie dies
+inline constexpr int kKeyPrompt = 18;          ///< objective prompt when the key shows
+}  // namespace chaser
 
 struct ChaserVariant {
     const char* idle;        ///< at a waypoint

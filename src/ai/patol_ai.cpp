@@ -6,7 +6,7 @@ namespace nl {
 NL_REGISTER(PatolAI, ArmedEnemy)
 
 void PatolAI::bind(Binder<PatolAI>& b) {
-    b.enumField("currentState", &PatolAI::currentState, {"NormalAi", "shootOnly"}).unit("unused");
+    b.enumField("currentState", &PatolAI::currentState, {"NormalAi", "shootOnly"}).unused();
 }
 
 // No blow, no bullets, and a Die without hit boxes or marker (see ArmedVariant).
@@ -25,13 +25,13 @@ void PatolAI::Start() {
 void PatolAI::Update() {
     // No pause at a point, no test of the agent being on and none of `dead`.
     NavMeshAgent& agent = navmesh.need("navmesh");
-    if (agent.remainingDistance() < 1) {
-        agent.speed = 1.5f;
+    if (agent.remainingDistance() < armed::kPointArrive) {
+        agent.speed = armed::kWalkSpeed;
         GoToNextWalkingPoint();
         if (!WalkPoints.empty()) play("RifleWalk");
     } else {
         play("RifleWalk");
-        agent.speed = 1.5f;
+        agent.speed = armed::kWalkSpeed;
     }
 }
 

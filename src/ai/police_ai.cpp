@@ -12,7 +12,7 @@ void PoliceAI::bind(Binder<PoliceAI>& b) {
     b.enumField("currentState", &P::currentState, {"NormalAi", "shootOnly"});
     b.field("AttackDistance", &P::AttackDistance).unit("world units").range(0, 1e6f);
     b.assetField("GetDown", &P::GetDown, "clip");
-    b.field("clipOnce", &P::clipOnce).unit("runtime: GetDown not played yet").runtime();
+    b.field("clipOnce", &P::clipOnce).runtime();
     b.field("AlwaysDetected", &P::AlwaysDetected);
     b.method("Damage", &P::Damage);
 }
@@ -44,12 +44,12 @@ void PoliceAI::shootOnlyStep() {
     if (dead) return;
     const Vec3 eye = rayCastPoint.need("rayCastPoint").transform().position();
     hit = RaycastHit{};
-    if (Physics::of(world()).raycast(eye, transform().forward(), hit, 15.0f))
+    if (Physics::of(world()).raycast(eye, transform().forward(), hit, armed::kShootOnlyRay))
         canShoot = hit.object->compareTag("Player");
 }
 
 void PoliceAI::normalStep() {
-    if (!dead && sightCast(transform().forward(), 10) == Sight::Seen && clipOnce) {
+    if (!dead && sightCast(transform().forward(), armed::kSightReach) == Sight::Seen && clipOnce) {
         aud.need("aud").playOneShot(GetDown);  // its volume is left as it is
         clipOnce = false;
     }
@@ -67,7 +67,7 @@ void PoliceAI::normalStep() {
     } else {
         startwalk = true;
     }
-    if (d > 30 && !AlwaysDetected) {
+    if (d > armed::kLoseDistance && !AlwaysDetected) {
         detected = false;
         startwalk = true;
     }
@@ -75,11 +75,11 @@ void PoliceAI::normalStep() {
 
 void PoliceAI::hitModeStep(float d) {
     world().log("inside run shot");
-    if (d < 100 && !canShoot) {
+    if (d < armed::kHitHuntRange && !canShoot) {
         chaseStep();
     } else if (d < shootingDistance) {
         navmesh.need("navmesh").speed = 0;
-        AttackTime = 3;
+        AttackTime = armed::kFiringStance;
         turnToward(playerTransform.need("playerTransform").transform().position());
         if (canShoot) play("Attack");
     }
@@ -92,10 +92,10 @@ void PoliceAI::Damage(int damage) {
     startwalk = false;
     RunOnShot = true;
     navmesh.need("navmesh").setEnabled(false);
-    anim.need("anim").play("GetHit", 0, 0.2f);
+    anim.need("anim").play("GetHit", 0, armed::kHitStateStart);
     detected = true;
     // Each hit schedules its own: the hit mode ends 5 s after the first of several quick hits.
-    world().invoke(*this, &ArmedEnemy::runOnShotFalse, 5.0f);
+    world().invoke(*this, &ArmedEnemy::runOnShotFalse, armed::kHitModeSeconds);
     if (Health <= 0) Die();
 }
 

@@ -7,9 +7,7 @@ namespace nl {
 NL_REGISTER(PrisonerAIState, Behaviour)
 
 void PrisonerAIState::bind(Binder<PrisonerAIState>& b) {
-    b.field("CompanionState", &PrisonerAIState::CompanionState)
-        .unit("the first CompanionAI of the scene, found on the first frame")
-        .runtime();
+    b.field("CompanionState", &PrisonerAIState::CompanionState).runtime();
     b.field("Police", &PrisonerAIState::Police).require();
     b.lintWarnings([](PrisonerAIState& p, const std::vector<SceneObject*>&, std::vector<std::pair<std::string, std::string>>& out) {
         if (SceneObject* police = p.Police.get(); police && !police->getComponent<PoliceAI>())
@@ -28,9 +26,7 @@ void PrisonerAIState::OnTriggerEnter(Collider& other) {
 NL_REGISTER(PrisonerAIState2, Behaviour)
 
 void PrisonerAIState2::bind(Binder<PrisonerAIState2>& b) {
-    b.field("CompanionState2", &PrisonerAIState2::CompanionState2)
-        .unit("the first CompanionAI of the scene, found on the first frame")
-        .runtime();
+    b.field("CompanionState2", &PrisonerAIState2::CompanionState2).runtime();
     b.method("StateConversion", &PrisonerAIState2::StateConversion);
 }
 

@@ -9,10 +9,10 @@ NL_REGISTER(raycastCheck, Behaviour)
 
 void raycastCheck::bind(Binder<raycastCheck>& b) {
     using R = raycastCheck;
-    b.field("count", &R::count).unit("unused");
+    b.field("count", &R::count).unused();
     b.field("layerMask", &R::layerMask).unit("bit set of layers (1 << layer); 0 hits nothing, -1 every layer");
-    b.field("shape", &R::shape).unit("volume box, never made").runtime();
-    b.field("shouldCast", &R::shouldCast).unit("armed from the first frame").runtime();
+    b.field("shape", &R::shape).runtime();
+    b.field("shouldCast", &R::shouldCast).runtime();
     b.field("shouldPlayAnim", &R::shouldPlayAnim);
     b.field("cutSceneToPlay", &R::cutSceneToPlay);
     b.lintWarnings([](raycastCheck& r, const std::vector<SceneObject*>&, std::vector<std::pair<std::string, std::string>>& out) {

@@ -13,10 +13,10 @@ void ShootingAI::bind(Binder<ShootingAI>& b) {
     using S = ShootingAI;
     b.enumField("currentState", &S::currentState, {"NormalAi", "shootOnly", "MoveTowardsPlayer"});
     b.field("ObjectToFollow", &S::ObjectToFollow);
-    b.field("WalkParent0", &S::WalkParent0).unit("children: route 0");
-    b.field("WalkParent1", &S::WalkParent1).unit("children: route 1");
-    b.field("TimeCounter", &S::TimeCounter).unit("s of game time");
-    b.field("EnemyFootSteps", &S::EnemyFootSteps).unit("unused");
+    b.field("WalkParent0", &S::WalkParent0);
+    b.field("WalkParent1", &S::WalkParent1);
+    b.field("TimeCounter", &S::TimeCounter).unit("s of game time").range(0, 3600);
+    b.field("EnemyFootSteps", &S::EnemyFootSteps).unused();
     b.method("Damage", &S::Damage);
     // After the level controller (kExecutionOrder, lower), whose first frame makes the draw
     // that the soldier's first frame reads.
@@ -33,22 +33,21 @@ const ArmedVariant& ShootingAI::variant() const {
 void ShootingAI::Start() {
     bulletCount = maxBulletCount;
     lookUps();
-    gamecontroller* gc = world().findObjectOfType<gamecontroller>();
-    if (!gc) throw MissingReference("the scene has no gamecontroller (its CheckerValue chooses the route)");
+    const gamecontroller& gc = world().need<gamecontroller>("its CheckerValue chooses the route");
     auto takeRoute = [this](const Ref<SceneObject>& parent, const char* field) {
         SceneObject& o = parent.need(field);
         o.setActive(true);
         WalkPoints.clear();
         for (Transform* c : o.transform().children()) WalkPoints.emplace_back(&c->object());
     };
-    if (gc->CheckerValue == 1) takeRoute(WalkParent0, "WalkParent0");
-    else if (gc->CheckerValue == 2) takeRoute(WalkParent1, "WalkParent1");
+    if (gc.CheckerValue == 1) takeRoute(WalkParent0, "WalkParent0");
+    else if (gc.CheckerValue == 2) takeRoute(WalkParent1, "WalkParent1");
 }
 
 void ShootingAI::Update() {
     Vec3 dir = transform().forward();
-    dir.x -= 0.5f;  // world x: the shown box leans toward world -x of the forward cast
-    RenderVolume(capsuleStart(), capsuleEnd(), radius, dir, 10);
+    dir.x -= armed::kVolumeLean;  // world x: the shown box leans toward world -x of the forward cast
+    RenderVolume(capsuleStart(), capsuleEnd(), radius, dir, armed::kSightReach);
     switch (currentState) {
     case MoveTowardsPlayer: moveTowardsPlayerStep(); break;
     case shootOnly: shootOnlyStep(); break;
@@ -60,10 +59,10 @@ void ShootingAI::Update() {
 void ShootingAI::normalStep() {
     if (!dead) {
         const Vec3 f = transform().forward(), r = transform().right();
-        sightCast(f, 10);
-        sightCast(r, 10);
-        sightCast(-r, 10);
-        sightCast(-f, 1);
+        sightCast(f, armed::kSightReach);
+        sightCast(r, armed::kSightReach);
+        sightCast(-r, armed::kSightReach);
+        sightCast(-f, armed::kBackSightReach);
     }
     float d = 0;
     if (!openNormalFrame(d)) return;
@@ -80,31 +79,31 @@ void ShootingAI::shootOnlyStep() {
     const Vec3 eye = rayCastPoint.need("rayCastPoint").transform().position();
     hit = RaycastHit{};
     // The red sight line is a development aid: the desktop's debug overlay draws the casts.
-    if (Physics::of(world()).raycast(eye, transform().forward(), hit, 15.0f))
+    if (Physics::of(world()).raycast(eye, transform().forward(), hit, armed::kShootOnlyRay))
         canShoot = hit.object->compareTag("Player");
 }
 
 void ShootingAI::moveTowardsPlayerStep() {
     const float dt = frameTime();
     if (!dead) {
-        if (distanceTo(ObjectToFollow, "ObjectToFollow") <= 2) TimeCounter -= dt;
+        if (distanceTo(ObjectToFollow, "ObjectToFollow") <= armed::kFollowReach) TimeCounter -= dt;
         const Vec3 f = transform().forward(), r = transform().right();
-        sightCast(f, 10);
-        sightCast(r, 7);
-        sightCast(-r, 7);
+        sightCast(f, armed::kSightReach);
+        sightCast(r, armed::kFollowSideSight);
+        sightCast(-r, armed::kFollowSideSight);
     }
     const float dp = distanceTo(player, "player");
     const float df = distanceTo(ObjectToFollow, "ObjectToFollow");
     startwalk = false;
     if (TimeCounter > 0) {
-        if (df > 2 && !detected) {
+        if (df > armed::kFollowReach && !detected) {
             const Vec3 target = ObjectToFollow->transform().position();
             turnToward(target);
             NavMeshAgent& agent = navmesh.need("navmesh");
             agent.setDestination(target);
-            agent.speed = 3.5f;
+            agent.speed = armed::kRunSpeed;
             play("RifleRun");
-        } else if (df <= 1 && !detected) {
+        } else if (df <= armed::kFollowStop && !detected) {
             navmesh.need("navmesh").speed = 0;
             turnToward(playerTransform.need("playerTransform").transform().position());
             play("RifleIdle");
@@ -112,7 +111,7 @@ void ShootingAI::moveTowardsPlayerStep() {
             detectionBlock(dp, true);
             return;
         }
-        if (dp > 30) {  // the far check
+        if (dp > armed::kLoseDistance) {  // the far check
             world().log("far");
             detected = false;
             startwalk = true;
@@ -123,9 +122,9 @@ void ShootingAI::moveTowardsPlayerStep() {
 }
 
 void ShootingAI::detectionBlock(float d, bool follow) {
-    if (d > 2 && detected) {
+    if (d > armed::kBlowReach && detected) {
         chaseStep();
-    } else if (d <= 2 && detected) {
+    } else if (d <= armed::kBlowReach && detected) {
         attackStep();
     } else if (!follow) {
         world().log("im here");
@@ -133,12 +132,12 @@ void ShootingAI::detectionBlock(float d, bool follow) {
     } else if (TimeCounter <= 0) {
         startwalk = true;
         currentState = NormalAi;
-        TimeCounter = 3;
+        TimeCounter = armed::kFollowAgain;
     } else {
         world().log("im here");
         startwalk = true;
     }
-    if (d > 30) {
+    if (d > armed::kLoseDistance) {
         world().log("far");
         detected = false;
         startwalk = true;
@@ -148,8 +147,8 @@ void ShootingAI::detectionBlock(float d, bool follow) {
 void ShootingAI::Damage(float) {
     if (Health <= 0) return;
     navmesh.need("navmesh").setEnabled(false);
-    anim.need("anim").play("GetHit", 0, 0.2f);  // restarts it if it was playing
-    world().invoke(*this, &ArmedEnemy::runOnShotFalse, 5.0f);
+    anim.need("anim").play("GetHit", 0, armed::kHitStateStart);  // restarts it if it was playing
+    world().invoke(*this, &ArmedEnemy::runOnShotFalse, armed::kHitModeSeconds);
     detected = true;
 }
 

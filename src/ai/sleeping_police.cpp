@@ -8,7 +8,7 @@ namespace nl {
 NL_REGISTER(SleepingPolice, Behaviour)
 
 void SleepingPolice::bind(Binder<SleepingPolice>& b) {
-    b.field("anim", &SleepingPolice::anim).unit("the guard's Animator, taken on the first frame").runtime();
+    b.field("anim", &SleepingPolice::anim).runtime();
     b.field("sleepingPolice", &SleepingPolice::sleepingPolice).require();
 }
 
@@ -24,12 +24,12 @@ NL_REGISTER(SleepingPoliceAttack, Behaviour)
 
 void SleepingPoliceAttack::bind(Binder<SleepingPoliceAttack>& b) {
     using S = SleepingPoliceAttack;
-    b.field("navmesh", &S::navmesh).unit("own NavMeshAgent, taken on the first frame").runtime();
-    b.field("anim", &S::anim).unit("own Animator, taken on the first frame").runtime();
-    b.field("player", &S::player).unit("the object tagged Player, found on the first frame").runtime();
-    b.field("playerTransform", &S::playerTransform).unit("the transform of player").runtime();
+    b.field("navmesh", &S::navmesh).runtime();
+    b.field("anim", &S::anim).runtime();
+    b.field("player", &S::player).runtime();
+    b.field("playerTransform", &S::playerTransform).runtime();
     b.field("level4", &S::level4);
-    b.field("attack", &S::attack).unit("set by Attack").runtime();
+    b.field("attack", &S::attack).runtime();
     b.method("Attack", &S::Attack);
     b.method("EndAttack", &S::EndAttack);
 }
@@ -62,9 +62,7 @@ void SleepingPoliceAttack::Update() {
 }
 
 void SleepingPoliceAttack::facePlayer(float dt) {
-    Transform& t = transform();
-    const Vec3 to = playerTransform.need("playerTransform").transform().position() - t.position();
-    t.setRotation(math::slerp(t.rotation(), math::lookRotation(to), kTurnRate * dt));
+    transform().turnToward(playerTransform.need("playerTransform").transform().position(), kTurnRate * dt);
 }
 
 void SleepingPoliceAttack::Attack() { attack = true; }

@@ -5,8 +5,8 @@ namespace nl {
 NL_REGISTER(walkAnimationcontroller, Behaviour)
 
 void walkAnimationcontroller::bind(Binder<walkAnimationcontroller>& b) {
-    b.field("nav", &walkAnimationcontroller::nav).unit("own NavMeshAgent, taken on the first frame").runtime();
-    b.field("anim", &walkAnimationcontroller::anim).unit("own Animator, taken on the first frame").runtime();
+    b.field("nav", &walkAnimationcontroller::nav).runtime();
+    b.field("anim", &walkAnimationcontroller::anim).runtime();
 }
 
 void walkAnimationcontroller::Start() {
@@ -24,7 +24,7 @@ NL_REGISTER(DetectPlayer, Behaviour)
 
 void DetectPlayer::bind(Binder<DetectPlayer>& b) {
     b.field("deathCutscene", &DetectPlayer::deathCutscene).require();
-    b.field("player", &DetectPlayer::player).unit("the object tagged Player, found on the first frame").runtime();
+    b.field("player", &DetectPlayer::player).runtime();
     b.field("Enemy", &DetectPlayer::Enemy).require();
 }
 

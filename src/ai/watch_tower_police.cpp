@@ -7,14 +7,14 @@ NL_REGISTER(WatchTowerPolice, Behaviour)
 void WatchTowerPolice::bind(Binder<WatchTowerPolice>& b) {
     using W = WatchTowerPolice;
     b.field("Player", &W::Player).require();
-    b.field("anim", &W::anim).unit("own Animator, taken on the first frame").runtime();
+    b.field("anim", &W::anim).runtime();
     b.field("head", &W::head).require();
-    b.field("state", &W::state).unit("\"state\", then \"Patrol\"").runtime();
+    b.field("state", &W::state).runtime();
     b.field("WayPoints", &W::WayPoints);
-    b.field("CurrentWP", &W::CurrentWP).unit("waypoint index").runtime().range(0, 1e6f);
+    b.field("CurrentWP", &W::CurrentWP).runtime().range(0, 1e6f);
     b.field("RotSpeed", &W::RotSpeed).unit("slerp factor per second").range(0, 1000);
     b.field("Speed", &W::Speed).unit("world units per second").range(0, 100);
-    b.field("accuracyWP", &W::accuracyWP).unit("world units; fixed at 5").runtime();
+    b.field("accuracyWP", &W::accuracyWP).unit("world units").runtime();
 }
 
 void WatchTowerPolice::Start() {
@@ -49,8 +49,7 @@ void WatchTowerPolice::walk(float dt) {
         if (CurrentWP >= count) CurrentWP = 0;
     }
     // The turn is toward the point just chosen, so the last point hands over to point 0 at once.
-    const Vec3 toPoint = WayPoints[CurrentWP].need("WayPoints").transform().position() - t.position();
-    t.setRotation(math::slerp(t.rotation(), math::lookRotation(toPoint), RotSpeed * dt));
+    t.turnToward(WayPoints[CurrentWP].need("WayPoints").transform().position(), RotSpeed * dt);
     t.translate(t.forward() * (Speed * dt));
 }
 

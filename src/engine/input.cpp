@@ -32,6 +32,10 @@ void Input::setButtonHeld(std::string_view name, bool held) {
         if (!held_.count(name)) down_.emplace(name);
         held_.emplace(name);
         pulse_.erase(std::string(name));
+    } else if (down_.count(name)) {
+        // Let go in the frame it went down (a very short tap): held for this one frame, as a
+        // press is, so what reads the held state sees the tap too.
+        pulse_.emplace(name);
     } else {
         auto it = held_.find(name);
         if (it != held_.end()) held_.erase(it);
@@ -49,6 +53,8 @@ void Input::setKeyHeld(std::string_view name, bool held) {
         if (!keysHeld_.count(name)) keysDown_.emplace(name);
         keysHeld_.emplace(name);
         keyPulse_.erase(std::string(name));
+    } else if (keysDown_.count(name)) {
+        keyPulse_.emplace(name);  // a very short tap: held for the frame it went down in
     } else {
         auto it = keysHeld_.find(name);
         if (it != keysHeld_.end()) keysHeld_.erase(it);

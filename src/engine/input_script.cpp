@@ -1,6 +1,8 @@
 #include "engine/input_script.h"
 
 #include "engine/scene_loader.h"
+#include "engine/value_readers.h"
+#include "platform/asset_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -38,6 +40,10 @@ std::vector<std::string> words(const std::string& line) {
 
 }  // namespace
 
+bool checkFrameTime(std::string_view text, double& dt, std::string& why) {
+    return readNumber(text, kMinFrameTime, kMaxFrameTime, "a frame time in seconds", dt, why);
+}
+
 InputScript InputScript::load(const std::string& file) {
     std::string text;
     if (!readFile(file, text)) throw LoadError(file + ": cannot read the input script");
@@ -68,11 +74,8 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
         ScriptCommand c;
         c.line = n;
         {
-            Arg t;
             std::string why;
-            if (!argFromText(w[1], ArgKind::Float, t, why) || std::get<float>(t) < 0)
-                fail("'" + w[1] + "' is not a time in seconds");
-            c.at = std::stod(w[1]);  // argFromText accepted it: finite and within a float
+            if (!readNumber(w[1], c.at, why) || c.at < 0) fail(quoteValue(w[1]) + " is not a time in seconds");
         }
         if (c.at < last) fail("commands must be in time order");
         last = c.at;
@@ -81,7 +84,7 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
         const Shape* shape = nullptr;
         for (const Shape& sh : kShapes)
             if (c.verb == sh.verb) shape = &sh;
-        if (!shape) fail("unknown command '" + c.verb + "'");
+        if (!shape) fail("unknown command " + quoteValue(c.verb));
         // `call` and `set` take the rest of the line as their last word (a string with spaces)
         if ((c.verb == "call" || c.verb == "set") && static_cast<int>(c.args.size()) > shape->maxArgs) {
             std::string rest;
@@ -96,15 +99,20 @@ InputScript InputScript::parse(std::string_view text, const std::string& file) {
                  (shape->maxArgs != shape->minArgs ? " to " + std::to_string(shape->maxArgs) : "") + " arguments");
         c.numbers.assign(c.args.size(), 0.0f);
         for (int i = shape->numbersFrom; i < shape->numbersTo && i < argc; ++i) {  // an optional number may be left out
-            Arg a;
+            double d = 0;
             std::string why;
-            if (!argFromText(c.args[static_cast<size_t>(i)], ArgKind::Float, a, why)) fail(why);
-            c.numbers[static_cast<size_t>(i)] = std::get<float>(a);
+            if (!readNumber(c.args[static_cast<size_t>(i)], d, why)) fail(why);
+            c.numbers[static_cast<size_t>(i)] = static_cast<float>(d);
         }
+        // how long a button, a key or a move is held: no less than nothing
+        const int duration = c.verb == "hold" || c.verb == "key" ? 1 : c.verb == "move" ? 2 : -1;
+        if (duration >= 0 && duration < argc && c.numbers[static_cast<size_t>(duration)] < 0)
+            fail("'" + c.verb + "' holds for " + quoteValue(c.args[static_cast<size_t>(duration)]) +
+                 " seconds: a time held is 0 or more");
         if (c.verb == "press" || c.verb == "hold") {
-            if (!isButtonName(c.args[0])) fail("unknown button '" + c.args[0] + "'");
+            if (!isButtonName(c.args[0])) fail("unknown button " + quoteValue(c.args[0]));
         }
-        if (c.verb == "key" && !isKeyName(c.args[0])) fail("unknown key '" + c.args[0] + "'");
+        if (c.verb == "key" && !isKeyName(c.args[0])) fail("unknown key " + quoteValue(c.args[0]));
         if ((c.verb == "call" || c.verb == "set" || c.verb == "print") && argc >= 2 &&
             c.args[1].find('.') == std::string::npos)
             fail("expected <Class>.<" + std::string(c.verb == "call" ? "method" : "field") + ">");
@@ -128,15 +136,19 @@ void InputScript::readHeaderLine(const std::string& comment, const std::function
     if (w[0] == "seed") {
         uint64_t seed = 0;
         auto r = std::from_chars(v.data(), v.data() + v.size(), seed);
-        if (r.ec != std::errc() || r.ptr != v.data() + v.size()) fail("'" + v + "' is not a seed (a whole number)");
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size()) fail(quoteValue(v) + " is not a seed (a whole number)");
         header_.seed = seed;
     } else if (w[0] == "scene") {
+        // a build index, or a scene file under the content folder: a script never reaches
+        // outside it
+        const bool index = v.size() <= 9 && v.find_first_not_of("0123456789") == std::string::npos;
+        if (!index && !validContentPath(v))
+            fail(quoteValue(v) + " is not a scene: a build index or a scene file under content/ (no \"..\", not absolute)");
         header_.scene = v;
     } else if (w[0] == "dt") {
         double dt = 0;  // kept in double: the replay steps at exactly the recorded frame time
-        auto r = std::from_chars(v.data(), v.data() + v.size(), dt);
-        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !(dt > 0 && dt <= 1))
-            fail("'" + v + "' is not a frame time in seconds (0 to 1)");
+        std::string why;
+        if (!checkFrameTime(v, dt, why)) fail(why);
         header_.dt = dt;
     } else if (w[0] == "screen") {
         const auto x = v.find('x');
@@ -145,15 +157,15 @@ void InputScript::readHeaderLine(const std::string& comment, const std::function
         if (x == std::string::npos || !argFromText(v.substr(0, x), ArgKind::Int, width, why) ||
             !argFromText(v.substr(x + 1), ArgKind::Int, height, why) || std::get<int>(width) <= 0 ||
             std::get<int>(height) <= 0)
-            fail("'" + v + "' is not a screen size like 1280x720");
+            fail(quoteValue(v) + " is not a screen size like 1280x720");
         header_.width = std::get<int>(width);
         header_.height = std::get<int>(height);
     } else if (w[0] == "ads") {
-        if (v != "ready" && v != "never") fail("ads are 'ready' or 'never', not '" + v + "'");
+        if (v != "ready" && v != "never") fail("ads are 'ready' or 'never', not " + quoteValue(v));
         header_.ads = v;
     } else if (w[0] == "ad-result") {
         if (v != "finished" && v != "skipped" && v != "failed")
-            fail("an ad result is 'finished', 'skipped' or 'failed', not '" + v + "'");
+            fail("an ad result is 'finished', 'skipped' or 'failed', not " + quoteValue(v));
         header_.adResult = v;
     }
 }
@@ -182,14 +194,14 @@ void InputScript::run(World& world, const ScriptCommand& c) {
     auto num = [&](size_t i) { return c.numbers[i]; };
     auto object = [&](const std::string& path) -> SceneObject* {
         SceneObject* o = world.findByPath(path);
-        if (!o) world.log("input: line " + std::to_string(c.line) + ": no object '" + path + "'");
+        if (!o) world.log("input: line " + std::to_string(c.line) + ": no object " + quoteValue(path));
         return o;
     };
     auto member = [&](SceneObject& o, const std::string& what, Component*& comp, std::string& name) {
         auto dot = what.find('.');
         comp = o.getComponent(what.substr(0, dot));
         name = what.substr(dot + 1);
-        if (!comp) world.log("input: line " + std::to_string(c.line) + ": " + o.path() + " has no " + what.substr(0, dot));
+        if (!comp) world.log("input: line " + std::to_string(c.line) + ": " + o.path() + " has no " + quoteValue(what.substr(0, dot)));
         return comp != nullptr;
     };
     const double now = world.unscaledTime();
@@ -235,7 +247,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         if (!o || !member(*o, c.args[1], comp, name)) return;
         const MethodInfo* m = comp->binding().method(name);
         if (!m) {
-            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no method " + name);
+            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no method " + quoteValue(name));
             return;
         }
         Arg arg;
@@ -253,7 +265,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
                 return;
             }
             if (m->arg != ArgKind::None && std::holds_alternative<std::monostate>(arg)) {
-                world.log("input: line " + std::to_string(c.line) + ": '" + a + "' is not " + argKindName(m->arg));
+                world.log("input: line " + std::to_string(c.line) + ": " + quoteValue(a) + " is not " + argKindName(m->arg));
                 return;
             }
         }
@@ -267,7 +279,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         std::string error;
         if (!f) error = "no field " + name;
         else SceneLoader::assign(world, *comp, *f, c.args[2], error);
-        if (!error.empty()) world.log("input: line " + std::to_string(c.line) + ": " + c.args[1] + ": " + error);
+        if (!error.empty()) world.log("input: line " + std::to_string(c.line) + ": " + quoteValue(c.args[1]) + ": " + error);
     } else if (c.verb == "teleport") {
         if (SceneObject* o = object(c.args[0])) o->transform().setPosition({num(1), num(2), num(3)});
     } else if (c.verb == "print") {
@@ -283,7 +295,7 @@ void InputScript::run(World& world, const ScriptCommand& c) {
         if (!member(*o, c.args[1], comp, name)) return;
         const FieldInfo* f = comp->binding().field(name);
         if (!f) {
-            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no field " + name);
+            world.log("input: line " + std::to_string(c.line) + ": " + comp->binding().name + " has no field " + quoteValue(name));
             return;
         }
         world.log(o->path() + " " + c.args[1] + "=" + f->toString(comp));

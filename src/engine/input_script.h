@@ -15,6 +15,13 @@
 
 namespace nl {
 
+/// The frame times a run steps at: below the floor a float clock stops (or a run takes
+/// forever), above it a frame skips past whole events.
+inline constexpr double kMinFrameTime = 1e-4, kMaxFrameTime = 1.0;
+/// A frame time given as text (`# dt`, `--dt`), checked against them; false with `why`
+/// naming the value.
+bool checkFrameTime(std::string_view text, double& dt, std::string& why);
+
 struct ScriptCommand {
     int line = 0;
     double at = 0;

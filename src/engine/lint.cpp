@@ -1,12 +1,16 @@
 #include "engine/lint.h"
 
+#include "platform/animation.h"
 #include "platform/asset_file.h"
+#include "platform/behaviour_tree.h"
 #include "platform/cutscene.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace nl {
@@ -43,10 +47,20 @@ std::vector<SceneCheck>& sceneChecks(World& w) {
     return w.classState<PerWorld>().checks;
 }
 
+// A warning of lint about a component's field, placed where the field was given (else its
+// component's entry, else the file).
+Problem fieldWarning(const SceneLoader& loader, const std::string& file, const Component& c, const std::string& field,
+                     std::string why) {
+    Problem p{file, 0, 0, c.object().path(), c.binding().name, field, std::move(why), true};
+    loader.placeOf(c, field, p);
+    return p;
+}
+
 // A cutscene's events send their method to a target object by path: one that is not in the
 // scene, or none of whose components binds the method, is a warning (a misspelt name, or a
 // receiver left out), as for an animation set's events.
-void checkCutsceneEvents(World& world, const StagedScene& s, const std::string& file, std::vector<Problem>& out) {
+void checkCutsceneEvents(World& world, const SceneLoader& loader, const StagedScene& s, const std::string& file,
+                         std::vector<Problem>& out) {
     std::map<std::string, SceneObject*> byPath;
     for (const auto& o : s.objects) byPath.emplace(o->path(), o.get());
     for (const auto& o : s.objects)
@@ -68,8 +82,46 @@ void checkCutsceneEvents(World& world, const StagedScene& s, const std::string& 
                         why = "event '" + e.name + "' of '" + c->name + "' calls " + e.method + ", which no component of " +
                               e.target + " has";
                 }
-                if (!why.empty()) out.push_back(Problem{file, 0, 0, o->path(), "CutscenePlayer", "cutscene", why, true});
+                if (!why.empty()) out.push_back(fieldWarning(loader, file, *player, "cutscene", why));
             }
+        }
+}
+
+// The states a tree's actions play on the runner's Animator: each text parameter of the
+// node's row in the runner's node table, the node's own value or else the runner's field for it.
+// The runner skips a state its set lacks (and the attack logs it), so lint says so, as it does
+// for an animation set's events.
+void checkTreeStates(World& world, const SceneLoader& loader, const StagedScene& s, const std::string& file,
+                     std::vector<Problem>& out) {
+    for (const auto& o : s.objects)
+        for (BehaviourTreeRunner* runner : o->getComponents<BehaviourTreeRunner>()) {
+            if (runner->tree.empty()) continue;
+            const Animator* anim = o->getComponentInChildren<Animator>(true);
+            if (!anim || anim->animationSet.empty()) continue;  // nothing is played
+            const AnimationSet* set = world.service<AnimationService>().set(anim->animationSet);
+            const BehaviourTree* tree = set ? BehaviourTree::load(world, runner->tree) : nullptr;
+            if (!tree) continue;  // the loader reports a missing or damaged one
+            std::set<std::pair<std::string, std::string>> said;  // (state, field): once each
+            std::function<void(const BtNode&)> walk = [&](const BtNode& n) {
+                for (const BtNode& child : n.children) walk(child);
+                if (n.kind != BtNode::Kind::Action) return;
+                const BtNodeSpec* spec = BehaviourTreeRunner::nodeSpec(n.name);
+                for (const BtParamSpec& p : spec ? spec->params : std::vector<BtParamSpec>{}) {
+                    if (p.kind != BtParamSpec::Kind::Text || !p.textField) continue;
+                    const std::string key(p.name), fallback(p.textFieldName);
+                    const bool own = n.texts.count(key) > 0;
+                    const std::string state = own ? n.texts.find(key)->second : runner->*p.textField;
+                    if (state.empty() || set->state(state)) continue;
+                    const std::string field = own ? "tree" : fallback;
+                    if (!said.insert({state, field}).second) continue;
+                    out.push_back(fieldWarning(
+                        loader, file, *runner, field,
+                        "animation set '" + anim->animationSet + "' of " + anim->object().path() + " has no state '" + state +
+                            "', which " + n.name + " plays (" + (own ? "tree '" + runner->tree + "', " + n.path + "." + key
+                                                                     : fallback) + ")"));
+                }
+            };
+            walk(tree->root);
         }
 }
 
@@ -130,6 +182,7 @@ std::string classListing() {
                 if (std::isfinite(f.minValue) || std::isfinite(f.maxValue)) out << "; " << f.minValue << " to " << f.maxValue;
                 if (f.required) out << "; required";
                 if (f.runtimeState) out << "; runtime state, set by the game";
+                if (f.unusedField) out << "; unused, the game never reads it";
                 if (k != c) out << "  [" << k->name << "]";
                 out << "\n";
             }
@@ -211,7 +264,8 @@ std::vector<Problem> lintText(World& world, std::string_view text, const std::st
     }
     StagedScene s = loader.load(text, file);
     std::vector<Problem> out = loader.problems();
-    checkCutsceneEvents(world, s, file, out);
+    checkCutsceneEvents(world, loader, s, file, out);
+    checkTreeStates(world, loader, s, file, out);
     world.discardStaged(s.objects);
     for (const SceneCheck& check : std::vector<SceneCheck>(sceneChecks(world))) check(world, text, file, out);
     return sorted(std::move(out));

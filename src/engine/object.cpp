@@ -134,6 +134,12 @@ void Transform::lookAt(const Vec3& target, const Vec3& up) {
     setRotation(math::lookRotation(d, up));
 }
 
+void Transform::turnToward(const Vec3& target, float factor) {
+    const Vec3 d = target - position();
+    if (glm::dot(d, d) < 1e-12f) return;  // no direction to turn to
+    setRotation(math::slerp(rotation(), math::lookRotation(d), factor));
+}
+
 uint64_t Transform::version() const {
     uint64_t v = version_;
     for (const Transform* t = parent_; t; t = t->parent_) v += t->version_;

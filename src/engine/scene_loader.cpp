@@ -1,5 +1,8 @@
 #include "engine/scene_loader.h"
 
+#include "engine/value_readers.h"
+#include "platform/asset_file.h"
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,42 +43,8 @@ struct SceneLoader::PendingOverride {
     Ctx ctx;
 };
 
-std::string Problem::text() const {
-    std::string s = file;
-    if (line > 0) s += ":" + std::to_string(line) + ":" + std::to_string(column);
-    s += ": ";
-    if (warning) s += "warning: ";
-    if (!object.empty()) s += object + ": ";
-    if (!component.empty()) s += component + (field.empty() ? "" : "." + field) + ": ";
-    else if (!field.empty()) s += field + ": ";
-    s += message;
-    return s;
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    out.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(out.data(), size)) return false;
-    return true;
-}
-
-std::string resolveContentPath(const std::string& contentDir, const std::string& file) {
-    fs::path p(file);
-    if (p.is_absolute()) return file;
-    fs::path under = fs::path(contentDir) / p;
-    std::error_code ec;
-    if (fs::exists(under, ec)) return under.string();
-    if (fs::exists(p, ec)) return file;
-    return under.string();
-}
-
 namespace {
+constexpr const char* kUnusedField = "unused: nothing in the game reads it, a level need not set it";
 // A prefab file a field names ("prefabs/house/body.json"), under content/.
 [[maybe_unused]] const bool kPrefabKind = [] {
     registerAssetKind("prefab", [](World& w, const std::string& name) {
@@ -85,56 +54,6 @@ namespace {
     return true;
 }();
 }  // namespace
-
-std::vector<BuildEntry> parseBuildList(std::string_view text, const std::string& file, std::vector<Problem>* problems) {
-    auto fail = [&](uint32_t offset, bool placed, const std::string& why) {
-        Problem p{file, 0, 0, "", "", "scenes", why, false};
-        if (placed) std::tie(p.line, p.column) = jdom::lineColumn(text, offset);
-        if (!problems) throw LoadError(p.text());
-        problems->push_back(std::move(p));
-    };
-    std::vector<BuildEntry> out;
-    Value root;
-    jdom::ParseError pe;
-    if (!jdom::parse(text, root, pe)) {
-        fail(pe.offset, true, pe.message);
-        return out;
-    }
-    const Value* scenes = root.type == Type::Object ? root.get("scenes") : nullptr;
-    if (!scenes || scenes->type != Type::Array) {
-        fail(0, false, "expected {\"scenes\": [...]}, a list of scene files");
-        return out;
-    }
-    for (const Member& m : root.members)
-        if (m.key != "scenes") fail(m.offset, true, "unknown key '" + m.key + "' (the build list has \"scenes\")");
-    for (const Value& v : scenes->items) {
-        BuildEntry e;
-        e.offset = v.offset;
-        if (v.type == Type::Null) {  // no scene at this index
-            out.push_back(std::move(e));
-            continue;
-        }
-        const Value* f = v.type == Type::String ? &v : v.type == Type::Object ? v.get("file") : nullptr;
-        if (!f || f->type != Type::String || !validContentPath(f->s)) {
-            fail(v.offset, true, "a build entry is a scene file under content/ or {\"file\": ..., \"name\": ...}");
-            out.push_back(std::move(e));
-            continue;
-        }
-        e.file = f->s;
-        if (v.type == Type::Object)
-            if (const Value* n = v.get("name"); n && n->type == Type::String) e.name = n->s;
-        if (e.name.empty()) e.name = fs::path(e.file).stem().string();
-        out.push_back(std::move(e));
-    }
-    return out;
-}
-
-std::vector<BuildEntry> readBuildList(const std::string& contentDir) {
-    const std::string file = (fs::path(contentDir) / "build.json").string();
-    std::string text;
-    if (!readFile(file, text)) throw LoadError(file + ": cannot read the build list");
-    return parseBuildList(text, file, nullptr);
-}
 
 SceneLoader::SceneLoader(World& world, LoadMode mode) : world_(world), mode_(mode) {}
 SceneLoader::~SceneLoader() = default;
@@ -180,19 +99,6 @@ void flatten(const Value& v, const std::string& prefix, std::map<std::string, do
     }
 }
 
-// Three numbers a float can hold; `why` says which one is not.
-bool finite3(const Value& v, Vec3& out, std::string* why = nullptr) {
-    if (v.type != Type::Array || v.items.size() != 3) return false;
-    for (int i = 0; i < 3; ++i) {
-        if (!v.items[static_cast<size_t>(i)].isNumber()) return false;
-        std::string w;
-        if (!toFloat(v.items[static_cast<size_t>(i)].number(), out[i], w)) {
-            if (why) *why = w;
-            return false;
-        }
-    }
-    return true;
-}
 }  // namespace
 
 StagedScene SceneLoader::load(std::string_view text, const std::string& file) {
@@ -269,7 +175,7 @@ SceneLoader::Doc* SceneLoader::openDoc(const std::string& file, uint32_t refOffs
     if (auto it = prefabCache_.find(path); it != prefabCache_.end()) return prefabByName_[file] = it->second;
     std::string text;
     if (!readFile(path, text)) {
-        report(from, refOffset, objectPath, "", "prefab", "missing prefab '" + file + "'");
+        report(from, refOffset, objectPath, "", "prefab", "missing prefab " + quoteValue(file));
         return nullptr;
     }
     Doc* d = parseDoc(std::move(text), file);
@@ -314,7 +220,7 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
         }
         if (!validContentPath(prefab->value.s)) {
             report(&doc, prefab->offset, parentPath, "", "prefab",
-                   "'" + prefab->value.s + "' is not a prefab file under content/ (no \"..\", not absolute)");
+                   quoteValue(prefab->value.s) + " is not a prefab file under content/ (no \"..\", not absolute)");
             return nullptr;
         }
         if (prefabDepth_ >= kMaxPrefabDepth) {
@@ -325,7 +231,7 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
         Doc* pd = openDoc(prefab->value.s, prefab->offset, &doc, parentPath);
         if (!pd) return nullptr;
         if (std::find(prefabStack_.begin(), prefabStack_.end(), pd) != prefabStack_.end()) {
-            report(&doc, prefab->offset, parentPath, "", "prefab", "prefab '" + prefab->value.s + "' places itself");
+            report(&doc, prefab->offset, parentPath, "", "prefab", "prefab " + quoteValue(prefab->value.s) + " places itself");
             return nullptr;
         }
         def = &pd->root;
@@ -387,17 +293,17 @@ SceneObject* SceneLoader::build(const Value& node, Doc& doc, SceneObject* parent
     Vec3 v3;
     if (auto [m, md] = pick("position"); m) {
         std::string why;
-        if (finite3(m->value, v3, &why)) obj->transform().setLocalPosition(v3);
+        if (readVec3(m->value, v3, &why)) obj->transform().setLocalPosition(v3);
         else report(md, m->offset, path, "", "position", why.empty() ? "expected [x, y, z] of finite numbers" : why);
     }
     if (auto [m, md] = pick("rotation"); m) {
         std::string why;
-        if (finite3(m->value, v3, &why)) obj->transform().setLocalRotation(math::euler(v3));
+        if (readVec3(m->value, v3, &why)) obj->transform().setLocalRotation(math::euler(v3));
         else report(md, m->offset, path, "", "rotation", why.empty() ? "expected Euler angles [x, y, z] in degrees, finite" : why);
     }
     if (auto [m, md] = pick("scale"); m) {
         std::string why;
-        if (finite3(m->value, v3, &why)) obj->transform().setLocalScale(v3);
+        if (readVec3(m->value, v3, &why)) obj->transform().setLocalScale(v3);
         else report(md, m->offset, path, "", "scale", why.empty() ? "expected [x, y, z] of finite numbers" : why);
     }
 
@@ -455,11 +361,11 @@ void SceneLoader::attachComponents(const Member& comps, Doc& doc, const std::str
         }
         const ClassBinding* cls = Registry::instance().find(type->s);
         if (!cls) {
-            report(&doc, cv.member("type")->offset, path, type->s, "", "unknown class '" + type->s + "'");
+            report(&doc, cv.member("type")->offset, path, type->s, "", "unknown class " + quoteValue(type->s));
             continue;
         }
         if (!cls->create) {
-            report(&doc, cv.member("type")->offset, path, type->s, "", "class '" + type->s + "' cannot be placed");
+            report(&doc, cv.member("type")->offset, path, type->s, "", "class " + quoteValue(type->s) + " cannot be placed");
             continue;
         }
         Component* c = obj.attach(cls->create());
@@ -475,14 +381,14 @@ void SceneLoader::addOverride(SceneObject& instance, const Member& e, Doc& doc, 
     if (!e.key.empty() && e.key != ".") {
         Transform* t = instance.transform().find(e.key);
         if (!t) {
-            report(&doc, e.offset, instance.path(), "", "overrides", "the prefab has no object '" + e.key + "'");
+            report(&doc, e.offset, instance.path(), "", "overrides", "the prefab has no object " + quoteValue(e.key));
             return;
         }
         target = &t->object();
     }
     if (e.value.type != Type::Object) {
         report(&doc, e.offset, instance.path(), "", "overrides",
-               "'" + e.key + "': expected {\"Class.field\": value, \"Class.enabled\": bool, \"active\": bool, \"components\": [...]}");
+               quoteValue(e.key) + ": expected {\"Class.field\": value, \"Class.enabled\": bool, \"active\": bool, \"components\": [...]}");
         return;
     }
     // Added components are read in the scene's terms, like the instance's own.
@@ -530,16 +436,32 @@ void SceneLoader::finish(StagedScene& s) {
                     set = static_cast<RefBase*>(f->addr(p.c))->exists();
                 else if (f->kind == FieldKind::ObjectList || f->kind == FieldKind::ComponentList)
                     set = !f->getRefs(p.c).empty();
-                else
-                    set = p.node->member(f->name) != nullptr;
+                else  // given here or by an override ("" for a name is refused where it is given)
+                    set = p.node->member(f->name) != nullptr || givenAt_.count({p.c, f->name}) > 0;
                 if (!set)
                     report(p.ctx.doc, p.node->offset, p.ctx.object, b.name, f->name, "required reference is not set",
                            true);
             }
         }
     }
+    if (checkRequired_) {  // lint's later checks name the places fields were given
+        for (auto& p : pending_) {
+            places_[{p.c, ""}] = {p.ctx.doc, p.node->offset};
+            for (const Member& m : p.node->members) places_[{p.c, m.key}] = {p.ctx.doc, m.offset};
+        }
+        for (auto& [key, at] : givenAt_) places_[key] = at;
+    }
     pending_.clear();
     givenAt_.clear();
+}
+
+bool SceneLoader::placeOf(const Component& c, const std::string& field, Problem& out) const {
+    auto it = places_.find({&c, field});
+    if (it == places_.end()) it = places_.find({&c, ""});
+    if (it == places_.end() || !it->second.first) return false;
+    out.file = it->second.first->file;
+    std::tie(out.line, out.column) = jdom::lineColumn(it->second.first->text, it->second.second);
+    return true;
 }
 
 namespace {
@@ -569,6 +491,22 @@ void SceneLoader::applyFields() {
         auto it = last.find({c, field});
         return it != last.end() && it->second != by;
     };
+    // A value that a later one replaces is still a value of its file: its kind and range are
+    // checked (a prefab's own value that every instance overrides too). A reference is not:
+    // it names objects of the place it was written for, which the final value replaces.
+    auto checkReplaced = [&](Component& c, const FieldInfo& f, const Member& m, const Ctx& ctx, const std::string& where,
+                             const std::string& cls) {
+        switch (f.kind) {
+        case FieldKind::Object:
+        case FieldKind::Component:
+        case FieldKind::ObjectList:
+        case FieldKind::ComponentList:
+        case FieldKind::Event: return;
+        default: break;
+        }
+        error.clear();
+        if (!setField(c, f, m.value, ctx, error)) report(ctx.doc, m.offset, where, cls, m.key.substr(m.key.find('.') + 1), error);
+    };
 
     for (auto& p : pending_) {
         const ClassBinding& b = p.c->binding();
@@ -586,9 +524,14 @@ void SceneLoader::applyFields() {
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "unknown field");
                 continue;
             }
-            if (superseded(p.c, m.key, nullptr)) continue;
+            if (superseded(p.c, m.key, nullptr)) {
+                checkReplaced(*p.c, *f, m, p.ctx, p.ctx.object, b.name);
+                continue;
+            }
             if (f->runtimeState)
                 report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, "runtime state: the game sets it, a level should not", true);
+            if (f->unusedField)
+                report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, kUnusedField, true);
             error.clear();
             if (!setField(*p.c, *f, m.value, p.ctx, error)) report(p.ctx.doc, m.offset, p.ctx.object, b.name, m.key, error);
         }
@@ -624,9 +567,13 @@ void SceneLoader::applyFields() {
                 report(o.ctx.doc, fm.offset, where, cls, field, "unknown field");
                 continue;
             }
-            if (superseded(c, field, &fm)) continue;
+            if (superseded(c, field, &fm)) {
+                checkReplaced(*c, *f, fm, o.ctx, where, cls);
+                continue;
+            }
             if (f->runtimeState)
                 report(o.ctx.doc, fm.offset, where, cls, field, "runtime state: the game sets it, a level should not", true);
+            if (f->unusedField) report(o.ctx.doc, fm.offset, where, cls, field, kUnusedField, true);
             error.clear();
             if (!setField(*c, *f, fm.value, o.ctx, error)) report(o.ctx.doc, fm.offset, where, cls, field, error);
             givenAt_[{c, field}] = {o.ctx.doc, fm.offset};
@@ -643,75 +590,19 @@ SceneObject* SceneLoader::resolve(const std::string& path, const Ctx& ctx, std::
     else full = ctx.base + "/" + path;
     if (useWorld_) {
         if (SceneObject* o = world_.findByPath(full)) return o;
-        error = "no object '" + full + "' in the scene";
+        error = "no object " + quoteValue(full) + " in the scene";
         return nullptr;
     }
     auto it = paths_.find(full);
     if (it == paths_.end()) {
-        error = "no object '" + full + "' in the scene";
+        error = "no object " + quoteValue(full) + " in the scene";
         return nullptr;
     }
     if (!it->second) {
-        error = "the path '" + full + "' names more than one object";
+        error = "the path " + quoteValue(full) + " names more than one object";
         return nullptr;
     }
     return it->second;
-}
-
-static bool readColor(const Value& v, Color& c) {
-    if (v.type == Type::String && (v.s.size() == 7 || v.s.size() == 9) && v.s[0] == '#') {
-        auto hex = [&](size_t i) -> int {
-            int x = 0;
-            for (size_t k = i; k < i + 2; ++k) {
-                char ch = v.s[k];
-                x *= 16;
-                if (ch >= '0' && ch <= '9') x += ch - '0';
-                else if (ch >= 'a' && ch <= 'f') x += ch - 'a' + 10;
-                else if (ch >= 'A' && ch <= 'F') x += ch - 'A' + 10;
-                else return -1;
-            }
-            return x;
-        };
-        int r = hex(1), g = hex(3), b = hex(5), a = v.s.size() == 9 ? hex(7) : 255;
-        if (r < 0 || g < 0 || b < 0 || a < 0) return false;
-        c = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
-        return true;
-    }
-    if (v.type != Type::Array || (v.items.size() != 3 && v.items.size() != 4)) return false;
-    float f[4] = {0, 0, 0, 1};
-    std::string why;
-    for (size_t i = 0; i < v.items.size(); ++i)
-        if (!v.items[i].isNumber() || !toFloat(v.items[i].number(), f[i], why)) return false;
-    c = {f[0], f[1], f[2], f[3]};
-    return true;
-}
-
-static bool readArg(const Value& v, ArgKind k, Arg& out, std::string& why) {
-    switch (k) {
-    case ArgKind::None: return v.type == Type::Null;
-    case ArgKind::Int:
-        if (v.type != Type::Int) return false;
-        return argFromNumber(static_cast<double>(v.i), true, k, out, why);
-    case ArgKind::Float:
-        if (!v.isNumber()) return false;
-        return argFromNumber(v.number(), v.type == Type::Int, k, out, why);
-    case ArgKind::Bool:
-        if (v.type != Type::Bool) return false;
-        out = v.b;
-        return true;
-    case ArgKind::String:
-        if (v.type != Type::String) return false;
-        out = v.s;
-        return true;
-    case ArgKind::Vec3: {
-        Vec3 x;
-        if (!finite3(v, x, &why)) return false;
-        out = x;
-        return true;
-    }
-    case ArgKind::Object: return false;  // handled by the caller (a path)
-    }
-    return false;
 }
 
 bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string& error) {
@@ -731,14 +622,14 @@ bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string
         }
         for (const Member& m : cv.members)
             if (m.key != "target" && m.key != "component" && m.key != "method" && m.key != "arg") {
-                error = "unknown key '" + m.key + "' in a call";
+                error = "unknown key " + quoteValue(m.key) + " in a call";
                 return false;
             }
         SceneObject* t = resolve(target->s, ctx, error);
         if (!t) return false;
         const ClassBinding* cls = Registry::instance().find(comp->s);
         if (!cls) {
-            error = "a call names unknown class '" + comp->s + "'";
+            error = "a call names unknown class " + quoteValue(comp->s);
             return false;
         }
         if (!t->getComponent(comp->s)) {
@@ -778,6 +669,26 @@ bool SceneLoader::setEvent(Event& e, const Value& v, const Ctx& ctx, std::string
     return true;
 }
 
+namespace {
+// Why an asset file that is there does not count as one: the reader's own words (a syntax
+// error, a file nested too deep), so "unknown behaviourtree" never stands without a reason.
+std::string assetFileReason(World& w, const std::string& kind, const std::string& name) {
+    static const std::pair<const char*, const char*> kFolders[] = {
+        {"behaviourtree", "ai"}, {"animset", "animsets"}, {"cutscene", "cutscenes"}};
+    for (auto [k, folder] : kFolders) {
+        if (kind != k) continue;
+        const auto path = assetFilePath(w, folder, name);
+        std::error_code ec;
+        if (!path || !fs::is_regular_file(*path, ec)) return "";
+        jdom::Document doc;
+        std::string error;
+        if (readAssetDocument(w, folder, name, doc, error)) return "";
+        return ": " + error;
+    }
+    return "";
+}
+}  // namespace
+
 bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, const Ctx& ctx, std::string& error) {
     auto expect = [&] {
         error = std::string("expected ") + fieldKindName(f.kind) + ", not " + v.typeName();
@@ -792,6 +703,16 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
             return false;
         }
         return true;
+    };
+    // a name that must be set is not set by ""
+    auto emptyName = [&] {
+        error = "required: an empty name leaves it unset";
+        return false;
+    };
+    auto itemInRange = [&](size_t i, double d) {
+        if (inRange(d)) return true;
+        error = "item " + std::to_string(i) + ": " + error;
+        return false;
     };
     auto refTo = [&](const Value& pv, RefBase& out) -> bool {
         if (pv.type == Type::Null) {
@@ -836,18 +757,20 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
     }
     case FieldKind::String:
         if (v.type != Type::String) return expect();
+        if (f.required && v.s.empty()) return emptyName();
         *static_cast<std::string*>(f.addr(&c)) = v.s;
         return true;
     case FieldKind::Asset: {
         if (v.type != Type::String) return expect();
+        if (f.required && v.s.empty()) return emptyName();
         if (!v.s.empty() && !(f.assetKind == "prefab" ? validContentPath(v.s) : validAssetName(v.s))) {
-            error = "unknown " + f.assetKind + " '" + v.s + "': not an asset name (letters, digits, '_', '-', '.', ' '" +
+            error = "unknown " + f.assetKind + " " + quoteValue(v.s) + ": not an asset name (letters, digits, '_', '-', '.', ' '" +
                     (f.assetKind == "prefab" ? ", folders by '/'" : "") + "; no \"..\")";
             return false;
         }
         if (!v.s.empty())
             if (auto* exists = assetKind(world_, f.assetKind); exists && !(*exists)(world_, v.s)) {
-                error = "unknown " + f.assetKind + " '" + v.s + "'";
+                error = "unknown " + f.assetKind + " " + quoteValue(v.s) + assetFileReason(world_, f.assetKind, v.s);
                 return false;
             }
         *static_cast<std::string*>(f.addr(&c)) = v.s;
@@ -855,7 +778,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
     }
     case FieldKind::Vec3: {
         Vec3 x;
-        if (!finite3(v, x, &error)) return error.empty() ? expect() : false;
+        if (!readVec3(v, x, &error)) return error.empty() ? expect() : false;
         *static_cast<Vec3*>(f.addr(&c)) = x;
         return true;
     }
@@ -905,6 +828,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
             float x = 0;
             if (!item.isNumber()) return expect();
             if (!toFloat(item.number(), x, error)) return false;
+            if (!itemInRange(out.size(), item.number())) return false;
             out.push_back(x);
         }
         *static_cast<std::vector<float>*>(f.addr(&c)) = std::move(out);
@@ -917,6 +841,7 @@ bool SceneLoader::setField(Component& c, const FieldInfo& f, const Value& v, con
             int x = 0;
             if (item.type != Type::Int) return expect();
             if (!toInt(static_cast<double>(item.i), true, x, error)) return false;
+            if (!itemInRange(out.size(), static_cast<double>(item.i))) return false;
             out.push_back(x);
         }
         *static_cast<std::vector<int>*>(f.addr(&c)) = std::move(out);

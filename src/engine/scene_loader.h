@@ -3,6 +3,7 @@
 // ("staged") and hands them to the world only when the whole file was good, so a bad file
 // leaves nothing behind. Every check made at load is also made by lint, which reports all
 // problems instead of stopping at the first.
+#include "engine/content_files.h"
 #include "engine/json_dom.h"
 #include "platform/world.h"
 
@@ -15,15 +16,6 @@
 namespace nl {
 
 enum class LoadMode { StopAtFirst, Collect };
-
-struct Problem {
-    std::string file;
-    int line = 0, column = 0;
-    std::string object, component, field, message;
-    bool warning = false;
-    /// "file:line:column: object: Component.field: message"
-    std::string text() const;
-};
 
 struct StagedScene {
     std::string name;
@@ -47,6 +39,9 @@ public:
     /// lint: also warns about required references a level leaves unset.
     void setCheckRequired(bool on) { checkRequired_ = on; }
     const std::vector<Problem>& problems() const { return problems_; }
+    /// lint (setCheckRequired): where `field` of a component the load built was given (its
+    /// component's entry when the field was not), into `out`'s file, line and column.
+    bool placeOf(const Component& c, const std::string& field, Problem& out) const;
 
     /// Sets one field of a live component from JSON text (the runner's `set`); object paths
     /// resolve against the world's scene. Text that is not JSON is taken as a string.
@@ -88,6 +83,8 @@ private:
     std::vector<PendingOverride> overrides_;
     /// Where an override gave a component's field, for the checks made once fields are set.
     std::map<std::pair<const Component*, std::string>, std::pair<const Doc*, uint32_t>> givenAt_;
+    /// lint: every given field's place, kept past the load (placeOf).
+    std::map<std::pair<const Component*, std::string>, std::pair<const Doc*, uint32_t>> places_;
     int prefabDepth_ = 0;
     std::vector<const Doc*> prefabStack_;  // prefabs being expanded, outermost first
     bool tooMany_ = false;
@@ -98,14 +95,5 @@ public:
     /// Objects one file may build (with its prefabs expanded).
     static constexpr size_t kMaxObjects = 100000;
 };
-
-/// The build list in content/build.json; throws LoadError naming what is wrong.
-std::vector<BuildEntry> readBuildList(const std::string& contentDir);
-/// The build list from text: the one reader the runner, the world and lint use. With
-/// `problems`, every problem goes there (lint); without, the first is thrown as LoadError.
-std::vector<BuildEntry> parseBuildList(std::string_view text, const std::string& file, std::vector<Problem>* problems);
-/// `file` under the content folder unless it is absolute or names an existing path.
-std::string resolveContentPath(const std::string& contentDir, const std::string& file);
-bool readFile(const std::string& path, std::string& out);
 
 }  // namespace nl

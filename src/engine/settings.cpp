@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -98,10 +99,31 @@ std::string defaultDataDir() {
     return (fs::temp_directory_path() / "nightlatch").string();
 }
 
+namespace {
+
+// What a save killed half-way leaves beside the file: writeDurably's temporary,
+// "settings.json.tmp-" and mkstemp's six letters and digits. Only such files go.
+void removeLeftovers(const std::string& dataDir) {
+    static constexpr std::string_view kPrefix = "settings.json.tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(dataDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != kPrefix.size() + 6 || name.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kPrefix.size()), name.end(),
+                         [](unsigned char c) { return std::isalnum(c); }))
+            continue;
+        std::error_code rec;
+        if (it->is_regular_file(rec) && !it->is_symlink(rec)) fs::remove(it->path(), rec);
+    }
+}
+
+}  // namespace
+
 Settings::Settings(std::string dataDir) {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     path_ = (fs::path(dataDir) / "settings.json").string();
+    removeLeftovers(dataDir);
     std::string text;
     if (!readAll(path_, text)) return;  // no file yet: defaults
     std::string error;
@@ -111,6 +133,7 @@ Settings::Settings(std::string dataDir) {
     std::string aside = path_ + ".damaged";
     for (int i = 1; fs::exists(aside); ++i) aside = path_ + ".damaged-" + std::to_string(i);
     fs::rename(path_, aside, ec);
+    if (!ec) damagedCopy_ = aside;
     if (!ec)
         warning_ = "the settings file " + path_ + " is damaged (" + error + "); it was kept as " + aside +
                    " and the game starts from defaults";
@@ -241,6 +264,7 @@ bool Settings::save() {
     }
     std::string why;
     if (!writeDurably(path_, serialise(values_), why)) {
+        saveFailure_ = why;
         if (!failing_)  // one line for a run of failures, not one a retry
             saveWarning_ = "settings not saved in " + fs::path(path_).parent_path().string() + " (" + why +
                            "); trying again in a few seconds";
@@ -249,6 +273,7 @@ bool Settings::save() {
     }
     dirty_ = false;
     failing_ = false;
+    saveFailure_.clear();
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/value_readers.h"
 #include "platform/object.h"
 #include "platform/value.h"
 
@@ -108,25 +109,9 @@ bool argFromNumber(double d, bool isInteger, ArgKind k, Arg& out, std::string& w
     return false;
 }
 
-namespace {
-// A number in plain decimal or exponent form; `isInteger` when it has neither '.' nor an exponent.
-bool parseNumber(std::string_view t, double& d, bool& isInteger) {
-    if (t.empty() || t.size() > 64) return false;
-    std::string s(t);
-    if (s[0] == '+') s.erase(0, 1);
-    if (s.empty()) return false;
-    for (char ch : s)
-        if (!((ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == 'e' || ch == 'E' || ch == '+')) return false;
-    char* end = nullptr;
-    d = std::strtod(s.c_str(), &end);  // sets ERANGE on overflow (±HUGE_VAL) and underflow, never throws
-    if (end != s.c_str() + s.size()) return false;
-    isInteger = s.find_first_of(".eE") == std::string::npos;
-    return true;
-}
-}  // namespace
 
 bool argFromText(std::string_view text, ArgKind k, Arg& out, std::string& why) {
-    const std::string shown = "'" + std::string(text) + "'";
+    const std::string shown = quoteValue(text);
     switch (k) {
     case ArgKind::None:
         if (text.empty()) return true;
@@ -136,7 +121,7 @@ bool argFromText(std::string_view text, ArgKind k, Arg& out, std::string& why) {
     case ArgKind::Float: {
         double d = 0;
         bool isInteger = false;
-        if (!parseNumber(text, d, isInteger)) {
+        if (!parseNumberText(text, d, isInteger)) {
             why = std::string("expected ") + argKindName(k) + ", not " + shown;
             return false;
         }
@@ -162,7 +147,7 @@ bool argFromText(std::string_view text, ArgKind k, Arg& out, std::string& why) {
             double d = 0;
             bool isInteger = false;
             float f = 0;
-            if (!parseNumber(part[i], d, isInteger)) ok = false;
+            if (!parseNumberText(part[i], d, isInteger)) ok = false;
             else if (!toFloat(d, f, why)) return false;
             else v[i] = f;
         }

@@ -956,7 +956,12 @@ void World::unloadScene() {
 void World::loadSceneFile(const std::string& file, int buildIndex) {
     std::string text;
     const std::string path = resolveContentPath(options_.contentDir, file);
-    if (!readFile(path, text)) throw LoadError(file + ": cannot read the file");
+    if (!readFile(path, text)) {
+        // a scene of the build list: the list's line that names it
+        if (buildIndex >= 0)
+            if (std::string why = buildEntryProblem(options_.contentDir, buildIndex); !why.empty()) throw LoadError(why);
+        throw LoadError(file + ": cannot read the file");
+    }
     loadSceneText(text, file, buildIndex);
 }
 

@@ -1,5 +1,6 @@
 // InteractionManager: prompt fades, the aim ray, highlight and the aim flags.
 #include "interaction/interaction_manager.h"
+#include "interaction/story_objects.h"
 #include "platform/rendering.h"
 
 #include "platform/ui.h"
@@ -34,6 +35,24 @@ void InteractionManager::fadePrompts() {
 
 void InteractionManager::highlight(SceneObject& o, bool on) { setAimHighlight(o, on); }
 
+void InteractionManager::aimAtNothing() {
+    if (SceneObject* last = raycasted_obj.get()) highlight(*last, false);
+    setActive(normal_Crosshair, true);
+    setActive(interact_Crosshair, false);
+    setActive(InteractButton, false);
+    fadeTowards(InteractInfoGui, false);
+    FadeInteractInfoGUI = false;
+    flags(world()).raycastingObj = false;
+}
+
+void InteractionManager::OnDisable() {
+    // The view goes (the player gets into the car, hides, dies): its prompts and the aimed
+    // item's name go with it instead of standing over the next view.
+    aimAtNothing();
+    fadeTowards(ItemNameText, false);
+    setActive(normal_Crosshair, false);  // the next aim, when the view is back, sets it again
+}
+
 void InteractionManager::aimRay() {
     // The view aims: this object's own camera or the first below it (a manager placed on the
     // player's root aims with the view's pitch), else this object itself.
@@ -43,20 +62,16 @@ void InteractionManager::aimRay() {
     playerAim = Ray{origin, view.forward()};
     hitThisFrame_ = Physics::of(world()).raycast(playerAim, hit, distance, static_cast<uint32_t>(layerMaskInteract));
     ClassFlags& f = flags(world());
-    if (!hitThisFrame_) {
-        if (SceneObject* last = raycasted_obj.get()) highlight(*last, false);
-        setActive(normal_Crosshair, true);
-        setActive(interact_Crosshair, false);
-        setActive(InteractButton, false);
-        fadeTowards(InteractInfoGui, false);
-        FadeInteractInfoGUI = false;
-        f.raycastingObj = false;
+    SceneObject* aimed = hitThisFrame_ ? hit.object.get() : nullptr;
+    InventoryItem* item = aimed ? aimed->getComponent<InventoryItem>() : nullptr;
+    InteractText* text = aimed ? aimed->getComponent<InteractText>() : nullptr;
+    // Nothing, or a wall or a floor (nothing to act on): the prompts go, or the last item's
+    // name and the interact crosshair would stay up over the wall.
+    if (!item && !text) {
+        aimAtNothing();
         return;
     }
-    SceneObject& o = *hit.object;
-    InventoryItem* item = o.getComponent<InventoryItem>();
-    InteractText* text = o.getComponent<InteractText>();
-    if (!item && !text) return;  // a wall or a floor changes none of the prompts
+    SceneObject& o = *aimed;
     const bool examined = f.ExaminingObject;
     if (o.compareTag(DoorTag) || isStoryName(o.name)) {
         setActive(normal_Crosshair, false);
@@ -77,7 +92,7 @@ void InteractionManager::aimRay() {
     Text* label = ItemNameText ? &nl::require<Text>(*ItemNameText) : nullptr;
     auto setLabel = [&](const std::string& t) { if (label) label->setText(t); };
     if (item) {
-        if (o.name == "Jack" || o.name == "Tyre" || o.name == "WaterBottle" || o.name == "c4") {
+        if (const StoryObject* row = storyObject(o.name); row && row->interactButton) {
             setActive(interact_Crosshair, true);
             setActive(InteractButton, true);
         }

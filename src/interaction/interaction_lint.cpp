@@ -2,6 +2,7 @@
 // objects of a level call for. The manager reaches a named interaction only when the level has
 // an object of that name or tag; each such interaction needs its references set.
 #include "interaction/interaction_manager.h"
+#include "interaction/story_objects.h"
 
 #include <map>
 
@@ -54,83 +55,38 @@ void InteractionManager::lint(InteractionManager& m, const std::vector<SceneObje
     auto prompt = [&](int n, const std::string& why) {
         if (n > highestPrompt) highestPrompt = n, promptWhy = why;
     };
-    auto need = [&](bool set, const char* field, const std::string& why) {
+    auto need = [&](bool set, const std::string& field, const std::string& why) {
         if (!set) out.emplace_back(field, "not set, but " + why + " needs it");
     };
-    auto refNeed = [&](const RefBase& r, const char* field, const std::string& why) { need(r.exists(), field, why); };
+    auto refNeed = [&](const RefBase& r, const std::string& field, const std::string& why) { need(r.exists(), field, why); };
 
-    auto named = [&](const std::string& n) { return ix.named(n) != nullptr; };
     const bool interactable = !scene.empty();
     if (interactable) refNeed(m.myAudio, "myAudio", "every interaction");
     examinationLightWarning(scene, out);
 
-    if (named("Muscle_2_Trunk")) {
-        refNeed(m.trunk, "trunk", "the object \"Muscle_2_Trunk\"");
-        refNeed(m.trunkSpark, "trunkSpark", "the object \"Muscle_2_Trunk\"");
-    }
-    if (named("Example_Assembly"))
-        refNeed(m.FinalScene, "FinalScene", "the car \"Example_Assembly\"");
-    if (named("web")) {
-        const std::string why = "the spider web \"web\"";
-        need(!m.Mat.empty(), "Mat", why);
-        refNeed(m.Web, "Web", why);
-        refNeed(m.WebBurning, "WebBurning", why);
-        prompt(22, why), prompt(9, why), prompt(8, why);
-    }
-    if (ix.tagged(m.PlayAudioTag)) {
-        refNeed(m.Telephonering, "Telephonering", "an object tagged \"PlayAudio\"");
-        refNeed(m.ZombieComing, "ZombieComing", "an object tagged \"PlayAudio\"");
-    }
-    if (ix.tagged(m.LighterTag)) refNeed(m.Glow, "Glow", "an item tagged \"TheLighter\"");
-    if (ix.tagged(m.WeaponTag)) {
-        const std::string why = "an item tagged \"Weapon\"";
-        refNeed(m.SwitchGunButton, "SwitchGunButton", why);
-        refNeed(m.SwitchGlow, "SwitchGlow", why);
-        refNeed(m.Telephontrigger, "Telephontrigger", why);
-        refNeed(m.phone, "phone", why);
-        prompt(11, why);
-    }
-    if (ix.tagged(m.FlashlightBatteryTag)) prompt(11, "an item tagged \"FlashlightBattery\"");
-    const std::pair<const char*, Ref<SceneObject> InteractionManager::*> sparks[] = {
-        {"FirstAIDKit", &InteractionManager::FAKspark}, {"WaterBottle", &InteractionManager::BatterySpark},
-        {"Lighter", &InteractionManager::LighterSpark}, {"Tyre", &InteractionManager::TyreSpark},
-        {"Jack", &InteractionManager::JackSpark}, {"Drawer", &InteractionManager::DrawrSpark}};
-    static const char* sparkFields[] = {"FAKspark", "BatterySpark", "LighterSpark", "TyreSpark", "JackSpark", "DrawrSpark"};
-    for (size_t i = 0; i < std::size(sparks); ++i)
-        if (named(sparks[i].first))
-            refNeed(m.*(sparks[i].second), sparkFields[i], std::string("the item \"") + sparks[i].first + "\"");
-    if (named("FirstAIDKit")) prompt(6, "the item \"FirstAIDKit\"");
-    if (named("WaterBottle")) prompt(21, "the item \"WaterBottle\"");
-    if (named("Lighter")) {
-        refNeed(m.InventoryButton, "InventoryButton", "the item \"Lighter\"");
-        prompt(19, "the item \"Lighter\"");
-    }
-    if (named("MainDoorkey")) {
-        refNeed(m.InventoryButton, "InventoryButton", "the item \"MainDoorkey\"");
-        prompt(4, "the item \"MainDoorkey\"");
-    }
-    if (named("Flashlight")) prompt(1, "the item \"Flashlight\"");
-    if (named("Jack") && named("Tyre")) prompt(16, "the items \"Jack\" and \"Tyre\"");
-    if (named("upperRoomKey") && m.UpperRoomKey) prompt(13, "the item \"upperRoomKey\"");
-    if (named("GarageKey") && m.GarageKey) prompt(14, "the item \"GarageKey\"");
-    if (named("BackDoorKey")) {
-        const std::string why = "the item \"BackDoorKey\"";
-        refNeed(m.Hood, "Hood", why);
-        refNeed(m.LDoor, "LDoor", why);
-        refNeed(m.RDoor, "RDoor", why);
-        if (m.BackDoorKey) {
-            refNeed(m.MorningTrigger, "MorningTrigger", why);
-            refNeed(m.LeavingGarage, "LeavingGarage", why);
-            prompt(17, why);
+    // The story objects the level holds, row by row (story_objects.cpp).
+    for (const StoryObject& row : storyObjects()) {
+        using K = StoryObject::Kind;
+        const std::string name(row.name);
+        if (row.kind == K::Tag) {
+            if (!ix.tagged(name)) continue;
+        } else {
+            const SceneObject* o = ix.named(name);
+            if (!o || (row.kind == K::Door && !o->getComponent<Door>())) continue;
         }
-    }
-    if (const SceneObject* door = ix.named("MainDoor"); door && door->getComponent<Door>() && m.MainDoorKey)
-        prompt(3, "the locked door \"MainDoor\"");
-    if (const SceneObject* door = ix.named("Escapedoor"); door && door->getComponent<Door>()) {
-        const std::string why = "the jammed door \"Escapedoor\"";
-        refNeed(m.prisoner, "prisoner", why);
-        refNeed(m.StayHere, "StayHere", why);
-        refNeed(m.POLICE, "POLICE", why);
+        const std::string why = std::string(row.what) + " \"" + name + "\"";
+        for (const StoryNeed& n : row.needs) need(n.isSet(m), std::string(n.field), why);
+        if (row.spark) refNeed(m.*(row.spark), std::string(row.sparkField), why);
+        if (row.gate && !row.gate(m)) continue;
+        for (const StoryNeed& n : row.gatedNeeds) need(n.isSet(m), std::string(n.field), why);
+        if (!row.with.empty()) {
+            if (!ix.named(std::string(row.with))) continue;
+            const std::string both = "the items \"" + std::string(row.with) + "\" and \"" + name + "\"";
+            if (row.prompt >= 0) prompt(row.prompt, both);
+            continue;
+        }
+        for (int n : row.morePrompts) prompt(n, why);
+        if (row.prompt >= 0) prompt(row.prompt, why);
     }
     if (m.SecondKey) {
         refNeed(m.HUDTrigger02, "HUDTrigger02", "the second key (SecondKey)");

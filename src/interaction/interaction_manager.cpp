@@ -171,6 +171,7 @@ void InteractionManager::ClearObjectives() {
 }
 
 void InteractionManager::showText(const std::string& text) {
+    TextDisplay::Sender from(world(), this);  // its own texts of one frame replace each other
     Player.need("Player").sendMessage("ShowTextInfo", Arg{text});
 }
 

@@ -36,6 +36,7 @@ namespace nl {
 
 class gamecontroller;
 class PlayerHealth;
+struct StoryObject;
 
 class InteractionManager : public Behaviour {
     NL_BINDING(InteractionManager)
@@ -121,6 +122,7 @@ public:
     // ---- callbacks ----
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
     // ---- objective prompts ----
     /// Sets every entry of `objective` inactive, then entry n active (a list too short for n
@@ -177,6 +179,7 @@ private:
         bool SecondKey = false, PoliceGun = false, ThirdKey = false, c4 = false;
     } set_;                         ///< story objects the level set, read at the first frame
     std::vector<RefBase> removed_;  ///< objects this manager took (gone at the end of the frame)
+    std::vector<RefBase> examined_; ///< items whose examine story step has run
 
     bool taken(const Ref<SceneObject>& o, bool wasSet) const;
     /// Takes an object out of the level: switched off at once, destroyed at the end of the frame.
@@ -204,6 +207,8 @@ private:
 
     // interaction_aim.cpp
     void fadePrompts();
+    /// The aim on nothing to act on: normal crosshair, no prompt, no highlight.
+    void aimAtNothing();
     void aimRay();
     void setAimFlags();
     void highlight(SceneObject& o, bool on);
@@ -217,6 +222,8 @@ private:
     void playAudioObject();
     void securityCam();
     void doorOrDrawer();
+    /// A locked door whose key the player carries: tells him how to use it.
+    void tellHowToUseHeldKey(const SceneObject& door);
     void normalDoor(Door& door);
     void drawer(Drawer& drawer);
 
@@ -226,9 +233,22 @@ private:
     void examineStep();
     void takeStep();
     void endExamining();
+    /// An examined item's sparkle goes out (`required`: an unset sparkle is a fault).
+    void sparkOff(const std::string& name, bool required);
+    /// The story step of a first look at an item (its marker off, its objective shown).
+    void examinedStory(SceneObject& o);
     void revealSound();
     void pickupSound();
-    void takeKey(const std::string& name);
+    /// An item with its own pick-up button is taken by pressing it; false when it has none.
+    bool takeByOwnButton(SceneObject& o);
+    /// Out of the level with the pick-up sound, into the inventory first when `toInventory`.
+    void pickUp(SceneObject& o, bool toInventory);
+    /// The take of the aimed item by its aim flag (its tag).
+    void takeByTag(SceneObject& o, const StoryObject* row);
+    /// "TheLighter" items: the flashlight, and the car parts and the water bottle after it.
+    void takeTorchTagged(SceneObject& o, const StoryObject* row);
+    void takeWeapon(SceneObject& o);
+    void takeKey(const StoryObject& key);
     bool inventoryFull(const char* message);
     void takeButtonItem(const char* fullText, const char* gotText, bool reveal);
     SceneObject* aimedObject() const;

@@ -1,11 +1,15 @@
 // InteractionManager: creation steps, examining, taking and the named pick-up operations.
 #include "interaction/interaction_manager.h"
+#include "interaction/story_objects.h"
 
 #include "levelflow/gamecontroller.h"
 #include "platform/animation.h"
 #include "platform/markers.h"
 #include "platform/ui.h"
 #include "player/player_health.h"
+#include "player/touch_input.h"
+
+#include <algorithm>
 
 namespace nl {
 
@@ -84,12 +88,7 @@ void InteractionManager::examineStep() {
     playMyAudio();
     SceneObject* o = aimedObject();
     if (!o) return;
-    const std::string name = o->name;
-    if (name == "FirstAIDKit") FAKspark.need("FAKspark").setActive(false);
-    else if (name == "WaterBottle") BatterySpark.need("BatterySpark").setActive(false);
-    else if (name == "Lighter") LighterSpark.need("LighterSpark").setActive(false);
-    else if (name == "Tyre") TyreSpark.need("TyreSpark").setActive(false);
-    else if (name == "Jack") JackSpark.need("JackSpark").setActive(false);
+    sparkOff(o->name, true);
 
     ClassFlags& f = flags(world());
     if (f.ExaminingObject) {
@@ -100,13 +99,7 @@ void InteractionManager::examineStep() {
         return;
     }
     o->sendMessage("Examine");
-    if (name == "MainDoorkey") {
-        showMarker(MainDoorKey, false);
-        ShowObjective(4);
-    } else if (name == "Flashlight") {
-        showMarker(Torch, false);
-        ShowObjective(1);
-    }
+    examinedStory(*o);
     InventoryItem* item = o->getComponent<InventoryItem>();
     if (item && !item->known) world().startRoutine(*item, item->RevealExamined(RevealWait));
     if (auto* bob = playerPart<HeadBob>()) {
@@ -128,6 +121,23 @@ void InteractionManager::examineStep() {
     screen.setCursorLocked(false);
     setMovement(false);
     if (auto* turn = playerPart<ExamineRotation>()) turn->begin(o->transform());
+}
+
+void InteractionManager::sparkOff(const std::string& name, bool required) {
+    const StoryObject* row = storyObject(name);
+    if (!row || row->kind != StoryObject::Kind::Item || !row->spark) return;
+    const Ref<SceneObject>& spark = this->*(row->spark);
+    if (required) spark.need(row->sparkField).setActive(false);
+    else setActive(spark, false);
+}
+
+void InteractionManager::examinedStory(SceneObject& o) {
+    examined_.push_back(RefBase(&o));
+    // An item with a marker shows its prompt when first looked at.
+    const StoryObject* row = storyObject(o.name);
+    if (!row || !row->marker) return;
+    showMarker(this->*(row->marker), false);
+    ShowObjective(row->prompt);
 }
 
 void InteractionManager::endExamining() {
@@ -160,140 +170,153 @@ void InteractionManager::takeStep() {
         showText("CAN'T TAKE THIS OBJECT");
         return;
     }
+    if (takeByOwnButton(*o)) return;
     setGameplayButtons(true);
-    nl::Inventory& inventory = Inventory.need("Inventory");
-    if (inventory.freeSlotCount() < 1) {
-        // The check comes before every item rule: the item stays where it lies.
-        showText("INVENTORY IS FULL");
-        playInventoryFull();
-        return;
+    // The check comes before every item rule: the item stays where it lies.
+    if (inventoryFull("INVENTORY IS FULL")) return;
+    // Taken without being examined first: the examine's story step comes now, so that the
+    // story reaches the same place either way.
+    if (std::find(examined_.begin(), examined_.end(), RefBase(o)) == examined_.end()) {
+        sparkOff(o->name, false);  // a sparkle the level left unset does not stop the take
+        examinedStory(*o);
     }
-    const std::string name = o->name;
-    auto add = [&] { nl::require<InventoryItem>(*o).addTo(inventory); };
+    takeByTag(*o, storyObject(o->name));
+    endExamining();
+}
+
+bool InteractionManager::takeByOwnButton(SceneObject& o) {
+    auto* button = o.getComponent<TouchButton>();
+    if (!button || button->OnButtonPress.empty()) return false;
+    // The level gives this item its own pick-up (a tap on it, with its screen and its
+    // objective): a take press picks it up the same way.
+    if (flags(world()).ExaminingObject) endExamining();
+    button->OnButtonPress.invoke(world());
+    return true;
+}
+
+void InteractionManager::pickUp(SceneObject& o, bool toInventory) {
+    // The item's data is read before its object goes.
+    if (toInventory) nl::require<InventoryItem>(o).addTo(Inventory.need("Inventory"));
+    removeFromLevel(o);
+    pickupSound();
+}
+
+void InteractionManager::takeByTag(SceneObject& o, const StoryObject* row) {
+    // Every case takes the object out of the level with the pick-up sound.
     const AimFlags a = aim_;
-    // Every case takes the object out of the level with the pick-up sound; the item's data
-    // is read before its object goes.
     if (a.OnTagAmmo) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
+        pickUp(o, true);
         showText("YOU GOT<color=red> AMMO</color>");
         examinationLightOff();
     } else if (a.OnTagFlashlight) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
-        // The flashlight's message comes first for every "TheLighter" item, the jack's too.
-        if (auto* torch = playerPart<Flashlight>()) torch->object().sendMessage("HasFlashlight");
-        showText("YOU GOT<color=yellow> FLASHLIGHT</color>");
-        examinationLightOff();
-        world().log("PickJAck");
-        Glow.need("Glow").setActive(true);
-        revealSound();
-        if (name == "Jack") {
-            HasJack = true;
-            showText("YOU GOT<color=green> JACK</color>");
-            Glow->setActive(false);
-            revealSound();
-        } else if (name == "Tyre") {
-            HasTyre = true;
-            showText("YOU GOT<color=green> TYRE</color>");
-            Glow->setActive(false);
-            revealSound();
-        } else if (name == "WaterBottle") {
-            HasWaterBottle = true;
-            showText("YOU GOT<color=green> WATER BOTTLE </color>");
-            Glow->setActive(false);
-            revealSound();
-            ShowObjective(21);
-        }
+        takeTorchTagged(o, row);
     } else if (a.OnTagFlashlightBattery) {
-        removeFromLevel(*o);  // the battery is not added to the inventory
-        pickupSound();
-        showText("YOU GOT<color=yellow> FLASHLIGHT BATTERY</color>");
+        pickUp(o, false);  // the battery is not added to the inventory
+        const StoryObject& battery = storyObject(StoryId::BatteryTag);
+        showText(std::string(battery.text));
         examinationLightOff();
-        objective.at(11).need("objective").setActive(false);
+        objective.at(static_cast<size_t>(battery.prompt)).need("objective").setActive(false);
         revealSound();
     } else if (a.OnTagFood) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
+        pickUp(o, true);
         showText("ITEM PICKED");
         examinationLightOff();
-        if (name == "FirstAIDKit") {
-            showText("YOU GOT<color=yellow> FIRST AID KIT</color>");
-            ShowObjective(6);
-        } else if (name == "First AID Kit (1)" || name == " First AID Kit (2)") {
-            showText("YOU GOT<color=yellow> FIRST AID KIT</color>");
+        if (row && (row->id == StoryId::FirstAIDKit || row->id == StoryId::SpareFirstAIDKit)) {
+            showText(std::string(row->text));
+            if (row->prompt >= 0) ShowObjective(row->prompt);
         }
     } else if (a.OnTagKey) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
+        pickUp(o, true);
         examinationLightOff();
-        takeKey(name);
+        if (row) takeKey(*row);
     } else if (a.OnTagTelecamera) {
-        add();
-        removeFromLevel(*o);
-        pickupSound();
+        pickUp(o, true);
         if (auto* camera = playerPart<DigitalCamera>()) camera->SetOwned();
         showText("ITEM PICKED");
         examinationLightOff();
     } else if (a.OnTagWeapon) {
-        removeFromLevel(*o);  // the gun goes to the weapons manager, not the inventory
-        pickupSound();
-        SwitchGunButton.need("SwitchGunButton").setActive(true);
-        SwitchGlow.need("SwitchGlow").setActive(true);
-        showText("YOU GOT<color=red> COLT.357</color>");
-        examinationLightOff();
-        weaponManager.need("weaponManager").GiveGun(gun);
-        world().log("got ammo");
-        Telephontrigger.need("Telephontrigger").setActive(true);
-        phone.need("phone").setActive(true);
-        ShowObjective(11);
+        takeWeapon(o);
     }
-    endExamining();
 }
 
-void InteractionManager::takeKey(const std::string& name) {
-    if (name == "Lighter") {
-        showText("YOU GOT<color=green> LIGHTER</color>");
+void InteractionManager::takeTorchTagged(SceneObject& o, const StoryObject* row) {
+    pickUp(o, true);
+    // The flashlight's message comes first for every "TheLighter" item, the jack's too.
+    if (auto* torch = playerPart<Flashlight>()) torch->object().sendMessage("HasFlashlight");
+    showText(std::string(storyObject(StoryId::LighterTag).text));
+    examinationLightOff();
+    world().log("PickJAck");
+    Glow.need("Glow").setActive(true);
+    revealSound();
+    if (!row || (row->id != StoryId::Jack && row->id != StoryId::Tyre && row->id != StoryId::WaterBottle)) return;
+    (row->id == StoryId::Jack ? HasJack : row->id == StoryId::Tyre ? HasTyre : HasWaterBottle) = true;
+    showText(std::string(row->text));
+    Glow->setActive(false);
+    revealSound();
+    if (row->id == StoryId::WaterBottle) ShowObjective(row->prompt);
+}
+
+void InteractionManager::takeWeapon(SceneObject& o) {
+    pickUp(o, false);  // the gun goes to the weapons manager, not the inventory
+    SwitchGunButton.need("SwitchGunButton").setActive(true);
+    SwitchGlow.need("SwitchGlow").setActive(true);
+    const StoryObject& weapon = storyObject(StoryId::WeaponTag);
+    showText(std::string(weapon.text));
+    examinationLightOff();
+    weaponManager.need("weaponManager").GiveGun(gun);
+    world().log("got ammo");
+    Telephontrigger.need("Telephontrigger").setActive(true);
+    phone.need("phone").setActive(true);
+    ShowObjective(weapon.prompt);
+}
+
+void InteractionManager::takeKey(const StoryObject& key) {
+    const std::string got(key.text);
+    switch (key.id) {
+    case StoryId::Lighter:
+        showText(got);
         InventoryButton.need("InventoryButton").setActive(true);
         revealSound();
-        ShowObjective(19);
-    } else if (name == "MainDoorkey") {
+        ShowObjective(key.prompt);
+        break;
+    case StoryId::MainDoorKey:
         world().log("got MainDoorKey");
         HasMainKey = true;
-        showText("YOU GOT<color=green> MAINDOOR KEY</color>");
+        showText(got);
         InventoryButton.need("InventoryButton").setActive(true);
         revealSound();
-    } else if (name == "upperRoomKey") {
-        showText("YOU GOT<color=green> UPPER BEDROOM KEY</color>");
+        break;
+    case StoryId::UpperRoomKey:
+        showText(got);
         hasUpperRoomKey = true;
         revealSound();
-        if (UpperRoomKey) {
+        if (key.gate(*this)) {
             gamecontroller.need("gamecontroller").LevelClear();
-            ShowObjective(13);
+            ShowObjective(key.prompt);
         }
-    } else if (name == "GarageKey") {
+        break;
+    case StoryId::GarageKey:
         revealSound();
-        showText("YOU GOT<color=green> GARAGE KEY</color>");
-        if (GarageKey) {
+        showText(got);
+        if (key.gate(*this)) {
             gamecontroller.need("gamecontroller").LevelClear();
-            ShowObjective(14);
+            ShowObjective(key.prompt);
         }
-    } else if (name == "BackDoorKey") {
-        showText("YOU GOT<color=green> BACKDOOR KEY</color>");
+        break;
+    case StoryId::BackDoorKey:
+        showText(got);
         revealSound();
         nl::require<LegacyAnimation>(Hood.need("Hood")).play("HoodAnimation");
         nl::require<LegacyAnimation>(LDoor.need("LDoor")).play("leftdoorAnimation");
         nl::require<LegacyAnimation>(RDoor.need("RDoor")).play("rightdoorAnimation");
-        if (BackDoorKey) {
+        if (key.gate(*this)) {
             gamecontroller.need("gamecontroller").LevelClear();
             MorningTrigger.need("MorningTrigger").setActive(true);
-            ShowObjective(17);
+            ShowObjective(key.prompt);
             LeavingGarage.need("LeavingGarage").play();
         }
+        break;
+    default: break;
     }
 }
 
@@ -308,7 +331,11 @@ bool InteractionManager::inventoryFull(const char* message) {
 
 void InteractionManager::takeButtonItem(const char* fullText, const char* gotText, bool reveal) {
     if (inventoryFull(fullText)) return;
-    SceneObject& o = raycasted_obj.need("raycasted_obj");
+    // A tap on the item itself takes that item: the aim may be on something else, or on
+    // nothing when the item lies beyond the aim's reach.
+    SceneObject* tapped = TouchButton::pressing(world());
+    if (tapped && !tapped->getComponent<InventoryItem>()) tapped = nullptr;
+    SceneObject& o = tapped ? *tapped : raycasted_obj.need("raycasted_obj");
     const InventoryItem& item = nl::require<InventoryItem>(o);
     const std::string name = o.name;
     removeFromLevel(o);
@@ -317,9 +344,9 @@ void InteractionManager::takeButtonItem(const char* fullText, const char* gotTex
     examinationLightOff();
     if (gotText) showText(gotText);
     if (reveal) revealSound();
-    if (name == "2nd Key") showText("YOU GOT<color=green> 2ND WING KEY</color>");
-    else if (name == "3rd Key") showText("YOU GOT<color=green> CELL 003 KEY</color>");
-    else if (name == "FirstCellKey") showText("YOU GOT<color=green> CELL 002 KEY</color>");
+    if (const StoryObject* row = storyObject(name);
+        row && (row->id == StoryId::SecondWingKey || row->id == StoryId::Cell003Key || row->id == StoryId::Cell002Key))
+        showText(std::string(row->text));
     // The button's pick-up screen holds the game until its close button calls timee().
     setGameplayButtons(false);
     world().setTimeScale(0);
@@ -351,7 +378,7 @@ void InteractionManager::Gun() {
     SwitchGunButton.need("SwitchGunButton").setActive(true);
     removeFromLevel(raycasted_obj.need("raycasted_obj"));
     pickupSound();
-    showText("YOU GOT<color=red> COLT.357</color>");
+    showText(std::string(storyObject(StoryId::WeaponTag).text));
     examinationLightOff();
     slots.need("slots").object().setActive(true);
     weaponManager.need("weaponManager").GiveGun(gun);
@@ -363,7 +390,7 @@ void InteractionManager::FlashLight() {
     removeFromLevel(raycasted_obj.need("raycasted_obj"));
     pickupSound();
     if (auto* torch = playerPart<Flashlight>()) torch->object().sendMessage("HasFlashlight");
-    showText("YOU GOT<color=yellow> FLASHLIGHT</color>");
+    showText(std::string(storyObject(StoryId::LighterTag).text));
     examinationLightOff();
     setGameplayButtons(false);
     world().setTimeScale(0);

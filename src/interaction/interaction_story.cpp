@@ -1,5 +1,7 @@
 // InteractionManager: story checks, named interactions and the interactions by aim flag.
+#include "interaction/companion.h"
 #include "interaction/interaction_manager.h"
+#include "interaction/story_objects.h"
 
 #include "levelflow/gamecontroller.h"
 #include "platform/animation.h"
@@ -7,17 +9,15 @@
 #include "player/player_health.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace nl {
 
 namespace {
-// The companion of the prison levels is the AI's class; it is reached by its bound name so
+// The companion of the prison levels is the AI's class, reached through its interface so
 // the player's hands do not depend on the enemies.
 void setCompanion(const Ref<SceneObject>& prisoner, bool on) {
-    SceneObject& p = prisoner.need("prisoner");
-    Component* companion = p.getComponent("CompanionAI");
-    if (!companion) throw MissingReference(p.path() + " has no CompanionAI");
-    companion->setEnabled(on);
+    nl::require<Companion>(prisoner.need("prisoner")).setFollowing(on);
 }
 }  // namespace
 
@@ -55,7 +55,7 @@ void InteractionManager::storyChecks() {
         Web.need("Web").setActive(false);
         gamecontroller.need("gamecontroller").LevelClear();
         WebBurning.need("WebBurning").stop();
-        ShowObjective(9);
+        ShowObjective(storyObject(StoryId::Web).prompt);
         world().log("web false");
         HasLighter = false;
     }
@@ -63,16 +63,21 @@ void InteractionManager::storyChecks() {
 
 void InteractionManager::namedInteractions() {
     if (!hitThisFrame_ || !world().input().getButtonDown("Interact")) return;
-    const std::string& name = hit.object->name;
-    if (name == "Muscle_2_Trunk") {
+    const StoryObject* row = storyObject(hit.object->name);
+    if (!row || row->kind != StoryObject::Kind::Named) return;
+    switch (row->id) {
+    case StoryId::Trunk:
         playMyAudio();
         trunkSpark.need("trunkSpark").setActive(false);
         nl::require<Animator>(trunk.need("trunk")).play("TrunkOpen");
-    } else if (name == "UpLadder" || name == "Hole") {
+        break;
+    case StoryId::UpLadder:
+    case StoryId::Hole:
         playMyAudio();
         world().log("level0006");
         gamecontroller.need("gamecontroller").LevelClear();
-    } else if (name == "Example_Assembly") {
+        break;
+    case StoryId::Car:
         playMyAudio();
         if (!(HasJack && HasWaterBottle)) {
             showText("You have to find <color=green> Car Jack </color>,<color=green> Tyre </color> and <color=green> WATER </color>");
@@ -83,19 +88,20 @@ void InteractionManager::namedInteractions() {
                 ClearObjectives();
             }
         }
-    } else if (name == "web") {
+        break;
+    case StoryId::Web:
         playMyAudio();
         if (!nl::Inventory::lighterInHand(world())) {
             world().log("web");
             if (health.need("health").usedFAK) {
                 world().log("after using kit find lighter");
-                ShowObjective(8);
+                ShowObjective(row->morePrompts.at(1));
             }
             if (lighter) {
                 showText("You need to find<color=green> Lighter</color> ");
             } else {
                 showText("Use<color=green> Lighter</color> ");
-                ShowObjective(22);
+                ShowObjective(row->morePrompts.at(0));
             }
         } else {
             HasLighter = true;  // the burning of the story checks starts
@@ -103,6 +109,8 @@ void InteractionManager::namedInteractions() {
             WebBurning.need("WebBurning").play();
             ClearObjectives();
         }
+        break;
+    default: break;
     }
 }
 
@@ -198,37 +206,48 @@ void InteractionManager::doorOrDrawer() {
     }
 }
 
+void InteractionManager::tellHowToUseHeldKey(const SceneObject& door) {
+    // The player carries what opens this door: the Items screen, its slot, Use, here.
+    if (!Inventory) return;
+    const auto& slots = Inventory->slots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].empty() || slots[i].target.get() != &door) continue;
+        std::string name = slots[i].name;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        showText("YOU HAVE THE <color=green>" + name + "</color>: OPEN ITEMS, TAP SLOT " + std::to_string(i + 1) +
+                 ", THEN USE");
+        return;
+    }
+}
+
 void InteractionManager::normalDoor(Door& door) {
     if (Inventory) Inventory->CloseInventory();
     playMyAudio();
     SceneObject& o = door.object();
-    const std::string& name = o.name;
+    const StoryObject* row = storyObject(o.name);
+    if (row && row->kind != StoryObject::Kind::Door) row = nullptr;
+    const StoryId id = row ? row->id : StoryId::Drawer;  // Drawer: no door of the story
     switch (door.lockState) {
     case LockState::Locked:
         showText("IT'S LOCKED");
         o.sendMessage("PlayAudioClip", Arg{DoorGrab.lockedSound});
         // The door's own message follows at once and replaces the first on screen.
-        if (name == "MainDoor") {
+        if (row && id != StoryId::Escapedoor && !row->text.empty()) showText(std::string(row->text));  // the key it needs
+        if (id == StoryId::MainDoor) {
             setActive(trunkSpark, true);
-            if (MainDoorKey) {
+            if (row->gate(*this)) {
                 showMarker(MainDoorKey, true);
-                ShowObjective(3);
+                ShowObjective(row->prompt);
             }
             FlashText = false;
-        } else if (name == "BackDoor") {
-            showText("IT'S LOCKED, YOU NEED <color=green> BACKDOOR KEY</color>");
-        } else if (name == "GarageDoor") {
-            showText("IT'S LOCKED, YOU NEED <color=green> GARAGEDOOR KEY</color>");
-        } else if (name == "UpperRoomDoor") {
-            showText("IT'S LOCKED, YOU NEED <color=green> UPPER BEDROOM KEY</color>");
-        } else if (name == "SecondWingDoor") {
-            showText("IT'S LOCKED, YOU NEED <color=green> SECOND WING KEY</color>");
+        } else if (id == StoryId::SecondWingDoor) {
             if (HUDTrigger01 && SecondKey) HUDTrigger01->setActive(true);
         }
+        tellHowToUseHeldKey(o);
         break;
     case LockState::Jammed:
-        if (name == "Escapedoor") {
-            showText("IT'S JAMMED, YOU NEED <color=green> GUN</color>");
+        if (id == StoryId::Escapedoor) {
+            showText(std::string(row->text));
             o.sendMessage("PlayAudioClip", Arg{DoorGrab.lockedSound});
             setActive(PoliceGun, true);
             setCompanion(prisoner, false);
@@ -249,7 +268,8 @@ void InteractionManager::normalDoor(Door& door) {
 void InteractionManager::drawer(Drawer& d) {
     playMyAudio();
     SceneObject& o = d.object();
-    if (o.name == "Drawer") DrawrSpark.need("DrawrSpark").setActive(false);
+    if (const StoryObject* row = storyObject(o.name); row && row->kind == StoryObject::Kind::Drawer)
+        (this->*(row->spark)).need(row->sparkField).setActive(false);
     switch (d.lockState) {
     case LockState::Locked:
         showText("IT'S LOCKED, YOU NEED A KEY");

@@ -1,6 +1,7 @@
 #include "platform/behaviour_tree.h"
 
 #include "platform/animation.h"
+#include "platform/asset_cache.h"
 #include "platform/asset_file.h"
 #include "platform/audio.h"
 #include "platform/navigation.h"
@@ -17,10 +18,6 @@ namespace {
 
 using jdom::Value;
 using Type = jdom::Value::Type;
-
-const std::set<std::string, std::less<>> kConditions = {"CanSeePlayer", "PlayerWithin", "HasWalkPoints",
-                                                        "HearsPlayer", "HasClue"};
-const std::set<std::string, std::less<>> kActions = {"Patrol", "Chase", "Attack", "Idle", "Investigate"};
 
 // Tree files are asset files of content/ai/, read through the asset-name guard.
 [[maybe_unused]] const bool kRegistered = [] {
@@ -53,10 +50,35 @@ const std::set<std::string, std::less<>> kActions = {"Patrol", "Chase", "Attack"
     return true;
 }();
 
+// content/ai/<name>.json; a missing file is logged too (a runner names its tree on purpose).
+constexpr AssetCache<BehaviourTree>::Kind kTreeFiles{"ai", "error: behaviour tree", true};
+
 struct TreeCache {
-    std::map<std::string, std::unique_ptr<BehaviourTree>> trees;
-    std::set<std::string> failed;
+    AssetCache<BehaviourTree> trees{kTreeFiles};
 };
+
+// A tree file's text into its tree, named as the runner names it.
+auto treeParser(const std::string& name) {
+    return [name](std::string_view text, const std::string& shown) {
+        BehaviourTree t = BehaviourTree::parse(text, shown);
+        t.name = name;
+        return t;
+    };
+}
+
+// " (Patrol takes speed, wait, ...)" or " (HasClue takes none)", for the unknown-parameter message.
+std::string takes(const BtNodeSpec& spec) {
+    std::string out = " (" + std::string(spec.name) + " takes ";
+    if (spec.params.empty()) return out + "none)";
+    for (size_t i = 0; i < spec.params.size(); ++i) out += (i ? ", " : "") + std::string(spec.params[i].name);
+    return out + ")";
+}
+
+std::string formatNumber(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
 
 struct TreeParser {
     const jdom::Document& doc;
@@ -97,20 +119,28 @@ struct TreeParser {
         const Value& name = *j.get(cond ? "condition" : "action");
         if (name.type != Type::String) fail(name, path, std::string(cond ? "condition" : "action") + " names a string");
         n.name = name.s;
-        if (cond && !kConditions.count(n.name)) fail(name, path, "unknown condition '" + n.name + "'");
-        if (!cond && !kActions.count(n.name)) fail(name, path, "unknown action '" + n.name + "'");
+        const char* what = cond ? "condition" : "action";
+        n.spec = BehaviourTreeRunner::nodeSpec(n.name);
+        if (!n.spec || n.spec->condition != cond) fail(name, path, std::string("unknown ") + what + " '" + n.name + "'");
         for (const jdom::Member& m : j.members) {
             if (m.key == "condition" || m.key == "action") continue;
-            if (m.value.isNumber()) {
+            const BtParamSpec* ps = n.spec->param(m.key);
+            if (!ps) fail(m.value, path, n.name + ": unknown parameter '" + m.key + "'" + takes(*n.spec));
+            if (ps->kind == BtParamSpec::Kind::Number) {
                 Arg a;
                 std::string why;
+                if (!m.value.isNumber()) fail(m.value, path, n.name + "." + m.key + " is a number (" + std::string(ps->unit) + ")");
                 if (!argFromNumber(m.value.number(), m.value.type == Type::Int, ArgKind::Float, a, why))
                     fail(m.value, path, "parameter '" + m.key + "': " + why);
-                n.params[m.key] = std::get<float>(a);
+                const float v = std::get<float>(a);
+                if (v < ps->min || v > ps->max)
+                    fail(m.value, path, n.name + "." + m.key + " is " + formatNumber(v) + ", outside " + formatNumber(ps->min) +
+                                            " to " + formatNumber(ps->max) + " (" + std::string(ps->unit) + ")");
+                n.params[m.key] = v;
             } else if (m.value.type == Type::String) {
                 n.texts[m.key] = m.value.s;
             } else {
-                fail(m.value, path, "parameter '" + m.key + "' is a number or a string");
+                fail(m.value, path, n.name + "." + m.key + " is a string (a state name)");
             }
         }
         return n;
@@ -125,14 +155,10 @@ bool isTargetOrChild(const SceneObject* hit, const SceneObject* target) {
 
 }  // namespace
 
-float BtNode::param(std::string_view key, float fallback) const {
-    auto it = params.find(key);
-    return it == params.end() ? fallback : it->second;
-}
-
-std::string BtNode::text(std::string_view key, const std::string& fallback) const {
-    auto it = texts.find(key);
-    return it == texts.end() ? fallback : it->second;
+const BtParamSpec* BtNodeSpec::param(std::string_view key) const {
+    for (const BtParamSpec& p : params)
+        if (p.name == key) return &p;
+    return nullptr;
 }
 
 BehaviourTree BehaviourTree::parse(std::string_view text, const std::string& file) {
@@ -154,32 +180,11 @@ BehaviourTree BehaviourTree::parse(std::string_view text, const std::string& fil
 }
 
 const BehaviourTree* BehaviourTree::load(World& w, const std::string& name) {
-    TreeCache& cache = w.classState<TreeCache>();
-    if (auto it = cache.trees.find(name); it != cache.trees.end()) return it->second.get();
-    if (cache.failed.count(name)) return nullptr;
-    std::string error;
-    auto t = read(w, name, error);
-    if (!t) {
-        w.log("error: behaviour tree: " + error);
-        cache.failed.insert(name);
-        return nullptr;
-    }
-    const BehaviourTree* raw = t.get();
-    cache.trees[name] = std::move(t);
-    return raw;
+    return w.classState<TreeCache>().trees.get(w, name, treeParser(name));
 }
 
 std::unique_ptr<BehaviourTree> BehaviourTree::read(World& w, const std::string& name, std::string& error) {
-    jdom::Document doc;
-    if (!readAssetDocument(w, "ai", name, doc, error)) return nullptr;
-    try {
-        auto t = std::make_unique<BehaviourTree>(parse(doc.text, doc.file));
-        t->name = name;
-        return t;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
-    }
+    return AssetCache<BehaviourTree>(kTreeFiles).read(w, name, treeParser(name), error);
 }
 
 // ---------------------------------------------------------------- the runner
@@ -209,6 +214,73 @@ void BehaviourTreeRunner::bind(Binder<BehaviourTreeRunner>& b) {
         std::string error;
         if (!r.tree.empty() && !BehaviourTree::read(w, r.tree, error)) out.emplace_back("tree", error);
     });
+}
+
+// ---------------------------------------------------------------- the node table
+
+const std::vector<BtNodeSpec>& BehaviourTreeRunner::nodeTable() {
+    using R = BehaviourTreeRunner;
+    using P = BtParamSpec;
+    constexpr auto N = P::Kind::Number;
+    constexpr auto T = P::Kind::Text;
+    constexpr float kForever = 1e6f;
+    // A number's row: name, default (or the runner's field that gives it), unit, range.
+    auto num = [](std::string_view name, float def, std::string_view unit, float lo, float hi) {
+        return P{name, N, def, nullptr, nullptr, unit, lo, hi, ""};
+    };
+    auto numOf = [](std::string_view name, float R::*field, std::string_view unit, float lo, float hi) {
+        return P{name, N, 0, field, nullptr, unit, lo, hi, ""};
+    };
+    auto state = [](std::string_view name, std::string R::*field, std::string_view fieldName) {
+        return P{name, T, 0, nullptr, field, "", 0, 0, fieldName};
+    };
+    static const std::vector<BtNodeSpec> table = {
+        // conditions
+        {"CanSeePlayer", true, {num("memory", 0, "s of game time a lost sight still counts", 0, kForever)}, &R::canSeePlayer},
+        {"PlayerWithin", true, {numOf("range", &R::attackRange, "world units", 0, 1000)}, &R::playerWithin},
+        {"HasWalkPoints", true, {}, &R::hasWalkPoints},
+        {"HearsPlayer", true,
+         {num("range", 8, "world units (half through a wall)", 0, 1000), num("speed", 2.5f, "m/s the target must pass", 0, 50)},
+         &R::hearsPlayer},
+        {"HasClue", true, {}, &R::hasClueNode},
+        // actions
+        {"Patrol", false,
+         {numOf("speed", &R::walkSpeed, "m/s", 0, 50), numOf("wait", &R::waitAtPoint, "s of game time", 0, 1000),
+          num("arrive", 0.6f, "world units", 0, 100), state("state", &R::walkState, "walkState"), state("idleState", &R::idleState, "idleState")},
+         &R::patrol},
+        {"Chase", false, {numOf("speed", &R::runSpeed, "m/s", 0, 50), state("state", &R::runState, "runState")}, &R::chase},
+        {"Attack", false,
+         {state("state", &R::attackState, "attackState"), num("cooldown", 0.5f, "s of game time", 0, 1000),
+          num("face", 1, "1 turns to the target, 0 does not", 0, 1)},
+         &R::attack},
+        {"Idle", false, {state("state", &R::idleState, "idleState")}, &R::idle},
+        {"Investigate", false,
+         {num("pause", 1.0f, "s of game time", 0, 1000), numOf("speed", &R::walkSpeed, "m/s", 0, 50),
+          num("search", 4.0f, "s of game time", 0, 1000), num("arrive", 0.8f, "world units", 0, 100),
+          state("state", &R::walkState, "walkState"), state("idleState", &R::idleState, "idleState")},
+         &R::investigate},
+    };
+    return table;
+}
+
+const BtNodeSpec* BehaviourTreeRunner::nodeSpec(std::string_view name) {
+    for (const BtNodeSpec& s : nodeTable())
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+float BehaviourTreeRunner::num(const BtNode& n, std::string_view key) const {
+    if (auto it = n.params.find(key); it != n.params.end()) return it->second;
+    const BtParamSpec* p = n.spec ? n.spec->param(key) : nullptr;
+    if (!p || p->kind != BtParamSpec::Kind::Number) throw std::logic_error(n.name + " has no number '" + std::string(key) + "'");
+    return p->numberField ? this->*(p->numberField) : p->number;
+}
+
+std::string BehaviourTreeRunner::txt(const BtNode& n, std::string_view key) const {
+    if (auto it = n.texts.find(key); it != n.texts.end()) return it->second;
+    const BtParamSpec* p = n.spec ? n.spec->param(key) : nullptr;
+    if (!p || p->kind != BtParamSpec::Kind::Text) throw std::logic_error(n.name + " has no text '" + std::string(key) + "'");
+    return p->textField ? this->*(p->textField) : std::string();
 }
 
 void BehaviourTreeRunner::Start() { tree_ = BehaviourTree::load(world(), tree); }
@@ -290,48 +362,51 @@ BtStatus BehaviourTreeRunner::tick(const BtNode& n) {
         if (s == BtStatus::Running) return s;
         return s == BtStatus::Success ? BtStatus::Failure : BtStatus::Success;
     }
-    case BtNode::Kind::Condition: return condition(n);
+    case BtNode::Kind::Condition: return (this->*n.spec->handler)(n);
     case BtNode::Kind::Action: return runAction(n);
     }
     return BtStatus::Failure;
 }
 
-BtStatus BehaviourTreeRunner::condition(const BtNode& n) {
-    auto ok = [](bool b) { return b ? BtStatus::Success : BtStatus::Failure; };
-    if (n.name == "CanSeePlayer") {
-        // One sight ray a frame: a tree asks in more than one branch, and nothing moves
-        // between the asks of one tick.
-        if (sightFrame_ != world().frameCount()) {
-            sightFrame_ = world().frameCount();
-            sightResult_ = canSeeTarget();
-        }
-        if (sightResult_) {
-            if (world().time() - lastSeen_ > forgetAfter) spot();
-            lastSeen_ = world().time();
-            // seen: the place to search if it loses him is where he is now
-            if (SceneObject* t = target()) clue_ = t->transform().position();
-            hasClue_ = true, clueHeardOnly_ = false, clueReached_ = false;
-            pauseEnds_ = searchEnds_ = -1;
-            return BtStatus::Success;
-        }
-        return ok(world().time() - lastSeen_ <= n.param("memory", 0));
+namespace {
+BtStatus ok(bool b) { return b ? BtStatus::Success : BtStatus::Failure; }
+}  // namespace
+
+BtStatus BehaviourTreeRunner::canSeePlayer(const BtNode& n) {
+    // One sight ray a frame: a tree asks in more than one branch, and nothing moves
+    // between the asks of one tick.
+    if (sightFrame_ != world().frameCount()) {
+        sightFrame_ = world().frameCount();
+        sightResult_ = canSeeTarget();
     }
-    if (n.name == "HearsPlayer") {
-        if (hearFrame_ != world().frameCount()) {
-            hearFrame_ = world().frameCount();
-            hearResult_ = hearsTarget(n);
-        }
-        return ok(hearResult_);
+    if (sightResult_) {
+        if (world().time() - lastSeen_ > forgetAfter) spot();
+        lastSeen_ = world().time();
+        // seen: the place to search if it loses him is where he is now
+        if (SceneObject* t = target()) clue_ = t->transform().position();
+        hasClue_ = true, clueHeardOnly_ = false, clueReached_ = false;
+        pauseEnds_ = searchEnds_ = -1;
+        return BtStatus::Success;
     }
-    if (n.name == "HasClue") return ok(hasClue_);
-    if (n.name == "PlayerWithin") {
-        SceneObject* t = target();
-        return ok(t && math::distance(t->transform().position(), transform().position()) <=
-                           n.param("range", attackRange));
-    }
-    if (n.name == "HasWalkPoints") return ok(!WalkPoints.empty());
-    return BtStatus::Failure;
+    return ok(world().time() - lastSeen_ <= num(n, "memory"));
 }
+
+BtStatus BehaviourTreeRunner::hearsPlayer(const BtNode& n) {
+    if (hearFrame_ != world().frameCount()) {
+        hearFrame_ = world().frameCount();
+        hearResult_ = hearsTarget(n);
+    }
+    return ok(hearResult_);
+}
+
+BtStatus BehaviourTreeRunner::hasClueNode(const BtNode&) { return ok(hasClue_); }
+
+BtStatus BehaviourTreeRunner::playerWithin(const BtNode& n) {
+    SceneObject* t = target();
+    return ok(t && math::distance(t->transform().position(), transform().position()) <= num(n, "range"));
+}
+
+BtStatus BehaviourTreeRunner::hasWalkPoints(const BtNode&) { return ok(!WalkPoints.empty()); }
 
 BtStatus BehaviourTreeRunner::runAction(const BtNode& n) {
     // While an attack plays out, it keeps the body: the blow lands whatever the tree says.
@@ -343,12 +418,7 @@ BtStatus BehaviourTreeRunner::runAction(const BtNode& n) {
         attacking_ = false;
     }
     actionThisFrame_ = n.name;
-    if (n.name == "Patrol") return patrol(n);
-    if (n.name == "Chase") return chase(n);
-    if (n.name == "Attack") return attack(n);
-    if (n.name == "Idle") return idle(n);
-    if (n.name == "Investigate") return investigate(n);
-    return BtStatus::Failure;
+    return (this->*n.spec->handler)(n);
 }
 
 bool BehaviourTreeRunner::hearsTarget(const BtNode& n) {
@@ -363,8 +433,8 @@ bool BehaviourTreeRunner::hearsTarget(const BtNode& n) {
     hasTargetLast_ = true;
     if (dt <= 0) return false;
     const float speed = glm::length(moved) / dt;
-    if (speed < n.param("speed", 2.5f) || speed > 50) return false;  // faster than that: a teleport
-    const float range = n.param("range", 8);
+    if (speed < num(n, "speed") || speed > 50) return false;  // faster than that: a teleport
+    const float range = num(n, "range");
     const Vec3 ear = transform().position() + Vec3{0, eyeHeight, 0};
     const float d = math::distance(ear, at);
     if (d > range) return false;
@@ -396,33 +466,33 @@ BtStatus BehaviourTreeRunner::investigate(const BtNode& n) {
     if (!agent || !hasClue_) return BtStatus::Failure;
     const double now = world().time();
     // Only heard: a short, suspicious stop facing the sound before it goes.
-    if (clueHeardOnly_ && pauseEnds_ < 0) pauseEnds_ = now + n.param("pause", 1.0f);
+    if (clueHeardOnly_ && pauseEnds_ < 0) pauseEnds_ = now + num(n, "pause");
     if (clueHeardOnly_ && now < pauseEnds_) {
         agent->isStopped = true;
         face(clue_);
-        play(n.text("idleState", idleState));
+        play(txt(n, "idleState"));
         return BtStatus::Running;
     }
     agent->isStopped = false;
     const Vec3 here = transform().position();
     const float flat = glm::length(Vec2{clue_.x - here.x, clue_.z - here.z});
     if (!clueReached_) {
-        agent->speed = n.param("speed", walkSpeed);
+        agent->speed = num(n, "speed");
         agent->setDestination(clue_);
         // there, or as near as the mesh lets it come (a clue up in the air, beyond a rail)
-        if (flat > n.param("arrive", 0.8f) && (agent->hasPath() ? agent->remainingDistance() > 0.3f : false)) {
-            play(n.text("state", walkState));
+        if (flat > num(n, "arrive") && (agent->hasPath() ? agent->remainingDistance() > 0.3f : false)) {
+            play(txt(n, "state"));
             return BtStatus::Running;
         }
         clueReached_ = true;
-        searchEnds_ = now + n.param("search", 4.0f);
+        searchEnds_ = now + num(n, "search");
         searchYaw_ = transform().eulerAngles().y;
     }
     // Searching: it stands and looks round, one way and the other.
     agent->speed = 0;
     const float sweep = std::sin(static_cast<float>(searchEnds_ - now) * 1.6f) * 70.0f;
     transform().setRotation(math::euler(0, searchYaw_ + sweep, 0));
-    play(n.text("idleState", idleState));
+    play(txt(n, "idleState"));
     if (now < searchEnds_) return BtStatus::Running;
     hasClue_ = clueHeardOnly_ = clueReached_ = false;
     pauseEnds_ = searchEnds_ = -1;
@@ -455,11 +525,11 @@ BtStatus BehaviourTreeRunner::patrol(const BtNode& n) {
     auto* agent = getComponent<NavMeshAgent>();
     if (!agent || WalkPoints.empty()) return BtStatus::Failure;
     agent->isStopped = false;
-    float arrive = n.param("arrive", 0.6f);
+    float arrive = num(n, "arrive");
     if (!hasPatrolTarget_) {
         nextPoint_ %= static_cast<int>(WalkPoints.size());
         agent->setDestination(WalkPoints[static_cast<size_t>(nextPoint_)]->transform().position());
-        agent->speed = n.param("speed", walkSpeed);
+        agent->speed = num(n, "speed");
         hasPatrolTarget_ = true;
         waitLeft_ = -1;
     }
@@ -467,14 +537,14 @@ BtStatus BehaviourTreeRunner::patrol(const BtNode& n) {
     Vec3 here = transform().position();
     float flat = glm::length(Vec2{goal.x - here.x, goal.z - here.z});
     if (flat > arrive && agent->remainingDistance() > arrive) {
-        agent->speed = n.param("speed", walkSpeed);
-        play(n.text("state", walkState));
+        agent->speed = num(n, "speed");
+        play(txt(n, "state"));
         return BtStatus::Running;
     }
     // At the point: stand for the wait, then head for the next one.
-    if (waitLeft_ < 0) waitLeft_ = n.param("wait", waitAtPoint);
+    if (waitLeft_ < 0) waitLeft_ = num(n, "wait");
     agent->speed = 0;
-    play(n.text("idleState", idleState));
+    play(txt(n, "idleState"));
     waitLeft_ -= world().deltaTime();
     if (waitLeft_ > 0) return BtStatus::Running;
     nextPoint_ = (nextPoint_ + 1) % static_cast<int>(WalkPoints.size());
@@ -487,9 +557,9 @@ BtStatus BehaviourTreeRunner::chase(const BtNode& n) {
     SceneObject* t = target();
     if (!agent || !t) return BtStatus::Failure;
     agent->isStopped = false;
-    agent->speed = n.param("speed", runSpeed);
+    agent->speed = num(n, "speed");
     agent->setDestination(t->transform().position());
-    play(n.text("state", runState));
+    play(txt(n, "state"));
     return BtStatus::Running;
 }
 
@@ -506,8 +576,8 @@ BtStatus BehaviourTreeRunner::attack(const BtNode& n) {
     if (now < nextAttack_) return BtStatus::Running;  // catching its breath between blows
     if (!t) return BtStatus::Failure;
     if (agent) agent->isStopped = true;
-    if (n.param("face", 1) != 0) face(t->transform().position());
-    std::string state = n.text("state", attackState);
+    if (num(n, "face") != 0) face(t->transform().position());
+    std::string state = txt(n, "state");
     float length = 1.0f;
     if (auto* anim = object().getComponentInChildren<Animator>()) {
         // Restarted from its beginning so that its events fire for every blow.
@@ -517,13 +587,13 @@ BtStatus BehaviourTreeRunner::attack(const BtNode& n) {
     }
     attacking_ = true;
     attackEnds_ = now + length;
-    nextAttack_ = attackEnds_ + n.param("cooldown", 0.5f);
+    nextAttack_ = attackEnds_ + num(n, "cooldown");
     return BtStatus::Running;
 }
 
 BtStatus BehaviourTreeRunner::idle(const BtNode& n) {
     if (auto* agent = getComponent<NavMeshAgent>()) agent->isStopped = true;
-    play(n.text("state", idleState));
+    play(txt(n, "state"));
     return BtStatus::Running;
 }
 

@@ -106,6 +106,23 @@ void CarController::Update() {
     v.setControls(throttle, m.x, brake);
 }
 
+void CarController::FixedUpdate() {
+    auto* v = getComponent<Vehicle>();
+    if (!v) return;
+    auto safe = fallGuard_.update(world().time(), transform().position(), v->wheelsOnGround() >= 3);
+    if (!safe) return;
+    // Upright, facing the way it went, still.
+    Vec3 f = transform().forward();
+    f.y = 0;
+    transform().setPosition(*safe + Vec3(0, 0.3f, 0));
+    transform().setRotation(glm::length(f) > 1e-4f ? math::lookRotation(glm::normalize(f)) : Quat{1, 0, 0, 0});
+    if (auto* body = getComponent<Rigidbody>()) {
+        body->setVelocity(Vec3{0});
+        body->setAngularVelocity(Vec3{0});
+    }
+    world().log("car: fell off the world, back on safe ground " + object().path());
+}
+
 void CarController::LateUpdate() {
     if (!driving || !carCamera) return;
     Transform& cam = carCamera->transform();

@@ -1,7 +1,11 @@
 #include "platform/inventory.h"
 
+#include <cctype>
+
 #include "platform/physics.h"
+#include "platform/player.h"
 #include "platform/rendering.h"
+#include "platform/ui.h"
 
 namespace nl {
 
@@ -157,6 +161,7 @@ NL_REGISTER(InventorySlot, Behaviour)
 void InventorySlot::bind(Binder<InventorySlot>& b) {
     b.field("index", &InventorySlot::index).range(0, 31);
     b.field("icon", &InventorySlot::icon);
+    b.field("itemName", &InventorySlot::itemName).runtime();
     b.field("selected", &InventorySlot::selected);
 }
 
@@ -192,7 +197,28 @@ void Inventory::bind(Binder<Inventory>& b) {
     b.order(-50);  // the slots exist before any behaviour's first frame adds to them
 }
 
-void Inventory::Awake() { ensureSlots(); }
+void Inventory::Awake() {
+    ensureSlots();
+    addCloseButton();
+}
+
+// A screen that can be opened can be closed: a panel without a button of its own that calls
+// CloseInventory gets one, a small "x" just right of it.
+void Inventory::addCloseButton() {
+    SceneObject* p = panel.get();
+    if (!p) return;
+    for (Button* b : p->getComponentsInChildren<Button>(true))
+        for (const EventCall& c : b->onClick.calls)
+            if (c.method == "CloseInventory") return;
+    SceneObject* close = world().createObject("Close", p);
+    auto* rt = close->addComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = Vec3(1, 0.5f, 0);
+    rt->position = Vec3(22, 0, 0);
+    rt->size = Vec3(30, 30, 0);
+    auto* b = close->addComponent<Button>();
+    b->label = "x";
+    b->onClick.calls.push_back(EventCall{Ref<SceneObject>(&object()), "Inventory", "CloseInventory", Arg{}});
+}
 
 // The slots are made on first need, so an inventory on an object that starts inactive (no
 // creation yet) still takes items.
@@ -256,13 +282,30 @@ void Inventory::SelectSlot(int i) {
     refreshSlots();
 }
 
+namespace {
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
+
 void Inventory::UseSelected() {
-    if (selectedSlot < 0 || selectedSlot >= static_cast<int>(slots_.size())) return;
-    if (slots_[static_cast<size_t>(selectedSlot)].empty()) return;
+    ensureSlots();
+    if (selectedSlot < 0 || selectedSlot >= static_cast<int>(slots_.size()) ||
+        slots_[static_cast<size_t>(selectedSlot)].empty()) {
+        showText("CHOOSE AN ITEM'S SLOT FIRST, THEN USE");
+        return;
+    }
+    const std::string name = upper(slots_[static_cast<size_t>(selectedSlot)].name);
+    const TextDisplay* display = nullptr;
+    if (SceneObject* p = world().find("Player")) display = p->getComponent<TextDisplay>();
+    const int toldBefore = display ? display->received() : 0;
     ItemUse result = ItemUse::NotHere;
     // a copy: the rule may install another while it runs
     if (ItemUseRule rule = world().classState<InventoryShared>().useRule) result = rule(*this, selectedSlot);
     if (result == ItemUse::NotHere) showText("YOU CAN'T USE IT HERE");
+    else if (result == ItemUse::NotUsable) showText("NOTHING TO DO WITH THE " + name + " HERE");
+    else if (display && display->received() == toldBefore) showText("USED THE " + name);  // the rule said nothing
 }
 
 void Inventory::OpenInventory() {
@@ -276,6 +319,7 @@ void Inventory::CloseInventory() {
 }
 
 void Inventory::showText(const std::string& t) {
+    TextDisplay::Sender from(world(), this);
     if (SceneObject* p = world().find("Player")) p->sendMessage("ShowTextInfo", Arg{t});
 }
 
@@ -284,11 +328,15 @@ bool& Inventory::lighterInHand(World& w) { return w.classState<InventoryShared>(
 void Inventory::setItemUseRule(World& w, ItemUseRule rule) { w.classState<InventoryShared>().useRule = std::move(rule); }
 
 void Inventory::refreshSlots() {
+    // A level that lists no slot objects has them under its inventory screen.
+    if (slotObjects.empty() && panel)
+        for (InventorySlot* slot : panel->getComponentsInChildren<InventorySlot>(true)) slotObjects.emplace_back(slot);
     for (auto& ref : slotObjects) {
         InventorySlot* s = ref.get();
         if (!s) continue;
         size_t i = static_cast<size_t>(s->index);
         s->icon = i < slots_.size() ? slots_[i].icon : std::string{};
+        s->itemName = i < slots_.size() ? slots_[i].name : std::string{};
         s->selected = static_cast<int>(i) == selectedSlot;
     }
 }

@@ -6,6 +6,7 @@
 
 namespace nl {
 
+
 /// Plays a clip once on the object's audio source; nothing when it has none.
 void kitsPlayClip(SceneObject& o, const std::string& clip);
 /// The player's view: the object tagged "MainCamera", else null.

@@ -50,6 +50,13 @@ void FirstPersonController::Update() {
     motion.y = -fall_ * dt;
     cc->move(motion);
     speed_ = dt > 0 ? glm::length(Vec2{motion.x, motion.z}) / dt : 0;
+    if (dt <= 0) return;
+    if (auto safe = fallGuard_.update(world().time(), transform().position(), cc->isGrounded())) {
+        transform().setPosition(*safe + Vec3(0, 0.1f, 0));
+        fall_ = 0;
+        world().log("player: fell off the world, back on safe ground at" + std::string(" ") +
+                    std::to_string(safe->x) + " " + std::to_string(safe->y) + " " + std::to_string(safe->z));
+    }
 }
 
 // ---------------------------------------------------------------- MouseLook
@@ -326,12 +333,38 @@ void TextDisplay::bind(Binder<TextDisplay>& b) {
     b.method("ShowTextInfo", &TextDisplay::ShowTextInfo);
 }
 
+namespace {
+struct TextSenderShared {
+    const void* sender = nullptr;
+};
+constexpr size_t kMaxQueuedTexts = 4;
+}  // namespace
+
+TextDisplay::Sender::Sender(World& w, const void* who) : w_(w), before_(w.classState<TextSenderShared>().sender) {
+    w.classState<TextSenderShared>().sender = who;
+}
+TextDisplay::Sender::~Sender() { w_.classState<TextSenderShared>().sender = before_; }
+
 void TextDisplay::ShowTextInfo(std::string text) {
     // Logged too, so the headless runner and scenario checks see what the player is told.
     world().log("text: " + text);
+    ++received_;
+    const void* sender = world().classState<TextSenderShared>().sender;
+    // Two senders in one frame (a door's answer and the cutscene it starts): the second
+    // waits, or the first would never be read.
+    if (visible_ && !current_.empty() && shownFrame_ == world().frameCount() && sender != shownSender_) {
+        if (queue_.size() < kMaxQueuedTexts) queue_.push_back(std::move(text));
+        return;
+    }
+    show(std::move(text), sender);
+}
+
+void TextDisplay::show(std::string text, const void* sender) {
     current_ = std::move(text);
     left_ = showSeconds;
     visible_ = true;
+    shownFrame_ = world().frameCount();
+    shownSender_ = sender;
     if (Text* t = label.get()) {
         t->setText(current_);
         t->object().setActive(true);
@@ -343,6 +376,12 @@ void TextDisplay::Update() {
     // Real time: a message shown just before a screen stops the game still goes away.
     left_ -= world().unscaledDeltaTime();
     if (left_ > 0) return;
+    if (!queue_.empty()) {
+        std::string next = std::move(queue_.front());
+        queue_.erase(queue_.begin());
+        show(std::move(next), nullptr);
+        return;
+    }
     visible_ = false;
     current_.clear();
     if (Text* t = label.get()) {

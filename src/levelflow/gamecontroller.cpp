@@ -25,7 +25,7 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
     b.field("levelClearPanelText", &G::levelClearPanelText);
     b.field("LoadingScreen", &G::LoadingScreen).require();
     b.field("ProgressBar", &G::ProgressBar).require();
-    b.field("TimeLeft", &G::TimeLeft).unit("s; unused");
+    b.field("TimeLeft", &G::TimeLeft).unit("s").unused();
     b.field("text", &G::text);
     b.field("Click", &G::Click).require();
     b.field("ObjectiveTexts", &G::ObjectiveTexts);
@@ -37,7 +37,7 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
     b.field("floorChecker", &G::floorChecker).runtime();
     b.field("Enemy", &G::Enemy).runtime();
     b.field("Player", &G::Player).runtime();
-    b.field("RandomValue", &G::RandomValue).unit("monster spawn draw, 0 to 5").runtime();
+    b.field("RandomValue", &G::RandomValue).unit("monster spawn draw").range(0, 5).runtime();
     b.field("Position0", &G::Position0).require();
     b.field("Position1", &G::Position1).require();
     b.field("Position2", &G::Position2).require();
@@ -46,8 +46,8 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
     b.field("PlayerPosition2", &G::PlayerPosition2).require();
     b.field("WalkPoints0", &G::WalkPoints0);
     b.field("WalkPoints1", &G::WalkPoints1);
-    b.field("CheckerValue", &G::CheckerValue).unit("patrol route set, 1 or 2").runtime();
-    b.field("PlayerPlacer", &G::PlayerPlacer).unit("player start draw, 0 to 5").runtime();
+    b.field("CheckerValue", &G::CheckerValue).unit("patrol route set").range(1, 2).runtime();
+    b.field("PlayerPlacer", &G::PlayerPlacer).unit("player start draw").range(0, 5).runtime();
     b.field("Brokenfloors", &G::Brokenfloors).require();
     b.field("BrokenFloorArray", &G::BrokenFloorArray).runtime();
     b.field("IsWatchAdPanel", &G::IsWatchAdPanel).runtime();
@@ -77,6 +77,7 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
 
     b.method("Delay1", &G::Delay1);
     b.method("ActivateGamePlay", &G::ActivateGamePlay);
+    b.method("ReturnEnemies", &G::ReturnEnemies);
     b.method("DisplayText", &G::DisplayText);
     b.method("time", &G::time);
     b.method("MissionComplete", &G::MissionComplete);
@@ -101,6 +102,11 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
 }
 
 void gamecontroller::Awake() {
+    // Where each enemy stands as the level begins, for a continue's fair restart.
+    enemyStarts_.clear();
+    for (const char* tag : {"Enemy", "EnemyD"})
+        for (SceneObject* e : world().findAllWithTag(tag))
+            enemyStarts_.push_back({Ref<SceneObject>(e), e->transform().position(), e->transform().rotation()});
     // A scene without "Mechanic" ends the creation step here, as the level data expects.
     Enemy = world().find("Mechanic");
     Enemy->setActive(false);

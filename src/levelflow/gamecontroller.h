@@ -35,6 +35,8 @@ class ScriptforEvents;
 class gamecontroller : public Behaviour, public FrontEndHooks {
     NL_BINDING(gamecontroller)
 public:
+    /// The build list's name of the screen after the last level.
+    static constexpr const char* kEndingScene = "Ending";
     /// The execution order of the level controller: before every other behaviour.
     static constexpr int kExecutionOrder = -1000;
 
@@ -117,6 +119,8 @@ public:
     void enableBeh();
     void HudOFF();
     void EnableEnemy();
+    /// The delayed call of a continue that withdrew enemies: they come back at their starts.
+    void ReturnEnemies();
 
     // ---- screens and buttons ----
     void pause();
@@ -146,12 +150,33 @@ public:
     /// Moving while the touch pad shows; the action buttons ("Interact", "Submit2", the gun's)
     /// while the gameplay buttons do; keys the level has no control for, always.
     bool controlShown(std::string_view input) const override;
+    /// H: hide and come out; I: the Items screen (open, or close when open); U: use; 1 to 9:
+    /// the inventory slots.
+    std::string buttonKey(const Button& button) const override;
+    /// Under the screens (the black start screen too) and while the player is being killed:
+    /// only the screens, the black start screen and the floor notice (which carries the kill
+    /// message) are drawn.
+    bool hudHidden(std::vector<const SceneObject*>& keep) const override;
+    /// A key of buttonKey pressed this frame presses the shown button it stands for.
+    void pressKeyedButtons();
 
     // ---- pieces the operations share (public for tests) ----
     /// Switches the monster on at the spawn point of `draw` (0..5) and sets CheckerValue.
     void placeMonster(int draw);
     /// Moves the player to the start point of `draw` (0..5) and names its floor in Text1.
     void placePlayer(int draw);
+    /// After a continue, no enemy may have the player in reach or in sight: within this many
+    /// world units of him, an enemy counts as in reach...
+    static constexpr float kFairReach = 15;
+    /// ...and within this many, as in sight when nothing stands between its eyes and his.
+    static constexpr float kFairSight = 35;
+    /// Whether an enemy standing at `at` has the player in reach or in sight (`self` is the
+    /// enemy, whose own colliders do not block its view).
+    bool threatensPlayer(const Vec3& at, const SceneObject* self) const;
+    /// The continue's fair restart: every enemy but the monster (which the restore withdraws)
+    /// that has the player in reach or in sight is sent back to where it stood at the level's
+    /// start, or, when that too is near him, withdrawn for the monster's 10 s.
+    void fairRestart();
     /// The levels-cleared rule for a clear of build index `level` from a stored `cleared`.
     static int levelsClearedAfter(int cleared, int level);
     /// The loading bar's value for a background load's progress.
@@ -169,6 +194,15 @@ private:
     void playClick();
     void setMonsterTree(bool on);
     HudIndicator& goalMarker();
+    struct EnemyStart {
+        Ref<SceneObject> enemy;
+        Vec3 position{0};
+        Quat rotation{1, 0, 0, 0};
+    };
+    std::vector<EnemyStart> enemyStarts_;     // every enemy's place at creation
+    std::vector<Ref<SceneObject>> withdrawn_; // enemies a continue took away for a while
+    const EnemyStart* startOf(const SceneObject& enemy) const;
+    void putAt(SceneObject& enemy, const Vec3& position, const Quat& rotation);
 };
 
 }  // namespace nl

@@ -7,6 +7,8 @@
 #include "levelflow/log_text.h"
 #include "levelflow/player_controls.h"
 #include "levelflow/settings_keys.h"
+#include "platform/navigation.h"
+#include "platform/physics.h"
 
 namespace nl {
 
@@ -60,6 +62,83 @@ void gamecontroller::continueRestore() {
     // The offer hid the goal marker; without this the player would go without it for the
     // rest of the level.
     showGoalMarker();
+    fairRestart();
+}
+
+// ---- the fair restart ----
+
+bool gamecontroller::threatensPlayer(const Vec3& at, const SceneObject* self) const {
+    const Vec3 player = Player->transform().position();
+    const float d = glm::distance(at, player);
+    if (d < kFairReach) return true;
+    if (d >= kFairSight) return false;
+    // eye to eye: anything but the enemy itself or the player between them blocks the view
+    const Vec3 eye = at + Vec3(0, 1.6f, 0), target = player + Vec3(0, 1.4f, 0);
+    Vec3 dir = target - eye;
+    const float len = glm::length(dir);
+    if (len < 1e-3f) return true;
+    dir /= len;
+    Vec3 from = eye;
+    Physics& physics = Physics::of(world());
+    for (int i = 0; i < 8; ++i) {
+        RaycastHit hit;
+        if (!physics.raycast(from, dir, hit, glm::distance(from, target))) return true;
+        const SceneObject* o = hit.object.get();
+        bool own = false, his = false;
+        for (const Transform* t = o ? &o->transform() : nullptr; t; t = t->parent()) {
+            if (self && &t->object() == self) own = true;
+            if (&t->object() == Player.get()) his = true;
+        }
+        if (his) return true;
+        if (!own) return false;
+        from = hit.point + dir * 0.05f;  // past the enemy's own collider
+    }
+    return false;
+}
+
+const gamecontroller::EnemyStart* gamecontroller::startOf(const SceneObject& enemy) const {
+    for (const EnemyStart& s : enemyStarts_)
+        if (s.enemy.get() == &enemy) return &s;
+    return nullptr;
+}
+
+void gamecontroller::putAt(SceneObject& enemy, const Vec3& position, const Quat& rotation) {
+    if (auto* agent = enemy.getComponent<NavMeshAgent>(); agent && agent->enabled()) agent->warp(position);
+    enemy.transform().setPosition(position);
+    enemy.transform().setRotation(rotation);
+    // An armed enemy forgets it has seen the player.
+    enemy.sendMessage("detectfalse", {}, false);
+}
+
+void gamecontroller::fairRestart() {
+    for (const char* tag : {"Enemy", "EnemyD"}) {
+        for (SceneObject* e : world().findAllWithTag(tag)) {
+            if (e == Enemy.get() || !e->activeInHierarchy()) continue;
+            if (!threatensPlayer(e->transform().position(), e)) continue;
+            const EnemyStart* start = startOf(*e);
+            if (start && !threatensPlayer(start->position, e)) {
+                putAt(*e, start->position, start->rotation);
+                world().log("continue: " + e->path() + " sent back to its start");
+            } else {
+                e->setActive(false);
+                withdrawn_.emplace_back(e);
+                world().log("continue: " + e->path() + " withdrawn for 10 s");
+            }
+        }
+    }
+    if (!withdrawn_.empty()) world().invoke(*this, &gamecontroller::ReturnEnemies, 10.0f);
+}
+
+void gamecontroller::ReturnEnemies() {
+    std::vector<Ref<SceneObject>> back;
+    back.swap(withdrawn_);
+    for (auto& ref : back) {
+        SceneObject* e = ref.get();
+        if (!e) continue;
+        e->setActive(true);
+        if (const EnemyStart* start = startOf(*e)) putAt(*e, start->position, start->rotation);
+        world().log("continue: " + e->path() + " back");
+    }
 }
 
 }  // namespace nl

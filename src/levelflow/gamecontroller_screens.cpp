@@ -2,6 +2,7 @@
 // the slider's save button and the loading routine.
 #include "levelflow/gamecontroller.h"
 
+#include "levelflow/script_for_events.h"
 #include "levelflow/settings_keys.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ void gamecontroller::Update() {
         world().invoke(*this, &gamecontroller::EnableEnemy, 10.0f);
         keys::set(s, keys::finished, 0);
     }
+    pressKeyedButtons();
 }
 
 // ---- recurring steps ----
@@ -177,16 +179,25 @@ void gamecontroller::LevelClearButton(int button) {
         hideGoalMarker();
         releaseListener();
         showInGameInterface();
-        // The last level has no scene after it: its next-level button goes to the main menu.
-        const int next = world().sceneBuildIndex() + 1;
+        // The levels are build indices 1 to kMaxLevelsCleared; after the last one comes the
+        // ending (the story's end, then the menu), never whatever the build lists next (the
+        // alternate menu), and never a scene that is not there.
+        const int index = world().sceneBuildIndex();
         const auto& build = world().buildList();
-        const bool hasNext = next >= 0 && next < static_cast<int>(build.size()) &&
-                             !build[static_cast<size_t>(next)].file.empty();
+        auto listed = [&](int i) {
+            return i >= 0 && i < static_cast<int>(build.size()) && !build[static_cast<size_t>(i)].file.empty();
+        };
+        int ending = -1;
+        for (size_t i = 0; i < build.size(); ++i)
+            if (build[i].name == kEndingScene && static_cast<int>(i) != index && listed(static_cast<int>(i)))
+                ending = static_cast<int>(i);
+        const int next = index + 1;
+        const int target = next <= keys::kMaxLevelsCleared && listed(next) ? next : ending >= 0 ? ending : 0;
         // At once, without the progress routine; the time scale stays 0 until the new
-        // level's controller sets it. The menu has no level controller: going back to it,
-        // the time scale is set here, or the menu's game time would stand still.
-        if (!hasNext) world().setTimeScale(1);
-        world().loadScene(hasNext ? next : 0);
+        // level's controller sets it. The menu and the ending have no level controller: going
+        // there, the time scale is set here, or their game time would stand still.
+        if (target != next) world().setTimeScale(1);
+        world().loadScene(target);
         break;
     }
     case 1:  // replay
@@ -250,6 +261,76 @@ bool gamecontroller::pressEscape() {
 }  // namespace nl
 
 namespace nl {
+
+namespace {
+// The method a button's click calls, and the key that stands for it.
+struct ButtonKey {
+    std::string_view method;
+    const char* key;  // null: the slot's number
+};
+constexpr ButtonKey kButtonKeys[] = {{"HideIt", "H"},        {"SHowIt", "H"},      {"OpenInventory", "I"},
+                                     {"CloseInventory", "I"}, {"UseSelected", "U"}, {"SelectSlot", nullptr}};
+
+std::string keyOfCall(const EventCall& c) {
+    for (const ButtonKey& k : kButtonKeys) {
+        if (c.method != k.method) continue;
+        if (k.key) return k.key;
+        if (std::holds_alternative<int>(c.arg) && std::get<int>(c.arg) >= 0 && std::get<int>(c.arg) < 9)
+            return std::string(1, static_cast<char>('1' + std::get<int>(c.arg)));
+    }
+    return {};
+}
+}  // namespace
+
+std::string gamecontroller::buttonKey(const Button& button) const {
+    for (const EventCall& c : button.onClick.calls)
+        if (std::string k = keyOfCall(c); !k.empty()) return k;
+    return {};
+}
+
+void gamecontroller::pressKeyedButtons() {
+    const Input& in = world().input();
+    static const char* keys[] = {"H", "I", "U", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for (const char* key : keys) {
+        if (!in.getKeyDown(key)) continue;
+        // the shown buttons the pointer could press now, in scene order; for I the close
+        // button first, so that the key opens and closes the Items screen
+        Screen& screen = world().service<Screen>();
+        Button* chosen = nullptr;
+        bool chosenCloses = false;
+        world().visit([&](SceneObject& o) {
+            if (!o.activeInHierarchy()) return true;
+            for (Button* b : o.getComponents<Button>()) {
+                if (!b->isInteractable() || !screen.reachable(*b) || buttonKey(*b) != key) continue;
+                bool closes = false;
+                for (const EventCall& c : b->onClick.calls) closes = closes || c.method == "CloseInventory";
+                if (!chosen || (closes && !chosenCloses)) {
+                    chosen = b;
+                    chosenCloses = closes;
+                }
+            }
+            return true;
+        });
+        if (chosen) world().guarded(chosen, "click", [&] { chosen->click(); });
+    }
+}
+
+bool gamecontroller::hudHidden(std::vector<const SceneObject*>& keep) const {
+    const SceneObject* screens[] = {pauseMenuPanel.get(), gameoverPanel.get(), LevelClearPanel.get(),
+                                    LoadingScreen.get(), WatchAdCanvas.get()};
+    bool hidden = BlackScreen && BlackScreen->activeInHierarchy();  // the level's first 0.7 s
+    for (const SceneObject* o : screens) hidden = hidden || (o && o->activeInHierarchy());
+    // being killed: the death cutscene runs, or the body lies there until the offer
+    if (const ScriptforEvents* e = EventScript.get())
+        if (const CutscenePlayer* c = e->deathCutscene.get(); c && c->isPlaying()) hidden = true;
+    if (DeadPlayer) hidden = true;
+    if (!hidden) return false;
+    for (const SceneObject* o : screens)
+        if (o) keep.push_back(o);
+    if (BlackScreen) keep.push_back(BlackScreen.get());
+    if (const Text* t = Text1.get()) keep.push_back(&t->object());
+    return true;
+}
 
 bool gamecontroller::controlShown(std::string_view input) const {
     if (input == "Move") return !TouchPad || TouchPad->activeInHierarchy();

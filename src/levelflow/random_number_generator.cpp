@@ -7,7 +7,7 @@ namespace nl {
 NL_REGISTER(RandomNumberGenerator, Behaviour)
 
 void RandomNumberGenerator::bind(Binder<RandomNumberGenerator>& b) {
-    b.field("RandomNumber", &RandomNumberGenerator::RandomNumber).unit("floor number, 1 to 8");
+    b.field("RandomNumber", &RandomNumberGenerator::RandomNumber).unit("floor number").range(1, 8);
 }
 
 void RandomNumberGenerator::Awake() { RandomNumber = world().random().range(0, 9); }

@@ -81,6 +81,9 @@ constexpr float kSoundControlsDelay = 1.1f;
 // ---------------------------------------------------------------- first frame
 
 void MainMenuScript::Start() {
+    // The menu has no level controller to start the game's time: a screen that stopped it
+    // (a level's clear screen) must not leave the menu frozen.
+    world().setTimeScale(1);
     Settings& s = world().settings();
     Application& app = world().service<Application>();
     world().service<Ads>().initialise(app.config().adGameId, false);

@@ -85,6 +85,9 @@ void Orv_MenuManager::bind(Binder<Orv_MenuManager>& b) {
 }
 
 void Orv_MenuManager::Start() {
+    // No level controller here: the game's time runs, whatever the last scene left it at
+    // (its start waits 9 s of scaled time).
+    world().setTimeScale(1);
     audioSource = getComponent<AudioSource>();
     named<LegacyAnimation>(world(), "Canvas").play("Menu_FirstFade");
 }

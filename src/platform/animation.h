@@ -21,6 +21,7 @@
 // event's argument; each fires once each time the state's play head passes its time, so once per
 // loop of a looping state.
 #include "platform/binding.h"
+#include "platform/asset_cache.h"
 #include "platform/world.h"
 
 #include <map>
@@ -101,7 +102,7 @@ public:
 
 private:
     World& world_;
-    std::map<std::string, std::unique_ptr<AnimationSet>, std::less<>> sets_;
+    AssetCache<AnimationSet> sets_{{"animsets", "animation", false}};
     std::map<std::string, AnimClip, std::less<>> clips_;
     bool clipsRead_ = false;
     std::vector<class Animator*> animators_;

@@ -21,20 +21,22 @@ struct BuildConfig {
 
 class Application : public Service {
 public:
-    /// Hands one address to the system; returns whether it was started. The default runs the
+    /// Hands one address to the system; returns whether it was started. systemOpen runs the
     /// system opener (xdg-open) by posix_spawnp with {opener, url} as its argument list: no
-    /// shell sees the address.
+    /// shell sees the address. Only a front end with a player at it (the desktop) sets it:
+    /// without an opener the world is headless and an address is only logged.
     using Opener = std::function<bool(const std::string& url)>;
 
     explicit Application(World& w);
 
     /// Opens an http or https address ("http://" or "https://", any case, with a host) in the
-    /// system's browser: logs "application: open <url>". Anything else (file:, javascript:,
+    /// system's browser: logs "application: open <url>" (headless, also "application:
+    /// headless: <url> is not opened", and returns true). Anything else (file:, javascript:,
     /// mailto:, a bare path, control characters, an empty host) is refused with
     /// "application: refused to open <url>: <reason>" and nothing runs. Returns whether the
     /// opener was asked and said yes.
     bool openURL(const std::string& url);
-    /// Null restores the system opener.
+    /// Null: headless, nothing is opened.
     void setOpener(Opener o);
     /// Why an address would be refused, or "" when it is allowed.
     static std::string refusal(const std::string& url);

@@ -26,6 +26,11 @@ std::optional<std::string> assetFilePath(const World& w, const std::string& fold
 bool readAssetDocument(const World& w, const std::string& folder, const std::string& name, jdom::Document& out,
                        std::string& error);
 
+/// Reads content/<folder>/<name>.json as text through the guard; false with `error` ("'x' is
+/// not an asset name ...", "<folder>/<name>.json: cannot read the file").
+bool readAssetText(const World& w, const std::string& folder, const std::string& name, std::string& text,
+                   std::string& error);
+
 /// Whether `name` is a known asset of a kind ("animset", "cutscene", "clip", "prefab", ...),
 /// for the loader and lint. At static initialisation: a default every world starts with.
 using AssetExists = std::function<bool(World&, const std::string&)>;

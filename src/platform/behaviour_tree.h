@@ -18,6 +18,10 @@
 // Every frame the tree is evaluated from its root again, so a sight that comes or goes changes
 // the branch at once; an action that stops being chosen is told to stop (its agent resumes).
 //
+// The conditions and actions, with their parameters (default, unit, range), stand in one table,
+// `BehaviourTreeRunner::nodeTable()` in src/kits/behaviour_tree.cpp: the reader refuses a name or
+// a parameter the table does not hold, and a value out of its range, at its line and column;
+// the runner calls the row's handler. Adding a node is one row and its handler.
 // Conditions: CanSeePlayer (memory: seconds a lost sight still counts), PlayerWithin (range),
 // HasWalkPoints, HearsPlayer (range, speed: the target moving faster than `speed` m/s within
 // `range`, half of it through a wall or floor), HasClue (a place where it last saw or heard
@@ -26,7 +30,7 @@
 // search, arrive, state, idleState: a clue that was only heard first holds it still for `pause`
 // s, facing the sound; then it goes to the clue and searches there, turning, for `search` s;
 // then the clue is spent and it fails, so the tree falls back to the round). Parameters a node
-// leaves out come from the runner's fields.
+// leaves out come from the table's default, which for some is one of the runner's fields.
 //
 // The first sight of the target after `forgetAfter` s without it plays `spottedClip` as a
 // one-shot on the runner's own audio source (the roar) and `stingSource` (a sting in the head).
@@ -48,6 +52,33 @@ class Animator;
 
 enum class BtStatus { Success, Failure, Running };
 
+class BehaviourTreeRunner;
+struct BtNode;
+
+/// One parameter of a condition or action: a number (with unit and range) or a text (a state
+/// name). Its default is `number` / `text`, or the runner's field when one is named.
+struct BtParamSpec {
+    enum class Kind { Number, Text };
+    std::string_view name;
+    Kind kind = Kind::Number;
+    float number = 0;                                      ///< default of a number
+    float BehaviourTreeRunner::*numberField = nullptr;     ///< default from the runner instead
+    std::string BehaviourTreeRunner::*textField = nullptr; ///< a text's default (the runner's state name)
+    std::string_view unit;                                 ///< numbers: "s of game time", "m/s", ...
+    float min = 0, max = 0;                                ///< numbers: the accepted range
+    std::string_view textFieldName;                        ///< texts: the name `textField` binds as
+};
+
+/// One row of the node table: a condition or an action, its parameters and its handler.
+struct BtNodeSpec {
+    std::string_view name;
+    bool condition = false;  ///< a condition (success or failure at once) or an action
+    std::vector<BtParamSpec> params;
+    BtStatus (BehaviourTreeRunner::*handler)(const BtNode&) = nullptr;
+
+    const BtParamSpec* param(std::string_view key) const;
+};
+
 struct BtNode {
     enum class Kind { Sequence, Selector, Invert, Condition, Action };
     Kind kind = Kind::Action;
@@ -57,9 +88,8 @@ struct BtNode {
     std::vector<BtNode> children;
     std::string path;                                  ///< "root/selector[1]" for messages
     int id = 0;                                        ///< index in the tree, for per-node state
+    const BtNodeSpec* spec = nullptr;                  ///< conditions and actions: their row
 
-    float param(std::string_view key, float fallback) const;
-    std::string text(std::string_view key, const std::string& fallback) const;
 };
 
 struct BehaviourTree {
@@ -103,6 +133,10 @@ public:
     void Update() override;
     void OnDisable() override;
 
+    /// Every condition and action a tree file may name, with its parameters and handler.
+    static const std::vector<BtNodeSpec>& nodeTable();
+    static const BtNodeSpec* nodeSpec(std::string_view name);
+
     // ---- what the tree sees (tests and the debug overlay read these) ----
     /// A ray from the eye reaches the target within range and the view cone, not blocked.
     bool canSeeTarget();
@@ -119,8 +153,15 @@ public:
 
 private:
     BtStatus tick(const BtNode& n);
-    BtStatus condition(const BtNode& n);
     BtStatus runAction(const BtNode& n);
+    /// A node's number or text: its own value, else its row's default.
+    float num(const BtNode& n, std::string_view key) const;
+    std::string txt(const BtNode& n, std::string_view key) const;
+    BtStatus canSeePlayer(const BtNode& n);
+    BtStatus hearsPlayer(const BtNode& n);
+    BtStatus hasClueNode(const BtNode& n);
+    BtStatus playerWithin(const BtNode& n);
+    BtStatus hasWalkPoints(const BtNode& n);
     BtStatus patrol(const BtNode& n);
     BtStatus chase(const BtNode& n);
     BtStatus attack(const BtNode& n);

@@ -65,6 +65,7 @@ struct FieldInfo {
     std::string unitText;                   ///< Unit or range, for docs and lint.
     bool required = false;                  ///< lint warns when a level leaves it unset.
     bool runtimeState = false;              ///< set by the game as it runs; lint warns when a level sets it.
+    bool unusedField = false;               ///< kept so old levels load; nothing reads it; lint warns when a level sets it.
     float minValue = -INFINITY, maxValue = INFINITY;  ///< Int and Float: values outside are refused.
 
     /// Value kinds: the field's address (bool*, int*, float*, std::string*, Vec3*, Color*,
@@ -79,6 +80,9 @@ struct FieldInfo {
     /// Runtime state: bound so that `print`, `set` and calls may reach it, but the game sets it
     /// itself (a draw, an object found at creation), so a level that sets it gets a lint warning.
     FieldInfo& runtime() { runtimeState = true; return *this; }
+    /// Kept so that a level written for it still loads, but nothing in the game reads it: a
+    /// level that sets it gets a lint warning.
+    FieldInfo& unused() { unusedField = true; return *this; }
     /// The field's value as text, for `print` and diagnostics.
     std::string toString(Component* c) const;
 };

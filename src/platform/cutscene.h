@@ -10,6 +10,7 @@
 // or is skipped. The camera path is sampled on the player's `camera` object while it plays.
 // Cutscenes run on game time: they stand still at time scale 0.
 #include "platform/binding.h"
+#include "platform/asset_cache.h"
 #include "platform/world.h"
 
 #include <functional>
@@ -57,7 +58,7 @@ public:
 
 private:
     World& world_;
-    std::map<std::string, std::unique_ptr<Cutscene>, std::less<>> cache_;
+    AssetCache<Cutscene> cache_{{"cutscenes", "cutscene", false}};
     std::vector<class CutscenePlayer*> players_;
 };
 

@@ -4,9 +4,13 @@
 // it (the level controller does); the front end finds the first one with `frontEndHooks`.
 #include "platform/world.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace nl {
+
+class Button;
 
 class FrontEndHooks {
 public:
@@ -20,6 +24,13 @@ public:
     /// the game: "Move" (the touch pad) or a virtual button's name ("Interact", "Submit2",
     /// "Fire", ...). A phone player has no way to move or act before the controls appear.
     virtual bool controlShown(std::string_view /*input*/) const { return true; }
+    /// The key that presses this on-screen button, for its face ("H"), or "" for none.
+    virtual std::string buttonKey(const Button& /*button*/) const { return {}; }
+    /// Whether the play screen's interface (objectives, markers, action buttons) must not be
+    /// drawn now: a screen stops the game (pause, continue offer, game over, level clear,
+    /// loading) or the player is being killed. When it returns true, `keep` holds the objects
+    /// whose interface is still drawn, with all below them (the screens themselves).
+    virtual bool hudHidden(std::vector<const SceneObject*>& /*keep*/) const { return false; }
 };
 
 /// The first component of an active object of w that implements the hooks, or null.

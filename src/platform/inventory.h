@@ -111,6 +111,7 @@ class InventorySlot : public Behaviour {
 public:
     int index = 0;
     std::string icon;       ///< picture of the item held, empty when the slot is free
+    std::string itemName;   ///< name of the item held, empty when the slot is free
     bool selected = false;
 };
 
@@ -162,8 +163,12 @@ public:
     /// Selects a slot (an out-of-range or empty slot clears the selection).
     void SelectSlot(int i);
     /// Uses the selected item: the zone rules decide; outside a zone the player is told
-    /// "YOU CAN'T USE IT HERE" and the item stays.
+    /// "YOU CAN'T USE IT HERE" and the item stays. Every press says something: with no slot
+    /// chosen, how to choose one; for an item with no use, that it has none here; for a use
+    /// whose rule said nothing, which item was used.
     void UseSelected();
+    /// Opens the inventory screen (it stays open; `panel` gets a close button when it has
+    /// none calling CloseInventory).
     void OpenInventory();
     void CloseInventory();
     bool isOpen() const { return open_; }
@@ -186,6 +191,7 @@ private:
     bool ready_ = false;
     void ensureSlots();
     void refreshSlots();
+    void addCloseButton();
 };
 
 }  // namespace nl

@@ -89,6 +89,11 @@ public:
     void translate(const Vec3& worldDelta) { setPosition(position() + worldDelta); }
     /// Turns to face a world point, keeping `up` as close as it can.
     void lookAt(const Vec3& target, const Vec3& up = {0, 1, 0});
+    /// Turns part of the way toward facing a world point: a slerp of `factor` (0 to 1, clamped;
+    /// a rate per second times the frame time) toward the look rotation. A point at its own
+    /// position leaves the rotation as it is. The whole direction counts, so it tilts toward a
+    /// point above or below.
+    void turnToward(const Vec3& target, float factor);
 
     /// Rises whenever this transform or one of its parents is written; services that mirror
     /// a transform (physics bodies, agents) compare it with the value they last saw.

@@ -23,7 +23,8 @@
 //   Flashlight             "HasFlashlight" gives it to the player; "Flashlight" toggles it.
 //   PauseManager           the class-wide paused flag (PauseManager::paused(world)).
 //   TextDisplay            "ShowTextInfo": shows a text for a few seconds; a newer one
-//                          replaces it at once.
+//                          replaces it at once, except that a second sender's text in the
+//                          same frame waits its turn (TextDisplay::Sender names the sender).
 //   CameraShake            a strength; its view jitters round its rest position.
 //   ExamineRotation        turns the examined item by the look input while on.
 //   DeadBody               on the dead-body template; DeadBody::spawn copies it at a place.
@@ -31,12 +32,37 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace nl {
 
 class Stamina;
+
+/// Brings a body back that has fallen off the world: it remembers where the body last stood on
+/// the ground and, once the body has been in the air for a while and far below that, names
+/// the place to put it back. No level needs to say where its world ends.
+class FallGuard {
+public:
+    /// How far below its last safe ground a falling body counts as lost, in metres.
+    static constexpr float kDrop = 25;
+    /// Seconds of game time in the air before it may count as lost.
+    static constexpr float kAirSeconds = 1.5f;
+
+    /// Once a frame, with the body's place and whether it stands on the ground. Returns the
+    /// safe ground to put it back on when it has fallen off the world (and forgets its fall).
+    std::optional<Vec3> update(double time, const Vec3& position, bool grounded);
+    void forget() {
+        samples_.clear();
+        airSince_ = -1;
+    }
+
+private:
+    std::deque<std::pair<double, Vec3>> samples_;  // grounded places, every half second, newest last
+    double airSince_ = -1;
+};
 
 class FirstPersonController : public Behaviour {
     NL_BINDING(FirstPersonController)
@@ -46,6 +72,8 @@ public:
     float gravity = 9.81f;      ///< m/s^2 downwards while airborne
     bool canRun = true;
 
+    /// Moves the capsule; off the edge of the world, puts it back on its last safe ground
+    /// (FallGuard).
     void Update() override;
     /// Speed of the last frame's move, m/s, horizontal.
     float currentSpeed() const { return speed_; }
@@ -55,6 +83,7 @@ private:
     float fall_ = 0;
     float speed_ = 0;
     bool running_ = false;
+    FallGuard fallGuard_;
 };
 
 class MouseLook : public Behaviour {
@@ -202,15 +231,42 @@ public:
     float showSeconds = 3.0f;   ///< seconds of real time a text stays [0.1, 60]
 
     void Update() override;
-    /// "ShowTextInfo": shows `text` now; whatever was on screen goes.
+    /// "ShowTextInfo": shows `text` now; whatever was on screen goes. In the frame a text
+    /// came up, a text of the same sender still replaces it (one step correcting itself), but
+    /// another sender's text is queued and shown when the first has had its time, so that
+    /// neither goes unread.
     void ShowTextInfo(std::string text);
     bool visible() const { return visible_; }
     const std::string& current() const { return current_; }
+    /// Texts sent to it so far (shown or queued).
+    int received() const { return received_; }
+    /// Texts waiting their turn, oldest first.
+    const std::vector<std::string>& queued() const { return queue_; }
+
+    /// While one lives, texts sent to any display of its world count as from `who` (a
+    /// behaviour that sends its messages by name marks itself so); without one, from nobody
+    /// in particular (cutscenes, triggers, level events).
+    class Sender {
+    public:
+        Sender(World& w, const void* who);
+        ~Sender();
+        Sender(const Sender&) = delete;
+        Sender& operator=(const Sender&) = delete;
+
+    private:
+        World& w_;
+        const void* before_;
+    };
 
 private:
+    void show(std::string text, const void* sender);
     std::string current_;
     float left_ = 0;
     bool visible_ = false;
+    int64_t shownFrame_ = -1;
+    const void* shownSender_ = nullptr;
+    std::vector<std::string> queue_;
+    int received_ = 0;
 };
 
 class CameraShake : public Behaviour {

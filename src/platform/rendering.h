@@ -195,6 +195,8 @@ public:
     /// The camera the front end draws from: the active, enabled one of highest depth; on
     /// ties the one tagged "MainCamera", then the first in scene order. Null when none.
     static Camera* main(World& w);
+    /// The main camera, or MissingReference "no main camera" for a step that needs it.
+    static Camera& needMain(World& w);
 
     /// Projection with the screen's size (Screen service): screen pixels have the origin at the
     /// top left, y down. `screen.z` is the depth in metres in front of the camera.

@@ -21,7 +21,8 @@ public:
 
     Settings() = default;  ///< in memory only, never written
     /// Backed by `<dataDir>/settings.json`. A damaged file is set aside and the store starts
-    /// empty; `warning()` then says what happened, once.
+    /// empty; `warning()` then says what happened, once. The temporaries of saves cut short
+    /// (`settings.json.tmp-XXXXXX`) are removed; nothing else in the folder is touched.
     explicit Settings(std::string dataDir);
     ~Settings();
     Settings(const Settings&) = delete;
@@ -49,9 +50,15 @@ public:
     /// "settings not saved in <folder> (<reason>); ..." once for each run of failed saves,
     /// then empty until a save works and another fails.
     std::string takeSaveWarning();
+    /// While saveFailing(): why the last try failed ("cannot write: No space left on device"),
+    /// which the desktop's notice shows; empty once a save works.
+    const std::string& saveFailure() const { return saveFailure_; }
     const std::string& path() const { return path_; }
     /// Set once when the file on disk could not be read; empty otherwise.
     const std::string& warning() const { return warning_; }
+    /// Where a damaged file was kept (`settings.json.damaged`...); empty when none was, or it
+    /// could not be moved.
+    const std::string& damagedCopy() const { return damagedCopy_; }
     const std::map<std::string, Value, std::less<>>& values() const { return values_; }
 
     /// The file's text for `values` (exposed for tests and fuzzing).
@@ -64,9 +71,11 @@ private:
     std::map<std::string, Value, std::less<>> values_;
     std::string path_;
     std::string warning_;
+    std::string damagedCopy_;
     bool dirty_ = false;
     bool failing_ = false;
     std::string saveWarning_;
+    std::string saveFailure_;
     double changedAt_ = -1;
 };
 

@@ -14,6 +14,7 @@
 // vehicle.cpp); it is built on the car's body when both are in the world and rebuilt when the
 // body is. Each wheel casts one ray a physics step.
 #include "platform/physics.h"
+#include "platform/player.h"
 
 #include <string>
 
@@ -74,6 +75,9 @@ public:
     void Start() override;
     void Update() override;
     void LateUpdate() override;
+    /// Every physics step: a car that has fallen off the world is put back upright, still, on
+    /// its last safe ground.
+    void FixedUpdate() override;
     /// Enters when the player is near, leaves when driving (the on-screen button's call).
     void EnterOrLeave();
     void Enter();
@@ -83,6 +87,7 @@ public:
 
 private:
     std::string carTag_, playerTag_;
+    FallGuard fallGuard_;  // off the world: back upright on its last safe ground
 };
 
 }  // namespace nl

@@ -177,6 +177,13 @@ public:
         });
         return out;
     }
+    /// The first active T of the level, for a step that cannot go on without it: none ends
+    /// the step with MissingReference "the level has no <Class>" (and " (why)" when given).
+    template <class T>
+    T& need(std::string_view why = {}) const {
+        if (T* t = findObjectOfType<T>()) return *t;
+        throw MissingReference("the level has no " + requiredName<T>() + (why.empty() ? "" : " (" + std::string(why) + ")"));
+    }
     template <class T>
     std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;

@@ -1,5 +1,9 @@
 #include "player/car_reset.h"
 
+#include "platform/vehicle.h"
+
+#include <algorithm>
+
 namespace nl {
 
 NL_REGISTER(carReset, Behaviour)
@@ -25,6 +29,21 @@ void carReset::playerInitiation() { car = world().findWithTag("Player"); }
 
 void carReset::Update() {
     if (world().input().getKeyDown("F")) ResetCar();
+    // A car gone over the edge of the world is put back on the road, as F would.
+    if (lightsArray.empty()) return;
+    SceneObject* c = car && car->getComponent<Vehicle>() ? car.get() : drivenCar();
+    if (!c || !c->activeInHierarchy()) return;
+    float lowest = 1e10f;
+    for (auto& p : lightsArray)
+        if (p) lowest = std::min(lowest, p->transform().position().y);
+    if (c->transform().position().y >= lowest - kFallDepth) return;
+    car = Ref<SceneObject>(c);
+    ResetCar();
+    if (auto* body = c->getComponent<Rigidbody>()) {
+        body->setVelocity(Vec3{0});
+        body->setAngularVelocity(Vec3{0});
+    }
+    world().log("car reset: " + c->path() + " fell off the world, back on the road");
 }
 
 float carReset::headingFor(float yaw) {
@@ -36,7 +55,22 @@ float carReset::headingFor(float yaw) {
     return 330;
 }
 
+SceneObject* carReset::drivenCar() {
+    if (SceneObject* p = world().findWithTag("Player"))
+        if (p->getComponent<Vehicle>()) return p;
+    // the car of this set (the reset sits beside it under the same parent), else any car
+    if (Transform* parent = transform().parent())
+        for (Vehicle* v : parent->object().getComponentsInChildren<Vehicle>(true)) return &v->object();
+    for (Vehicle* v : world().findObjectsOfType<Vehicle>()) return &v->object();
+    return nullptr;
+}
+
 void carReset::ResetCar() {
+    // The car is whatever carried the "Player" tag 5 s after the first frame: when the player
+    // was still on foot then (the repaired car came late), that is the walker, and a reset
+    // would move him. The reset is for the car: it takes the car instead.
+    if (car && !car->getComponent<Vehicle>())
+        if (SceneObject* c = drivenCar()) car = Ref<SceneObject>(c);
     Transform& carT = car.need("car").transform();
     const Vec3 at = carT.position();
     float best = 1e10f;

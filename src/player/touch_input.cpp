@@ -23,8 +23,7 @@ void TouchButton::bind(Binder<TouchButton>& b) {
 void FPSControllerShoot::Update() {
     const Input& in = world().input();
     if (!in.pointerDown()) return;
-    Camera* cam = Camera::main(world());
-    if (!cam) throw MissingReference("no main camera");
+    Camera* cam = &Camera::needMain(world());
     SceneObject* cube = createPrimitive(world(), PrimitiveShape::Box);
     cube->transform().setPosition(cam->transform().position());
     auto* body = cube->addComponent<Rigidbody>();
@@ -44,8 +43,7 @@ void OnTouchDown::Update() {
     for (size_t i = 1; i < touches.size(); ++i) {
         const Touch& t = touches[i];
         if (t.phase != TouchPhase::Began) continue;
-        Camera* cam = Camera::main(world());
-        if (!cam) throw MissingReference("no main camera");
+        Camera* cam = &Camera::needMain(world());
         const Camera::Ray r = cam->screenPointToRay(t.position);
         RaycastHit hit;
         if (Physics::of(world()).raycast(r.origin, r.direction, hit))
@@ -53,6 +51,20 @@ void OnTouchDown::Update() {
     }
 }
 
-void TouchButton::OnMouseDown() { OnButtonPress.invoke(world()); }
+namespace {
+struct TouchButtonShared {
+    Ref<SceneObject> pressing;
+};
+}  // namespace
+
+void TouchButton::OnMouseDown() {
+    auto& shared = world().classState<TouchButtonShared>();
+    const Ref<SceneObject> before = shared.pressing;
+    shared.pressing = Ref<SceneObject>(&object());
+    OnButtonPress.invoke(world());
+    shared.pressing = before;
+}
+
+SceneObject* TouchButton::pressing(World& w) { return w.classState<TouchButtonShared>().pressing.get(); }
 
 }  // namespace nl

@@ -31,6 +31,9 @@ public:
 
     /// The press message (Physics::kPressMessage).
     void OnMouseDown();
+    /// The object whose press is firing its calls right now, else null: a call that takes
+    /// "the item the player pointed at" takes the one he pressed, wherever his aim is.
+    static SceneObject* pressing(World& w);
 };
 
 }  // namespace nl

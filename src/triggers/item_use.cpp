@@ -101,12 +101,13 @@ ItemUse useCharge(Inventory& inv, int slot) {
 // scene needs all three) and frees its slot.
 ItemUse useCarTool(Inventory& inv, int slot, bool inZone, const char* name, bool InteractionManager::*flag) {
     if (!inZone) return ItemUse::NotHere;
-    InteractionManager* manager = inv.world().findObjectOfType<InteractionManager>();
-    if (!manager) throw MissingReference("the level has no InteractionManager");
+    InteractionManager* manager = &inv.world().need<InteractionManager>();
     inv.world().log(std::string("i have ") + name + " in my hand");
     manager->*flag = true;
     inv.emptySlot(slot);
     inv.addFreeSlot();
+    // The repair is done with the last of the three: nothing more to use here.
+    if (manager->UseJack && manager->UseTyre && manager->UseWaterBottle) inv.CloseInventory();
     return ItemUse::Used;
 }
 
@@ -114,8 +115,7 @@ ItemUse useCarTool(Inventory& inv, int slot, bool inZone, const char* name, bool
 // for it) and its slot frees.
 ItemUse useFirstAidKit(Inventory& inv, int slot) {
     PlayerHealth* health = inv.getComponent<PlayerHealth>();
-    if (!health) health = inv.world().findObjectOfType<PlayerHealth>();
-    if (!health) throw MissingReference("the level has no PlayerHealth");
+    if (!health) health = &inv.world().need<PlayerHealth>();
     health->usedFAK = true;
     inv.world().log("i used the first aid kit");
     inv.emptySlot(slot);

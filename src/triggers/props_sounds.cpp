@@ -113,8 +113,8 @@ void TriggerTextJammedDoor::OnTriggerExit(Collider& other) {
 
 NL_REGISTER(FloorSoundTrigger, Behaviour)
 void FloorSoundTrigger::bind(Binder<FloorSoundTrigger>& b) {
-    b.field("Number1", &FloorSoundTrigger::Number1).unit("floor number, 1 to 8");
-    b.field("Number2", &FloorSoundTrigger::Number2).unit("floor number, 1 to 8");
+    b.field("Number1", &FloorSoundTrigger::Number1).unit("floor number").range(1, 8);
+    b.field("Number2", &FloorSoundTrigger::Number2).unit("floor number").range(1, 8);
     b.field("BrokenFloor", &FloorSoundTrigger::BrokenFloor).runtime();
     b.field("ThisAudioSource", &FloorSoundTrigger::ThisAudioSource).runtime();
 }
@@ -125,8 +125,7 @@ void FloorSoundTrigger::Start() {
 }
 void FloorSoundTrigger::OnTriggerEnter(Collider& other) {
     if (!isPlayer(other)) return;
-    RandomNumberGenerator* floors = world().findObjectOfType<RandomNumberGenerator>();
-    if (!floors) throw MissingReference("the level has no RandomNumberGenerator");
+    const RandomNumberGenerator* floors = &world().need<RandomNumberGenerator>();
     if (floors->RandomNumber == Number1 || floors->RandomNumber == Number2)
         ThisAudioSource.need("ThisAudioSource").play();
 }

@@ -79,8 +79,8 @@ NL_REGISTER(BrokenFloorsHandler, Behaviour)
 
 void BrokenFloorsHandler::bind(Binder<BrokenFloorsHandler>& b) {
     using H = BrokenFloorsHandler;
-    b.field("Number1", &H::Number1).unit("floor number, 1 to 8");
-    b.field("Number2", &H::Number2).unit("floor number, 1 to 8");
+    b.field("Number1", &H::Number1).unit("floor number").range(1, 8);
+    b.field("Number2", &H::Number2).unit("floor number").range(1, 8);
     b.field("Myplayer", &H::Myplayer).runtime();
     b.field("Audiosource1", &H::Audiosource1).runtime();
     b.assetField("FloorBrokenSound", &H::FloorBrokenSound, "clip").require();
@@ -105,8 +105,7 @@ void BrokenFloorsHandler::Start() {
 // A tile has no memory of breaking: on the drawn floors it breaks again on every entry.
 void BrokenFloorsHandler::OnTriggerEnter(Collider& other) {
     if (!other.object().compareTag("Player")) return;
-    RandomNumberGenerator* floors = world().findObjectOfType<RandomNumberGenerator>();
-    if (!floors) throw MissingReference("the level has no RandomNumberGenerator");
+    const RandomNumberGenerator* floors = &world().need<RandomNumberGenerator>();
     const int drawn = floors->RandomNumber;
     if (drawn != Number1 && drawn != Number2) return;
     Transform& tile = transform();

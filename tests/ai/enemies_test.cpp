@@ -142,8 +142,8 @@ TEST(MeleeChaser, LethalHitOfAKeyCarrier) {
     EXPECT_FALSE(w.obj("Prompts/P14").activeSelf());
 }
 
-// The design made GaurdController.anim one controller for the whole class, owned by the chaser
-// created last: with two guards one stood frozen. Each plays on its own controller.
+// Two guards in one level each play on their own controller (one controller for the whole
+// class, owned by the chaser created last, left one of them frozen).
 TEST(MeleeChaser, TwoGuardsAnimateIndependently) {
     TestWorld w;
     w.load(arena(place("guard_chaser", "A", "[0, 0, 0]", R"("GaurdController.Timeleft": 100)") +

@@ -155,6 +155,9 @@ TEST_F(ScreensTest, TheOnScreenInteractButtonIsHeldWhileThePointerHoldsIt) {
     screens.pointerMove(w_.world(), {1000, 400});  // a finger slides off: still held
     EXPECT_TRUE(in.getButton("Interact"));
     screens.pointerUp(w_.world(), {1000, 400});
+    // let go in the frame it went down (a short tap): held for that frame, let go the next
+    EXPECT_TRUE(in.getButton("Interact"));
+    w_.step();
     EXPECT_FALSE(in.getButton("Interact"));
     EXPECT_FALSE(in.getButton("Submit2"));
 }

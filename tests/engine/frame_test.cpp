@@ -13,7 +13,7 @@ std::vector<std::string> linesFrom(const TestWorld& w, size_t from) {
 
 constexpr float kOneFixedStep = World::kFixedStep;  // a frame of exactly one physics step
 
-TEST(Frame, CallbacksRunInTheDesignedOrder) {
+TEST(Frame, CallbacksRunInTheFramesOrder) {
     TestWorld w;
     w->service<ProbeService>();
     w.load(R"({"objects": [{"name": "P", "components": [{"type": "Probe"}]}]})");

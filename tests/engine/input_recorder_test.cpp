@@ -122,7 +122,7 @@ TEST(InputScript, ItsHeaderSaysHowItWasRecorded) {
         {"# screen 800\n", "rec.txt:1: '800' is not a screen size"},
         {"# ads maybe\n", "rec.txt:1: ads are 'ready' or 'never'"},
         {"# ad-result lost\n", "rec.txt:1: an ad result is"},
-        {"at 1 key F soon\n", "rec.txt:1: expected a float, not 'soon'"},
+        {"at 1 key F soon\n", "rec.txt:1: expected a number, not 'soon'"},
     };
     for (const Case& c : bad) {
         try {

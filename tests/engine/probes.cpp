@@ -10,6 +10,8 @@ void Probe::bind(Binder<Probe>& b) {
     b.field("points", &Probe::points);
     b.field("onPoke", &Probe::onPoke);
     b.field("count", &Probe::count).range(0, 10);
+    b.field("weights", &Probe::weights).range(0, 1);
+    b.field("counts", &Probe::counts).range(0, 10);
     b.field("hits", &Probe::hits).runtime();
     b.method("Fire", &Probe::Fire);
     b.method("PerformAction", &Probe::PerformAction);

@@ -17,6 +17,8 @@ public:
     std::vector<Ref<SceneObject>> points;
     Event onPoke;                 ///< invoked by Fire
     int count = 0;                ///< 0..10
+    std::vector<float> weights;   ///< each 0..1
+    std::vector<int> counts;      ///< each 0..10
     int hits = 0;
     float lastAmount = 0;
     int routineSteps = 0;

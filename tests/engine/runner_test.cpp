@@ -13,6 +13,8 @@
 namespace nl::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Result {
     int code = -1;
     std::string out, err;
@@ -137,6 +139,9 @@ TEST(Runner, BadArgumentsAndInputScriptsExitTwo) {
         {"run " + kDemo + " --input " + script, "bad.txt:3: unknown command 'jump'"},
         {"run " + kDemo + " --input " + dir.path + "/none.txt", "cannot read the input script"},
         {"run " + kDemo + " --dt -1", "--dt"},
+        // a frame time a float clock cannot step (a run that never ends), or that skips events
+        {"run " + kDemo + " --dt 1e-46", "--dt: '1e-46' is not a frame time in seconds (0.0001 to 1)"},
+        {"run " + kDemo + " --dt 5", "--dt: '5' is not a frame time in seconds"},
     };
     for (const Case& c : cases) {
         const Result r = nlRun(c.args);
@@ -175,7 +180,19 @@ TEST(Runner, InputScriptLinesAreCheckedBeforeTheRun) {
         {"at 1 look 1e39 0", "s.txt:1: value 1e+39 is too large for a float"},
         {"at 1 move 0 1e400 1", "s.txt:1: expected a finite number"},
         {"at 1e39 quit", "s.txt:1: '1e39' is not a time in seconds"},
-        {"at 1 teleport Player nan 0 0", "s.txt:1: expected a float, not 'nan'"},
+        {"at 1 teleport Player nan 0 0", "s.txt:1: expected a number, not 'nan'"},
+        {"at 1e-310 press Interact", ""},  // a time a float cannot tell from 0 is 0
+        {"at 4.9e-324 quit", ""},
+        {"at 1 hold Interact -5", "s.txt:1: 'hold' holds for '-5' seconds: a time held is 0 or more"},
+        {"at 1 move 0 1 -0.5", "s.txt:1: 'move' holds for '-0.5' seconds"},
+        {"at 1 key W -1", "s.txt:1: 'key' holds for '-1' seconds"},
+        {"at 1 hold Interact 0", ""},
+        {"# dt 1e-310", "s.txt:1: '1e-310' is not a frame time in seconds (0.0001 to 1)"},
+        {"# dt 2", "s.txt:1: '2' is not a frame time in seconds"},
+        {"# dt 0.0001", ""},
+        // a script's scene stays inside the content folder
+        {"# scene ../../etc/passwd", "s.txt:1: '../../etc/passwd' is not a scene: a build index or a scene file under content/"},
+        {"# scene /etc/passwd", "s.txt:1: '/etc/passwd' is not a scene"},
         {"at 1 touch 99999999999 1 1", "s.txt:1: a touch index is a whole number from 0 to 9"},
         {"at 1 press Jump", "s.txt:1: unknown button 'Jump'"},
         {"at 1 key Escap", "s.txt:1: unknown key 'Escap'"},
@@ -194,6 +211,40 @@ TEST(Runner, InputScriptLinesAreCheckedBeforeTheRun) {
     }
 }
 
+// A long value in a script is quoted cut short, with its length; a scene a script names is
+// looked for under the content folder only; a build-list scene that is missing is named by the
+// list's line, as lint names it.
+TEST(Runner, BadInputIsNamedShortAndInItsPlace) {
+    TempDir dir;
+    const std::string script = dir.path + "/long.txt";
+    std::ofstream(script) << "at 0 press " << std::string(1000000, 'x') << "\n";
+    const Result r = nlRun("run " + kDemo + " --input " + script);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_LT(r.err.size(), 600u);
+    EXPECT_NE(r.err.find("long.txt:1: unknown button 'xxxx"), std::string::npos) << r.err.substr(0, 600);
+    EXPECT_NE(r.err.find("...' (1000000 characters)"), std::string::npos) << r.err.substr(0, 600);
+
+    // scenes/demo.json stands beside the script too, but only content/ is looked in
+    fs::create_directories(dir.path + "/scenes");
+    fs::copy_file(kDemo, dir.path + "/scenes/elsewhere.json");
+    std::ofstream(dir.path + "/elsewhere.txt") << "# scene scenes/elsewhere.json\nat 0.1 quit\n";
+    const std::string cmd = "cd " + dir.path + " && " + std::string(NL_RUN_BINARY) + " run --input elsewhere.txt >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    std::ofstream(dir.path + "/demo.txt") << "# scene scenes/demo.json\nat 0.1 quit\n";
+    EXPECT_EQ(nlRun("run --input " + dir.path + "/demo.txt").code, 0);
+
+    TempDir content;
+    std::ofstream(content.path + "/build.json") << "{\"scenes\": [\n  \"scenes/gone.json\"\n]}\n";
+    const Result missing = nlRun("run 0 --content " + content.path);
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find(content.path + "/build.json:2:3: scenes: missing scene file 'scenes/gone.json'"), std::string::npos)
+        << missing.err;
+    const Result linted = nlRun("lint " + content.path + "/build.json");
+    EXPECT_NE(linted.out.find(content.path + "/build.json:2:3: scenes: missing scene file 'scenes/gone.json'"), std::string::npos)
+        << linted.out;
+}
+
 // A run whose settings could not be written ends with its own status and a warning line.
 TEST(Runner, ALostSaveExitsThree) {
     const Result r = nlRun("run 1 --seconds 3 --data-dir /proc/self");
@@ -208,7 +259,7 @@ TEST(Runner, ALostSaveExitsThree) {
 TEST(Runner, LintListsTheClasses) {
     const Result r = nlRun("lint --classes");
     EXPECT_EQ(r.code, 0) << r.err;
-    for (const char* line : {"\nDoor : ", "\n  speed: a number; m/s", "\n  PlayerPlacer: an integer; player start draw, 0 to 5; runtime state",
+    for (const char* line : {"\nDoor : ", "\n  speed: a number; m/s", "\n  PlayerPlacer: an integer; player start draw; 0 to 5; runtime state",
                              "\n  animationSet: an asset name (animset); required", "\n  TakeDamage(a float)", "\nBehaviourTreeRunner : "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }

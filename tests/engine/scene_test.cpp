@@ -42,6 +42,22 @@ struct Content {
         // A room placing a spot and giving it a reference of its own.
         write(dir.path + "/prefabs/room.json", R"({"name": "Room", "children": [
             {"name": "Spot", "prefab": "prefabs/spot.json", "overrides": {"": {"Probe.target": "/Canvas/RoomButton"}}}]})");
+        // A prefab whose own count is of the wrong kind and out of range: every instance overrides them.
+        write(dir.path + "/prefabs/badcount.json", R"({"name": "Bad",
+            "components": [{"type": "Probe", "quiet": true, "count": "many"}],
+            "children": [{"name": "Inner", "components": [{"type": "Probe", "quiet": true, "count": 50}]}]})");
+        // A tree nested deeper than any reader goes, a walker's tree and its animation set.
+        std::string deep = R"({"root": )";
+        for (int i = 0; i < 10000; ++i) deep += R"({"invert": )";
+        deep += R"({"action": "Idle"})" + std::string(10000, '}') + "}";
+        write(dir.path + "/ai/deep.json", deep);
+        write(dir.path + "/ai/walker.json", R"({"root": {"selector": [
+            {"sequence": [{"condition": "CanSeePlayer"}, {"action": "Chase", "state": "Sprint"}]},
+            {"action": "Patrol"}]}})");
+        write(dir.path + "/animsets/walker.json", R"({"states": [{"name": "Walk", "length": 1, "loop": true},
+            {"name": "Idle", "length": 1, "loop": true}]})");
+        write(dir.path + "/cutscenes/wave.json", R"({"length": 1, "events": [
+            {"time": 0.5, "name": "Wave", "target": "Nobody", "method": "Hit", "arg": 1}]})");
         write(dir.path + "/prefabs/chain0.json", R"({"name": "P"})");
         for (int i = 1; i <= 20; ++i)
             write(dir.path + "/prefabs/chain" + std::to_string(i) + ".json",
@@ -239,6 +255,22 @@ TEST(SceneFile, ABadFileIsRefusedWithItsPlaceNamed) {
         {"prefab path out of content", "{\"objects\": [\n{\"name\": \"S\", \"prefab\": \"../content/prefabs/guard.json\"}]}",
          {"bad.json:2:", "is not a prefab file under content/"}},
         {"build-list key in a scene", "{\"scenes\": [], \"objects\": []}", {"scenes: unknown key"}},
+        // a required name given as "" is not given
+        {"empty required name", "{\"objects\": [{\"name\": \"M\", \"components\": [\n{\"type\": \"BehaviourTreeRunner\", \"tree\": \"\"}]}]}",
+         {"bad.json:2:", "M: BehaviourTreeRunner.tree: required: an empty name leaves it unset"}},
+        {"empty required asset", "{\"objects\": [{\"name\": \"M\", \"components\": [{\"type\": \"Animator\", \"animationSet\": \"\"}]}]}",
+         {"M: Animator.animationSet: required: an empty name leaves it unset"}},
+        // each element of a list against the field's range
+        {"list element out of range", "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"Probe\", \"weights\": [0.5, 1, 2]}]}]}",
+         {"bad.json:2:", "A: Probe.weights: item 2: value 2 is outside 0 to 1"}},
+        {"int list element out of range", "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"counts\": [-1]}]}]}",
+         {"A: Probe.counts: item 0: value -1 is outside 0 to 10"}},
+        // a prefab's own value that the instance overrides is still checked, in the prefab
+        {"overridden prefab value of the wrong kind",
+         "{\"objects\": [{\"name\": \"B\", \"prefab\": \"prefabs/badcount.json\", \"overrides\": {\"\": {\"Probe.count\": 1}, \"Inner\": {\"Probe.count\": 2}}}]}",
+         {"prefabs/badcount.json:2:", "B: Probe.count: expected an integer, not a string"}},
+        {"a tree too deep to read says why", "{\"objects\": [{\"name\": \"M\", \"components\": [{\"type\": \"BehaviourTreeRunner\", \"tree\": \"deep\"}]}]}",
+         {"M: BehaviourTreeRunner.tree: unknown behaviourtree 'deep': ai/deep.json:1:", "levels deep"}},
     };
     for (const Case& c : cases) {
         TestWorld w(1, "", content.options());
@@ -257,6 +289,72 @@ TEST(SceneFile, ABadFileIsRefusedWithItsPlaceNamed) {
         EXPECT_TRUE(w.log().empty()) << c.what << ": no callbacks ran for the refused file:\n" << w.logText();
         w.step(1);
     }
+}
+
+// A value of 50 MB is quoted cut short, with its length, in the loader's message and lint's.
+TEST(SceneFile, ALongValueIsQuotedShort) {
+    Content content;
+    TestWorld w(1, "", content.options());
+    const std::string huge(50 * 1024 * 1024, 'x');
+    for (const std::string& json :
+         {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"" + huge + "\"}]}]}",
+          "{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", \"target\": \"" + huge + "\"}]}]}",
+          "{\"objects\": [{\"name\": \"A\", \"prefab\": \"" + huge + "\"}]}"}) {
+        std::string m;
+        try {
+            w->loadSceneText(json, "long.json");
+        } catch (const LoadError& e) {
+            m = e.what();
+        }
+        EXPECT_LT(m.size(), 1000u) << m.substr(0, 1000);
+        EXPECT_NE(m.find("...' (52428800 characters)"), std::string::npos) << m.substr(0, 1000);
+        const auto problems = lintText(w.world(), json, "long.json");
+        ASSERT_FALSE(problems.empty());
+        EXPECT_LT(problems[0].text().size(), 1000u);
+    }
+}
+
+// Lint of a level: a tree's states against the animation set of the object that runs it, and a
+// cutscene's events, each warning placed at the field that names them; the prefab's own values.
+TEST(SceneFile, LintChecksTreeStatesAndPlacesCutsceneWarnings) {
+    Content content;
+    TestWorld w(1, "", content.options());
+    const std::string text = R"({"objects": [
+  {"name": "Walker", "components": [
+    {"type": "Animator", "animationSet": "walker"},
+    {"type": "BehaviourTreeRunner", "tree": "walker",
+     "walkState": "Stroll"}]},
+  {"name": "Stage", "components": [
+    {"type": "CutscenePlayer", "cutscene": "wave"}]}
+]})";
+    std::vector<std::string> warnings;
+    for (const Problem& p : lintText(w.world(), text, "walk.json")) {
+        EXPECT_TRUE(p.warning) << p.text();
+        warnings.push_back(p.text());
+    }
+    const std::vector<std::string> want = {
+        "walk.json:4:37: warning: Walker: BehaviourTreeRunner.tree: animation set 'walker' of Walker has no state 'Sprint', "
+        "which Chase plays (tree 'walker', root/selector[0]/sequence[1].state)",
+        "walk.json:5:6: warning: Walker: BehaviourTreeRunner.walkState: animation set 'walker' of Walker has no state 'Stroll', "
+        "which Patrol plays (walkState)",
+        "walk.json:7:32: warning: Stage: CutscenePlayer.cutscene: event 'Wave' of 'wave' sends Hit to Nobody, which is not in the scene",
+    };
+    EXPECT_EQ(warnings, want);
+    // the same runner with the set's states is clean
+    const std::string good = R"({"objects": [{"name": "Walker", "components": [
+    {"type": "Animator", "animationSet": "walker"},
+    {"type": "BehaviourTreeRunner", "tree": "walker", "runState": "Walk"}]}]})";
+    std::vector<std::string> left;
+    for (const Problem& p : lintText(w.world(), good, "good.json")) left.push_back(p.text());
+    EXPECT_EQ(left.size(), 1u) << ::testing::PrintToString(left);  // only the Chase node's own 'Sprint'
+    // every instance overrides the prefab's count: lint still names the prefab's own values
+    std::vector<std::string> prefab;
+    for (const Problem& p : lintText(w.world(), R"({"objects": [{"name": "B", "prefab": "prefabs/badcount.json",
+        "overrides": {"": {"Probe.count": 1}, "Inner": {"Probe.count": 2}}}]})", "level.json"))
+        prefab.push_back(p.text());
+    ASSERT_EQ(prefab.size(), 2u) << ::testing::PrintToString(prefab);
+    EXPECT_EQ(prefab[0], "prefabs/badcount.json:2:61: B: Probe.count: expected an integer, not a string");
+    EXPECT_NE(prefab[1].find("B/Inner: Probe.count: value 50 is outside 0 to 10"), std::string::npos) << prefab[1];
 }
 
 TEST(SceneFile, LintListsEveryProblemOfAFile) {
@@ -378,6 +476,23 @@ TEST(SceneFile, ALevelThatSetsRuntimeStateIsWarned) {
     EXPECT_EQ(texts[0], "state.json:3:6: warning: A: Probe.hits: runtime state: the game sets it, a level should not");
     EXPECT_NE(texts[1].find("state.json:4:"), std::string::npos) << texts[1];
     EXPECT_NE(texts[1].find("G: Probe.hits: runtime state"), std::string::npos) << texts[1];
+}
+
+// A field the game keeps only so that old levels load (bound .unused()) is warned when set,
+// placed or overridden, and still loads.
+TEST(SceneFile, ALevelThatSetsAnUnusedFieldIsWarned) {
+    TestWorld w;
+    const std::string scene = R"({"objects": [
+  {"name": "Wolf", "components": [{"type": "WildAnimalsAIWolf",
+     "xpOnDeath": 5}]}
+]})";
+    const auto problems = lintText(w.world(), scene, "old.json");
+    std::vector<std::string> texts;
+    for (const Problem& p : problems)
+        if (p.field == "xpOnDeath") texts.push_back(p.text());
+    EXPECT_EQ(texts, std::vector<std::string>{"old.json:3:6: warning: Wolf: WildAnimalsAIWolf.xpOnDeath: unused: nothing in the "
+                                              "game reads it, a level need not set it"});
+    EXPECT_NO_THROW(w->loadSceneText(scene, "old.json"));
 }
 
 TEST(Scenes, SwitchAtOnceWaitsForTheEndOfTheFrame) {

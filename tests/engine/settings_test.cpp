@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -143,6 +144,33 @@ TEST(Settings, AKilledWriterNeverLeavesAHalfWrittenFile) {
     EXPECT_GT(advanced, 10) << "the writer was killed too soon to show anything";
     for (auto& e : fs::directory_iterator(dir.path))
         EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
+    // the temporaries of the killed saves go at the next start; the file stays as it was
+    const std::string before = readText(file);
+    { Settings again(dir.path); }
+    EXPECT_EQ(readText(file), before);
+    for (auto& e : fs::directory_iterator(dir.path)) EXPECT_EQ(e.path().filename().string(), "settings.json");
+}
+
+// Only the temporaries of the store's own naming go at start-up: settings.json.tmp- and six
+// letters or digits, a file. Anything else beside them stays.
+TEST(Settings, LeftoversOfCutSavesAreRemovedAtStartUp) {
+    TempDir dir;
+    std::ofstream(dir.path + "/settings.json") << "{\"LevelsCleared\": {\"int\": 4}}\n";
+    for (const char* gone : {"settings.json.tmp-a1B2c3", "settings.json.tmp-XXXXXX", "settings.json.tmp-000000"})
+        std::ofstream(dir.path + "/" + gone) << "{\"half";
+    const char* kept[] = {"settings.json.tmp-abc", "settings.json.tmp-abcdefg", "settings.json.tmp-ab.cde",
+                          "other.json.tmp-abcdef", "settings.json.damaged", "notes.txt"};
+    for (const char* k : kept) std::ofstream(dir.path + "/" + k) << "mine";
+    fs::create_directories(dir.path + "/settings.json.tmp-folder");  // a folder of that shape
+    fs::create_directories(dir.path + "/settings.json.tmp-FOLDER");
+    Settings s(dir.path);
+    EXPECT_TRUE(s.warning().empty()) << s.warning();
+    EXPECT_EQ(s.getInt("LevelsCleared"), 4);
+    std::set<std::string> left;
+    for (auto& e : fs::directory_iterator(dir.path)) left.insert(e.path().filename().string());
+    std::set<std::string> want(std::begin(kept), std::end(kept));
+    want.insert({"settings.json", "settings.json.tmp-folder", "settings.json.tmp-FOLDER"});
+    EXPECT_EQ(left, want);
 }
 
 TEST(Settings, ADamagedFileIsSetAsideWithOneWarning) {

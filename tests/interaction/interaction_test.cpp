@@ -85,6 +85,33 @@ TEST(InteractionAim, PromptsNameAndHighlightFollowTheAim) {
     EXPECT_FALSE(InteractionManager::flags(h.w.world()).raycastingObj);
 }
 
+TEST(InteractionAim, AWallOrAViewThatGoesClearsThePrompts) {
+    // from the jack straight onto a wall (no item, no text): the crosshair and the name go, as
+    // for nothing; then, back on the jack, the manager switched off (the player gets into the
+    // car): the same
+    Hands h(R"(, "normal_Crosshair": "Normal", "interact_Crosshair": "Hover", "InteractButton": "Button")",
+            aimed("Jack", "TheLighter", R"({"type": "InventoryItem", "itemName": "Car jack", "known": true})") +
+                R"(, {"name": "Wall", "position": [1.5, 1.6, 20], "components": [{"type": "BoxCollider", "size": [0.4, 3, 3]}]},
+                   {"name": "Normal"}, {"name": "Hover", "active": false}, {"name": "Button", "active": false})");
+    h.w.step();
+    ASSERT_TRUE(h.im().FadeInteractInfoGUI);
+    h.w.obj("Hands/Eye").transform().setLocalEulerAngles({0, 90, 0});  // onto the wall at x = 1.5, within reach
+    h.w.step();
+    EXPECT_TRUE(h.on("Normal"));
+    EXPECT_FALSE(h.on("Hover"));
+    EXPECT_FALSE(h.im().FadeInteractInfoGUI);
+    h.w.obj("Hands/Eye").transform().setLocalEulerAngles({0, 0, 0});
+    h.w.step();
+    ASSERT_TRUE(h.on("Hover"));
+    h.w.run(1.0);
+    ASSERT_GT(h.w.get<FadeGroup>("Hud/itemName").alpha, 0.9f);
+    h.w.obj("Hands/Eye").setActive(false);
+    EXPECT_FALSE(h.on("Normal")) << "no crosshair over the car's or the hiding spot's view";
+    EXPECT_FALSE(h.on("Hover"));
+    h.w.run(1.0);
+    EXPECT_LT(h.w.get<FadeGroup>("Hud/itemName").alpha, 0.05f) << "the name does not stay over the car's view";
+}
+
 // ---------------------------------------------------------------- doors
 
 TEST(InteractionDoors, LockedAndJammedMessagesByDoorName) {
@@ -111,6 +138,52 @@ TEST(InteractionDoors, LockedAndJammedMessagesByDoorName) {
         EXPECT_EQ(h.w.get<Door>(c.name).lastClip(), "door_locked");
         EXPECT_EQ(h.im().furnitureRaycasted, "NormalDoor");
     }
+}
+
+TEST(InteractionDoors, ALockedDoorWhoseKeyThePlayerCarriesSaysHowToUseIt) {
+    Hands h("", aimed("BackDoor", "Door", R"({"type": "InteractText", "text": "door"},
+        {"type": "Door", "lockState": "Locked"}, {"type": "AudioSource"})"));
+    h.im().Inventory = &h.inventory();
+    h.inventory().addItem(ItemData{"stone", "", ItemKind::Melee, "", 0, {}, 0, {}});
+    h.press("Interact");
+    EXPECT_EQ(h.shown(), "IT'S LOCKED, YOU NEED <color=green> BACKDOOR KEY</color>") << "not carried: as before";
+    h.inventory().addItem(ItemData{"Back door key", "", ItemKind::BackDoorKey, "", 0, {}, 0, Ref<SceneObject>(&h.w.obj("BackDoor"))});
+    h.probe->texts.clear();
+    h.press("Interact");
+    EXPECT_EQ(h.probe->texts.back(), "YOU HAVE THE <color=green>BACK DOOR KEY</color>: OPEN ITEMS, TAP SLOT 2, THEN USE");
+    EXPECT_EQ(h.shown(), h.probe->texts.back());
+}
+
+TEST(InteractionDoors, AShortTapOfTheKeyIsSeenAsAPressAndAHold) {
+    // A desktop key let go before the frame ran (press and release in one event batch) still
+    // holds the button for that frame: the front door tells a tap that it is locked, and the
+    // gun's Fire, read as held, fires on a short tap of X.
+    Hands h(R"(, "MainDoorKey": "Key")", R"(, {"name": "Key", "position": [5, 0, 0], "components": [{"type": "HudIndicator"}]})");
+    // the level's front door (the fixture's goal-marker object) put on the aim line
+    SceneObject& door = h.w.obj("MainDoor");
+    door.tag = "Door";
+    door.transform().setPosition(Vec3{0, 1.6f, 21});
+    door.addComponent<BoxCollider>()->size = Vec3{0.4f};
+    door.addComponent<InteractText>()->text = "door";
+    door.addComponent<Door>()->lockState = LockState::Locked;
+    door.addComponent<AudioSource>();
+    h.w.step();
+    bool tap = true;
+    h.w->inputSource = [&](World& world) {
+        if (!tap) return;
+        world.input().setButtonHeld("Interact", true);
+        world.input().setButtonHeld("Interact", false);
+        world.input().setButtonHeld("Fire", true);
+        world.input().setButtonHeld("Fire", false);
+        tap = false;
+    };
+    h.w.step();
+    EXPECT_TRUE(h.w->input().getButton("Fire"));
+    EXPECT_EQ(h.shown(), "IT'S LOCKED");
+    EXPECT_TRUE(h.prompt(3));
+    h.w.step();  // the next frame: let go
+    EXPECT_FALSE(h.w->input().getButton("Interact"));
+    EXPECT_FALSE(h.w->input().getButton("Fire"));
 }
 
 // ---------------------------------------------------------------- the web
@@ -236,6 +309,47 @@ TEST(InteractionTake, OnlyExaminationItemsCannotBeTaken) {
     EXPECT_TRUE(h.on("Photo"));
 }
 
+// Taken straight away with Q, an item reaches the story step that examining it first would:
+// the flashlight's marker goes and its objective shows; an item whose level gives it its own
+// pick-up (a button on the key) is picked up through that button, screen and objective and all.
+TEST(InteractionTake, TakingWithoutExaminingReachesTheSameStoryStep) {
+    for (bool examineFirst : {true, false}) {
+        SCOPED_TRACE(examineFirst);
+        Hands h(R"(, "Torch": "TorchMark", "Glow": "Glow")",
+                aimed("Flashlight", "TheLighter", R"({"type": "InventoryItem", "kind": "Flashlight"})") +
+                    R"(, {"name": "Glow", "active": false},
+                       {"name": "TorchMark", "components": [{"type": "HudIndicator", "shown": true}]})");
+        if (examineFirst) h.press("Interact");
+        h.press("Submit2");
+        EXPECT_TRUE(h.prompt(1));
+        EXPECT_FALSE(h.w.get<HudIndicator>("TorchMark").shown);
+        EXPECT_EQ(h.inventory().findKind(ItemKind::Flashlight), 0);
+        EXPECT_FALSE(InteractionManager::flags(h.w.world()).ExaminingObject);
+        EXPECT_FALSE(h.w.logged("fault:"));
+    }
+    for (bool examineFirst : {true, false}) {
+        SCOPED_TRACE(examineFirst);
+        Hands h(R"(, "SecondKey": "2nd Key", "ThirdKey": "3rd Key", "HUDTrigger02": "Hud2")",
+                aimed("2nd Key", "Key", R"({"type": "InventoryItem", "kind": "GarageKey"},
+                  {"type": "TouchButton", "OnButtonPress": [
+                    {"target": "/Hands/Eye", "component": "InteractionManager", "method": "Key"},
+                    {"target": "/Hands/Eye", "component": "InteractionManager", "method": "ShowObjective", "arg": 2}]})") +
+                    R"(, {"name": "3rd Key", "active": false}, {"name": "Hud2", "active": false})");
+        if (examineFirst) h.press("Interact");
+        h.press("Submit2");
+        EXPECT_EQ(h.shown(), "YOU GOT<color=green> 2ND WING KEY</color>");
+        EXPECT_EQ(h.w->timeScale(), 0) << "the pick-up screen holds the game";
+        EXPECT_TRUE(h.prompt(2));
+        EXPECT_EQ(h.inventory().findKind(ItemKind::GarageKey), 0);
+        EXPECT_EQ(h.inventory().freeSlotCount(), h.inventory().slotCount - 1) << "taken once";
+        EXPECT_FALSE(InteractionManager::flags(h.w.world()).ExaminingObject);
+        h.w->callMethod(h.im(), "timee");
+        h.w.step(2);
+        EXPECT_TRUE(h.on("Hud2"));
+        EXPECT_FALSE(h.w.logged("fault:"));
+    }
+}
+
 // ---------------------------------------------------------------- examining
 
 TEST(InteractionExamine, ExaminingHoldsThePlayerAndASecondPressPutsTheItemBack) {
@@ -286,6 +400,28 @@ TEST(InteractionButtons, AButtonPickUpFreezesTheGameUntilTimee) {
     EXPECT_FALSE(h.w.logged("fault:"));
     h.w->callMethod(h.im(), "timee");
     EXPECT_EQ(h.w->timeScale(), 1);
+}
+
+TEST(InteractionButtons, ATappedKeyIsTakenWhereverTheAimIs) {
+    // The 2nd wing key's own button fires its Key() call: tapped beyond the aim's reach (aim
+    // on nothing), or with the aim on another item, it is the tapped key that is taken.
+    const std::string tapped = R"({"type": "InventoryItem", "kind": "GarageKey"},
+        {"type": "TouchButton", "OnButtonPress": [{"target": "/Hands/Eye", "component": "InteractionManager", "method": "Key"}]})";
+    for (bool aimOnOther : {false, true}) {
+        Hands h("", aimed("2nd Key", "Key", tapped, 23.5f) +
+                        (aimOnOther ? aimed("Stone", "Key", R"({"type": "InventoryItem", "kind": "Key"})") : ""));
+        h.w.step();
+        EXPECT_EQ(h.im().raycasted_obj.get() != nullptr, aimOnOther);
+        h.w.obj("2nd Key").sendMessage(Physics::kPressMessage, {}, true);
+        EXPECT_FALSE(h.w.logged("fault:")) << h.w.logText();
+        EXPECT_EQ(h.shown(), "YOU GOT<color=green> 2ND WING KEY</color>");
+        EXPECT_EQ(h.inventory().findKind(ItemKind::GarageKey), 0);
+        EXPECT_EQ(h.inventory().findKind(ItemKind::Key), -1);
+        h.w->callMethod(h.im(), "timee");
+        h.w.step();
+        EXPECT_FALSE(h.w->findByPath("2nd Key"));
+        EXPECT_EQ(h.w->findByPath("Stone") != nullptr, aimOnOther);
+    }
 }
 
 TEST(InteractionButtons, LevelSevenStartsWithTheCharge) {

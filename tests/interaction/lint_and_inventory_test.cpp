@@ -112,7 +112,11 @@ TEST(InventoryUse, TheSlotAndUseButtonsReachTheZoneRuleAndRefuseOutsideEveryZone
     h.w.get<Button>("Use").click();
     EXPECT_EQ(usedSlot, 0);
     EXPECT_EQ(h.inventory().findKind(ItemKind::MainDoorKey), -1);
-    EXPECT_TRUE(h.probe->texts.empty());
+    // a rule that says nothing: the press still tells what was used
+    EXPECT_EQ(h.probe->texts, std::vector<std::string>{"USED THE FRONT DOOR KEY"});
+    // nothing chosen: how to choose
+    h.w.get<Button>("Use").click();
+    EXPECT_EQ(h.shown(), "CHOOSE AN ITEM'S SLOT FIRST, THEN USE");
 }
 
 }  // namespace

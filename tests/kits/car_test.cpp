@@ -85,5 +85,57 @@ TEST(CarController, EnteringMovesThePlayerTagToTheCarAndLeavingGivesItBack) {
     EXPECT_FALSE(car.driving);
 }
 
+TEST(FallGuard, ABodyThatFallsOffTheWorldIsBroughtBackToItsLastSafeGround) {
+    // a 20 m square of ground with nothing round it: the player walks off its edge, the car
+    // drives off it; each comes back on the ground, the car upright and still
+    TestWorld w;
+    w.load(R"({"objects": [
+      {"name": "Island", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
+      {"name": "Walker", "tag": "Player", "position": [0, 1, 0], "components": [
+        {"type": "CharacterController"}, {"type": "FirstPersonController", "walkSpeed": 4}]},
+      {"name": "CarCam", "components": [{"type": "Camera", "depth": 1}]},
+      {"name": "Car", "position": [-5, 1, 0], "components": [
+        {"type": "BoxCollider", "size": [1.8, 0.8, 4], "center": [0, 0.2, 0]},
+        {"type": "Rigidbody", "mass": 900}, {"type": "Vehicle"},
+        {"type": "CarController", "carCamera": "CarCam", "player": "Walker"}]}
+    ]})");
+    w.run(1.5);
+    w->inputSource = [](World& world) { world.input().setMove(Vec2{0, 1}); };  // on along +z
+    bool fell = false, back = false;
+    for (int i = 0; i < 60 * 12 && !back; ++i) {
+        w.step();
+        const Vec3 p = w.obj("Walker").transform().position();
+        if (p.y < -10) fell = true;
+        if (fell && p.y > -0.5f && p.y < 2) back = true;
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_TRUE(back) << w.logText();
+    EXPECT_TRUE(w.logged("player: fell off the world, back on safe ground"));
+    const Vec3 walker = w.obj("Walker").transform().position();
+    EXPECT_LT(std::abs(walker.z), 10.0f) << "on the island, not at its edge's far side";
+    w->inputSource = nullptr;
+
+    auto& v = w.get<Vehicle>("Car");
+    v.setControls(1, 0, 0);
+    fell = back = false;
+    for (int i = 0; i < 60 * 15 && !back; ++i) {
+        w.step();
+        const Vec3 p = w.obj("Car").transform().position();
+        if (p.y < -10) {
+            fell = true;
+            v.setControls(0, 0, 1);
+        }
+        if (fell && p.y > -0.5f && p.y < 3) back = true;
+    }
+    EXPECT_TRUE(fell);
+    EXPECT_TRUE(back) << w.logText();
+    w.run(2.0);
+    const Vec3 car = w.obj("Car").transform().position();
+    EXPECT_LT(std::abs(car.z), 10.0f);
+    EXPECT_GT(car.y, 0.2f);
+    EXPECT_GT(w.obj("Car").transform().up().y, 0.95f) << "upright";
+    EXPECT_EQ(v.wheelsOnGround(), 4);
+}
+
 }  // namespace
 }  // namespace nl::test

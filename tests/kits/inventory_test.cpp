@@ -1,6 +1,7 @@
 // The inventory's slots, and the text display on the player.
 #include "platform/inventory.h"
 #include "platform/player.h"
+#include "platform/ui.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,29 @@ TEST(Inventory, AFullInventoryRefusesAnItem) {
     EXPECT_EQ(inv.findKind(ItemKind::Tyre), 0);
 }
 
+TEST(Inventory, ItsScreenCanBeClosedAndItsSlotsNameTheirItems) {
+    TestWorld w;
+    w.load(R"({"objects": [
+      {"name": "Player", "tag": "Player", "components": [{"type": "TextDisplay"},
+        {"type": "Inventory", "slotCount": 2, "panel": "Panel", "slotObjects": ["Panel/Slot0", "Panel/Slot1"]}]},
+      {"name": "Panel", "active": false, "components": [{"type": "Panel"}], "children": [
+        {"name": "Slot0", "components": [{"type": "InventorySlot", "index": 0}]},
+        {"name": "Slot1", "components": [{"type": "InventorySlot", "index": 1}]}]},
+      {"name": "Key", "components": [{"type": "InventoryItem", "itemName": "Garage key", "kind": "GarageKey", "icon": "key"}]}]})");
+    w.step();
+    Inventory& inv = w.get<Inventory>("Player");
+    ASSERT_TRUE(w.get<InventoryItem>("Key").addTo(inv));
+    EXPECT_EQ(w.get<InventorySlot>("Panel/Slot0").itemName, "Garage key");
+    EXPECT_EQ(w.get<InventorySlot>("Panel/Slot0").icon, "key");
+    EXPECT_EQ(w.get<InventorySlot>("Panel/Slot1").itemName, "");
+    inv.OpenInventory();
+    EXPECT_TRUE(w.obj("Panel").activeSelf());
+    // the panel had no close button: it has one now
+    w.get<Button>("Panel/Close").click();
+    EXPECT_FALSE(w.obj("Panel").activeSelf());
+    EXPECT_FALSE(inv.isOpen());
+}
+
 TEST(TextDisplay, ShowsTheNewestMessageOnlyForAFewSeconds) {
     TestWorld w;
     w.load(kPlayerScene);
@@ -61,6 +85,39 @@ TEST(TextDisplay, ShowsTheNewestMessageOnlyForAFewSeconds) {
     w.run(0.6);
     EXPECT_FALSE(td.visible());
     EXPECT_EQ(td.current(), "");
+}
+
+TEST(TextDisplay, AnotherSendersTextInTheSameFrameWaitsItsTurn) {
+    // the jammed door's answer, then the prisoner's line of the cutscene the door starts
+    TestWorld w;
+    w.load(kPlayerScene);
+    w.step();
+    TextDisplay& td = w.get<TextDisplay>("Player");
+    SceneObject& player = w.obj("Player");
+    const int door = 0;
+    {
+        TextDisplay::Sender from(w.world(), &door);
+        player.sendMessage("ShowTextInfo", Arg{std::string("IT'S JAMMED")});
+        player.sendMessage("ShowTextInfo", Arg{std::string("IT'S JAMMED, YOU NEED <color=green> GUN</color>")});
+    }
+    player.sendMessage("ShowTextInfo", Arg{std::string("PRISONER: They jammed it.")});
+    // the same sender corrected itself; the other sender waits
+    EXPECT_EQ(td.current(), "IT'S JAMMED, YOU NEED <color=green> GUN</color>");
+    EXPECT_EQ(td.queued(), std::vector<std::string>{"PRISONER: They jammed it."});
+    w.run(1.5);
+    EXPECT_EQ(td.current(), "IT'S JAMMED, YOU NEED <color=green> GUN</color>");
+    w.run(0.6);  // its 2 s are over: the waiting one has its own 2 s
+    EXPECT_EQ(td.current(), "PRISONER: They jammed it.");
+    w.run(1.8);
+    EXPECT_TRUE(td.visible());
+    w.run(0.3);
+    EXPECT_FALSE(td.visible());
+    // a later frame's text still replaces at once
+    player.sendMessage("ShowTextInfo", Arg{std::string("A")});
+    w.step();
+    player.sendMessage("ShowTextInfo", Arg{std::string("B")});
+    EXPECT_EQ(td.current(), "B");
+    EXPECT_TRUE(td.queued().empty());
 }
 
 }  // namespace

@@ -247,3 +247,59 @@ TEST(MonsterTreeFile, DeepTreesAndPathNamesAreRefused) {
         EXPECT_NE(p[0].text().find("M: BehaviourTreeRunner.tree: unknown behaviourtree"), std::string::npos) << p[0].text();
     }
 }
+
+// A tree's parameters are the node table's: a misspelt one, a number out of its range, a text
+// where a number goes, are refused at their line and column, by lint and by the level that
+// names the tree; a default left out comes from the table (or the runner's field).
+TEST(MonsterTreeFile, ParametersAreTheNodeTables) {
+    const struct {
+        const char* node;
+        const char* message;
+    } cases[] = {
+        {R"({"condition": "CanSeePlayer", "memroy": 0.5})", "CanSeePlayer: unknown parameter 'memroy' (CanSeePlayer takes memory)"},
+        {R"({"condition": "HasClue", "range": 2})", "HasClue: unknown parameter 'range' (HasClue takes none)"},
+        {R"({"action": "Patrol", "speed": 80})", "Patrol.speed is 80, outside 0 to 50 (m/s)"},
+        {R"({"action": "Attack", "face": 2})", "Attack.face is 2, outside 0 to 1"},
+        {R"({"action": "Chase", "speed": "fast"})", "Chase.speed is a number (m/s)"},
+        {R"({"action": "Idle", "state": 3})", "Idle.state is a string"},
+        {R"({"condition": "Patrol"})", "unknown condition 'Patrol'"},
+    };
+    for (const auto& c : cases) {
+        nl::test::TestWorld w;
+        const std::string tree = std::string("{\"root\": {\"sequence\": [\n  {\"action\": \"Idle\"},\n  ") + c.node + "]}}";
+        auto problems = nl::lintText(w.world(), tree, "ai/bad.json");
+        ASSERT_EQ(problems.size(), 1u) << c.node;
+        EXPECT_EQ(problems[0].line, 3) << problems[0].text();
+        EXPECT_GT(problems[0].column, 3) << problems[0].text();
+        EXPECT_NE(problems[0].message.find(std::string("root/sequence[1]: ") + c.message), std::string::npos)
+            << problems[0].text();
+    }
+
+    // The level that names such a tree is refused at load and by lint, naming the tree's place.
+    nl::test::MonsterContent content;
+    std::ofstream(content.dir.path + "/ai/typo.json") << "{\"root\": {\"sequence\": [\n  {\"condition\": \"CanSeePlayer\", \"memroy\": 0.5},\n  {\"action\": \"Chase\"}]}}";
+    nl::test::TestWorld w(1, "", content.options());
+    const std::string scene = R"({"objects": [{"name": "M", "components": [{"type": "BehaviourTreeRunner", "tree": "typo"}]}]})";
+    try {
+        w->loadSceneText(scene, "level.json");
+        ADD_FAILURE() << "a tree with an unknown parameter loaded";
+    } catch (const nl::LoadError& e) {
+        EXPECT_NE(std::string(e.what()).find("typo.json:2:"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("unknown parameter 'memroy'"), std::string::npos) << e.what();
+    }
+    auto p = nl::lintText(w.world(), scene, "level.json");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NE(p[0].text().find("M: BehaviourTreeRunner.tree: "), std::string::npos) << p[0].text();
+    EXPECT_NE(p[0].text().find("unknown parameter 'memroy'"), std::string::npos) << p[0].text();
+
+    // Every row's defaults are in their own ranges, and every handler is set.
+    for (const nl::BtNodeSpec& s : nl::BehaviourTreeRunner::nodeTable()) {
+        EXPECT_NE(s.handler, nullptr) << s.name;
+        for (const nl::BtParamSpec& ps : s.params)
+            if (ps.kind == nl::BtParamSpec::Kind::Number && !ps.numberField) {
+                EXPECT_GE(ps.number, ps.min) << s.name << "." << ps.name;
+                EXPECT_LE(ps.number, ps.max) << s.name << "." << ps.name;
+                EXPECT_FALSE(ps.unit.empty()) << s.name << "." << ps.name;
+            }
+    }
+}

@@ -221,3 +221,41 @@ TEST(Continue, AGameOverWithoutADeathStillRestoresAfterTheVideo) {
     l.w.run(10.1);
     EXPECT_TRUE(l.on("Mechanic"));
 }
+
+TEST(Continue, NoEnemyHasThePlayerInReachOrInSightWhenControlReturns) {
+    // The player dies at (60, 1, 60). Near: came from far off to 2 m of him. Post: stands
+    // there from the start. Watcher: 25 m off in the open. Walled: 25 m off behind a wall.
+    Level l;
+    l.w.load(levelScene("", R"(,
+      {"name": "Near", "tag": "Enemy", "position": [40, 0, 0]},
+      {"name": "Post", "tag": "EnemyD", "position": [62, 0, 60]},
+      {"name": "Watcher", "tag": "Enemy", "position": [60, 0, 0]},
+      {"name": "Walled", "tag": "Enemy", "position": [60, 0, 85]},
+      {"name": "Wall", "position": [60, 2, 72], "components": [{"type": "BoxCollider", "size": [12, 6, 1]}]})"));
+    l.w.run(5.5);
+    l.w.obj("Player").transform().setPosition(Vec3(60, 1, 60));
+    l.w.obj("Near").transform().setPosition(Vec3(58, 0, 60));
+    l.w.obj("Watcher").transform().setPosition(Vec3(85, 0, 60));
+    l.w.step();
+    l.health().TakeDamage(1);
+    l.w.run(2.1);
+    ASSERT_TRUE(l.on("Ui/WatchAd"));
+    l.w->settings().setInt("finished", 1);
+    l.w.step();
+    ASSERT_TRUE(l.on("Player"));
+    EXPECT_EQ(l.w.obj("Near").transform().position(), Vec3(40, 0, 0));
+    EXPECT_EQ(l.w.obj("Watcher").transform().position(), Vec3(60, 0, 0));
+    EXPECT_FALSE(l.on("Post")) << "its own start is by the player: withdrawn, as the monster is";
+    EXPECT_TRUE(l.on("Walled"));
+    EXPECT_EQ(l.w.obj("Walled").transform().position(), Vec3(60, 0, 85));
+    for (const char* e : {"Near", "Watcher", "Walled"})
+        EXPECT_FALSE(l.gc().threatensPlayer(l.w.obj(e).transform().position(), &l.w.obj(e))) << e;
+    EXPECT_TRUE(l.w.logged("continue: Near sent back to its start"));
+    EXPECT_TRUE(l.w.logged("continue: Post withdrawn for 10 s"));
+    l.w.run(9.9);
+    EXPECT_FALSE(l.on("Post"));
+    l.w.run(0.2);
+    EXPECT_TRUE(l.on("Post"));
+    EXPECT_EQ(l.w.obj("Post").transform().position(), Vec3(62, 0, 60));
+    EXPECT_FALSE(l.w.logged("fault:")) << l.w.logText();
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <set>
 
 using namespace nl;
@@ -15,7 +17,7 @@ void play(TestWorld& w, const std::string& script) {
     InputScript s = InputScript::load(std::string(NIGHTLATCH_CONTENT_DIR) + "/scenarios/" + script);
     w.loadBuild(1);
     w->inputSource = [&s](World& world) { s.apply(world); };
-    while (!w->quitRequested() && w->unscaledTime() < 60) w.step(1, 1.0f / 60.0f);
+    while (!w->quitRequested() && w->unscaledTime() < 150) w.step(1, 1.0f / 60.0f);
     w->inputSource = nullptr;
 }
 
@@ -57,8 +59,11 @@ TEST(House, CaughtThenContinuedAndTheMonsterReturnsToItsSpawn) {
     // seed 3 draws spawn A
     bool atSpawnA = false;
     for (const auto& line : w.log())
-        atSpawnA = atSpawnA || line.find("Mechanic active=true position=(5.0") != std::string::npos ||
-                   line.find("Mechanic active=true position=(4.9") != std::string::npos;
+        if (auto at = line.find("Mechanic active=true position=("); at != std::string::npos) {
+            float x = 0, y = 0, z = 0;  // spawn A is (9, -4, 1)
+            if (std::sscanf(line.c_str() + at + 31, "%f, %f, %f", &x, &y, &z) == 3)
+                atSpawnA = atSpawnA || (std::abs(x - 9) < 0.5f && std::abs(z - 1) < 0.5f);
+        }
     EXPECT_TRUE(atSpawnA);
     EXPECT_TRUE(w.obj("Player").activeInHierarchy());
     EXPECT_FALSE(faulted(w)) << w.logText();

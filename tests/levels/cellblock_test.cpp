@@ -43,6 +43,31 @@ bool lastPrintedPosition(const TestWorld& w, const std::string& path, Vec3& out)
 
 }  // namespace
 
+// Each kind of enemy the Cell Block places, on the level's own way: it sees the player, runs at
+// him and kills him, on either route draw and from every hunter spawn.
+TEST(CellBlock, EveryEnemyKindSeesChasesAndKills) {
+    struct Case {
+        const char* script;
+        const char* sees;    // logged when it sees the player
+        const char* chases;  // logged while it runs at him
+    };
+    const Case cases[] = {
+        {"cellblock-enemy-police.txt", "Enemies/WingGuard PoliceAI.detected=true", "Enemies/WingGuard active=true"},
+        {"cellblock-enemy-soldier.txt", "Enemies/YardSoldier ShootingAI.detected=true", "condition 1"},
+        {"cellblock-enemy-monster.txt", "tree: Mechanic spotted Player", "Mechanic active=true"},
+    };
+    for (const Case& c : cases)
+        for (uint64_t seed : {1, 3, 4}) {  // draws 5, 0 and 2: both soldier routes, hunter spawns B and A
+            TestWorld w(seed);
+            playScenario(w, kCellBlock, c.script);
+            EXPECT_TRUE(w.logged(c.sees)) << c.script << " seed " << seed;
+            EXPECT_TRUE(w.logged(c.chases)) << c.script << " seed " << seed;
+            EXPECT_TRUE(w.logged("DIEEEEEEEEEEE")) << c.script << " seed " << seed;
+            EXPECT_TRUE(w.logged("Player PlayerHealth.Health=0")) << c.script << " seed " << seed;
+            EXPECT_EQ(firstFault(w), "") << c.script << " seed " << seed;
+        }
+}
+
 // From the cell to the gate: the cell key, the 2nd wing key, the 3rd key, the gate's leve2.
 // Across the seeds the soldiers walk both yard routes and the hunter starts at all three spawns.
 TEST(CellBlock, EscapeClearsTheLevelOnEverySeed) {

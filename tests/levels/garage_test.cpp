@@ -9,12 +9,15 @@ using namespace nl::test;
 TEST(Garage, EscapeInTheCarOnEverySeed) {
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         TestWorld w(seed);
-        playScenario(w, 5, "garage-escape.txt");
+        playScenario(w, 5, "garage-escape.txt", 150);
         SCOPED_TRACE("seed " + std::to_string(seed));
         // the key from the wolves' pen unlocked the garage door, which then swung open
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> GARAGE KEY</color>"));
         EXPECT_TRUE(w.logged("text: IT'S LOCKED, YOU NEED <color=green> GARAGEDOOR KEY</color>"));
         EXPECT_TRUE(w.logged("Garage/GarageDoor Door.lockState=Open"));
+        // back at the door with the key, the objective says to use it, not to fetch it
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O1 active=false"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
         EXPECT_TRUE(w.logged("cutscene: play AfterGarageKey"));
         // the jack and the tyre brought the back door key out from under the car
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> JACK</color>"));
@@ -41,4 +44,68 @@ TEST(Garage, CaughtInTheWoodsThenContinuedOnEverySeed) {
         EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
         EXPECT_EQ(firstFault(w), "");
     }
+}
+
+// Each kind of enemy the level places sees the player on the level's own way, runs at him and
+// kills him: the wolves at the pen, the zombie in the workshop, the woodsman off the trail.
+TEST(Garage, EveryEnemyKindKillsOnTheRoute) {
+    struct Case {
+        const char* script;
+        const char* enemy;
+    };
+    for (const Case& c : {Case{"garage-enemy-wolf.txt", "WolfA"}, Case{"garage-enemy-zombie.txt", "GarageZombie"},
+                          Case{"garage-enemy-mechanic.txt", "Mechanic"}}) {
+        for (uint64_t seed : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.script) + " seed " + std::to_string(seed));
+            TestWorld w(seed);
+            ASSERT_TRUE(playUntilDeath(w, 5, c.script));
+            EXPECT_LT(groundDistance(w, c.enemy, "Player"), 2.5f);
+            EXPECT_EQ(firstFault(w), "");
+        }
+    }
+}
+
+// The zombie walks its round: every walk point leads it somewhere on the mesh more than its
+// idle distance (5) from where it stands, so it never stops for good.
+TEST(Garage, ZombieRoundIsWalkable) {
+    TestWorld w(1);
+    w.loadBuild(5);
+    w.step(2);
+    const Vec3 start = w.obj("GarageZombie").transform().position();
+    for (const char* p : {"WalkPoints/Zombie1", "WalkPoints/Zombie2"}) {
+        SCOPED_TRACE(p);
+        const Vec3 to = w.obj(p).transform().position();
+        EXPECT_EQ(walkProblem(w, start, to, 0.6f), "");
+    }
+    // and it is seen moving: 30 s later it stands somewhere else
+    w.run(30);
+    EXPECT_GT(length(w.obj("GarageZombie").transform().position() - start), 5.0f);
+}
+
+// No way into the garage but its door: walking at the front wall beside the locked door, at
+// the corners and at the back, the player stays outside.
+TEST(Garage, FrontWallHasNoGap) {
+    struct Case {
+        float x, z, yaw;  // a start on the apron or beside the building, facing the wall
+    };
+    for (const Case& c : {Case{2.4f, 17, 0}, Case{-2.4f, 17, 0}, Case{6, 17, 0}, Case{12, 17, 0}, Case{-9.5f, 22, 90},
+                          Case{17.5f, 22, -90}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
+        TestWorld w(1);
+        playText(w, 5,
+                 "at 5.3 teleport Player " + std::to_string(c.x) + " 1 " + std::to_string(c.z) + "\n" +
+                     "at 5.4 look " + std::to_string(c.yaw) + " 0\nat 5.5 move 0 1 5\nat 11 quit\n");
+        const Vec3 p = w.obj("Player").transform().position();
+        const bool inside = p.x > -8 && p.x < 16 && p.z > 20 && p.z < 34;
+        EXPECT_FALSE(inside) << "the player got in at (" << p.x << ", " << p.z << ")";
+    }
+}
+
+// The key's zone spans the apron: used from the lit patch's near edge, 4 m short of the door,
+// the key unlocks it.
+TEST(Garage, KeyWorksFromAcrossTheApron) {
+    TestWorld w(1);
+    playScenario(w, 5, "garage-key-zone.txt");
+    EXPECT_TRUE(w.logged("Garage/GarageDoor Door.lockState=Open"));
+    EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
 }

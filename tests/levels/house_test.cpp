@@ -1,5 +1,6 @@
 // The House played headless from its two scenarios on every start draw of seeds 1 to 20.
 #include "levels/level_scenario.h"
+#include "platform/audio.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ bool lastPosition(const TestWorld& w, const std::string& path, float& x, float& 
 TEST(HouseLevel, EscapeClearsTheLevelOnEverySeed) {
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         TestWorld w(seed);
-        playScenario(w, 1, "house-escape.txt");
+        playScenario(w, 1, "house-escape.txt", 150);
         EXPECT_TRUE(w.logged("got MainDoorKey")) << "seed " << seed;
         EXPECT_EQ(w.countLogged("levelclear"), 1) << "seed " << seed;
         EXPECT_EQ(w->settings().getInt("LevelsCleared"), 1) << "seed " << seed;
@@ -57,6 +58,48 @@ TEST(HouseLevel, CaughtThenContinuedAndTheMonsterBackAtItsSpawn) {
         EXPECT_NEAR(mz, sz, 0.5f) << "seed " << seed;
         EXPECT_EQ(firstFault(w), "") << "seed " << seed;
     }
+}
+
+// The monster on the way out of the cellar: whatever its spawn, it spots the player walking
+// through the divider's doorway into its room, runs him down and kills him.
+TEST(HouseLevel, TheMonsterSpotsChasesAndKillsOnTheCellarWay) {
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        TestWorld w(seed);
+        playScenario(w, 1, "house-enemy-monster.txt");
+        size_t spotted = 0, killed = 0;
+        for (size_t i = 0; i < w.log().size(); ++i) {
+            if (!spotted && w.log()[i].find("tree: Mechanic spotted Player") != std::string::npos) spotted = i;
+            if (!killed && w.log()[i].find("Canvas/FloorText Text.text=Vorlek Saw You") != std::string::npos) killed = i;
+        }
+        EXPECT_GT(spotted, 0u) << "seed " << seed;
+        EXPECT_GT(killed, spotted) << "seed " << seed;
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=0")) << "seed " << seed;
+        EXPECT_TRUE(w.logged("Canvas/WatchAdCanvas active=true")) << "seed " << seed;
+        EXPECT_EQ(firstFault(w), "") << "seed " << seed;
+    }
+}
+
+// The monster's breath warns of it: a growl on a loop at its place, louder as it comes nearer,
+// softer through a floor.
+TEST(HouseLevel, TheMonstersBreathIsHeardLouderNearer) {
+    TestWorld w(4);
+    InputScript s = InputScript::parse(R"(
+at 5.3 teleport Player -7 -3 0
+at 6.0 teleport Mechanic -4 -4 2
+at 6.5 set Mechanic BehaviourTreeRunner.enabled false
+)", "house-breath");
+    w.loadBuild(1);
+    w->inputSource = [&s](World& world) { s.apply(world); };
+    auto gainAt = [&](double t) {
+        while (w->unscaledTime() < t) w.step(1, 1.0f / 60.0f);
+        return w->service<Audio>().hearing(w.get<AudioSource>("Mechanic/Breath")).gain;
+    };
+    const float far = gainAt(5.9);  // the monster in the east room, behind the divider
+    const float near = gainAt(7.0);  // 3 m away in the player's own room
+    w->inputSource = nullptr;
+    EXPECT_TRUE(w.get<AudioSource>("Mechanic/Breath").isPlaying());
+    EXPECT_GT(far, 0.0f);
+    EXPECT_GT(near, 2 * far);
 }
 
 // The House's side paths a player meets off the escape route: the bloody hammer knocks both

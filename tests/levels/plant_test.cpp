@@ -10,12 +10,16 @@ TEST(PlantLevel, EscapeRepairsTheCarPlacesTheChargesAndClearsOnEverySeed) {
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         TestWorld w(seed);
         w->settings().setInt("LevelsCleared", 5);  // the five levels before it
-        playScenario(w, 6, "plant-escape.txt");
+        playScenario(w, 6, "plant-escape.txt", 150);
         EXPECT_TRUE(w.logged("i have WaterBottle in my hand")) << "seed " << seed;
         EXPECT_TRUE(w.logged("cutscene: play CarRepaired")) << "seed " << seed;
         EXPECT_TRUE(w.logged("car: entered CarSet/Car")) << "seed " << seed;
         EXPECT_TRUE(w.logged("cutscene: play BossSeen")) << "seed " << seed;
         EXPECT_TRUE(w.logged("Plant/LaserDoor active=false")) << "seed " << seed;
+        // the charges' prompts go by the count, not by the conduit: set, live, all four
+        for (const char* o : {"Canvas/Objectives/O4 active=true", "Canvas/Objectives/O6 active=true",
+                              "Canvas/Objectives/O7 active=true"})
+            EXPECT_TRUE(w.logged(o)) << o << ", seed " << seed;
         EXPECT_EQ(w.countLogged("levelclear"), 1) << "seed " << seed;
         // The last level's clear is not counted: the count rises only while the next build
         // index is a level (at most 6), as the levels-cleared rule says.
@@ -36,4 +40,85 @@ TEST(PlantLevel, CaughtInTheDepotThenContinued) {
         EXPECT_TRUE(w.obj("Player").activeInHierarchy()) << "seed " << seed;
         EXPECT_EQ(firstFault(w), "") << "seed " << seed;
     }
+}
+
+// Each kind of enemy the level places sees the player on the level's own way, runs at him and
+// kills him: the soldiers at the gate, the officer on watch in the yard, the hunter in the depot.
+TEST(PlantLevel, EveryEnemyKindKillsOnTheRoute) {
+    struct Case {
+        const char* script;
+        std::vector<const char*> killers;  // one of them stands within reach at the death
+    };
+    const std::vector<Case> cases = {{"plant-enemy-soldier.txt", {"GateGuards/Soldier1", "GateGuards/Soldier2"}},
+                                     {"plant-enemy-police.txt", {"GateGuards/Police2"}},
+                                     {"plant-enemy-mechanic.txt", {"Mechanic"}}};
+    for (const Case& c : cases) {
+        for (uint64_t seed : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.script) + " seed " + std::to_string(seed));
+            TestWorld w(seed);
+            ASSERT_TRUE(playUntilDeath(w, 6, c.script));
+            float nearest = 1e9f;
+            for (const char* k : c.killers) nearest = std::min(nearest, groundDistance(w, k, "Player"));
+            EXPECT_LT(nearest, 3.0f);
+            EXPECT_EQ(firstFault(w), "");
+        }
+    }
+}
+
+// DETONATE with three charges set, standing at the conduits: the blast kills the player, the
+// continue brings him back, and dying does not clear the level.
+TEST(PlantLevel, DyingInTheBlastEarnsNothing) {
+    TestWorld w(1);
+    playScenario(w, 6, "plant-blast-death.txt", 130);
+    EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), 1);
+    EXPECT_TRUE(w.logged("Plant/LaserDoor active=false"));
+    EXPECT_TRUE(w.logged("ads: closed rewardedVideo: finished"));
+    EXPECT_TRUE(w.obj("Player").activeInHierarchy());
+    EXPECT_EQ(w.countLogged("levelclear"), 0);
+    EXPECT_EQ(firstFault(w), "");
+}
+
+// The broken wall is choked with debris until the car is mended: running from the road to the
+// breach does not get the player into the plant.
+TEST(PlantLevel, BreachOpensOnlyWithTheRepair) {
+    for (bool mended : {false, true}) {
+        SCOPED_TRACE(mended ? "after the repair" : "before the repair");
+        TestWorld w(1);
+        playText(w, 6,
+                 std::string("at 5.3 teleport Player -18.5 1 -6\n") +
+                     (mended ? "at 5.35 call Roadside/CarRepair ShowHide.Run\n" : "") +
+                     "at 5.4 look 180 0\nat 5.5 move 0 1 5\nat 11 quit\n");
+        const float z = w.obj("Player").transform().position().z;
+        if (mended) EXPECT_GT(z, 1.0f);
+        else EXPECT_LT(z, 0.0f);
+    }
+}
+
+// The level is closed: driving or walking straight at any edge of the ground ends at a fence.
+TEST(PlantLevel, NoWayOffTheEdge) {
+    struct Case {
+        float x, z, yaw;
+    };
+    for (const Case& c : {Case{0, -70, 180}, Case{-30, -40, -90}, Case{30, -40, 90}, Case{-32, 30, 0}, Case{32, 30, 0}}) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
+        TestWorld w(1);
+        playText(w, 6,
+                 "at 5.3 teleport Player " + std::to_string(c.x) + " 1 " + std::to_string(c.z) + "\nat 5.4 look " +
+                     std::to_string(c.yaw) + " 0\nat 5.5 move 0 1 12\nat 18 quit\n");
+        const Vec3 p = w.obj("Player").transform().position();
+        EXPECT_GT(p.y, 0.5f);
+        EXPECT_LT(std::abs(p.x), 40.0f);
+        EXPECT_GT(p.z, -85.0f);
+        EXPECT_LT(p.z, 45.0f);
+    }
+}
+
+// The car's zone spans the road round it: the three finds used from five metres off, on the
+// shed's side, are taken.
+TEST(PlantLevel, CarTakesTheFindsFromAcrossItsPatch) {
+    TestWorld w(1);
+    playScenario(w, 6, "plant-car-zone.txt");
+    for (const char* used : {"i have Tyre in my hand", "i have Jack in my hand", "i have WaterBottle in my hand"})
+        EXPECT_TRUE(w.logged(used)) << used;
+    EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
 }

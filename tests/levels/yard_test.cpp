@@ -39,3 +39,28 @@ TEST(Yard, CaughtThenContinuedOnEverySeed) {
         EXPECT_EQ(firstFault(w), "");
     }
 }
+
+// Each kind of enemy the Yard places, where the player's way passes it: it finds him and kills
+// him, from every hunter spawn (seeds 1, 3, 4 draw spawns B, A, A and both patrol sets).
+TEST(Yard, EveryEnemyKindFindsAndKills) {
+    struct Case {
+        const char* script;
+        const char* finds;  // logged when it has found the player
+    };
+    const Case cases[] = {
+        {"yard-enemy-police.txt", "YardOfficer PoliceAI.detected=true"},  // sees him ahead, runs, fires
+        {"yard-enemy-sleeper.txt", "condition 1"},                        // woken, runs at him
+        {"yard-enemy-towerguard.txt", "text: THE GUARD GRABS YOU"},      // walks into him
+        {"yard-enemy-monster.txt", "tree: Mechanic spotted Player"},      // sees him in the west yard
+    };
+    for (const Case& c : cases)
+        for (uint64_t seed : {1, 3, 4}) {
+            TestWorld w(seed);
+            playScenario(w, 3, c.script);
+            SCOPED_TRACE(std::string(c.script) + " seed " + std::to_string(seed));
+            EXPECT_TRUE(w.logged(c.finds));
+            EXPECT_TRUE(w.logged("DIEEEEEEEEEEE"));
+            EXPECT_TRUE(w.logged("Player PlayerHealth.Health=0"));
+            EXPECT_EQ(firstFault(w), "");
+        }
+}

@@ -151,21 +151,22 @@ TEST(Agents, TurningTheObjectEveryFrameIsNotAHandMove) {
 }
 
 TEST(Agents, TimeScaleZeroHoldsThem) {
-    // the control run at normal time shows the mesh is there and the agent would walk
-    for (const float scale : {1.0f, 0.0f}) {
+    // How far the walker gets in 1 s at a time scale; the run at normal time shows the mesh is
+    // there and the agent would walk.
+    auto movedAt = [](float scale) {
         test::TestWorld w;
         w.load(wallScene());
         auto& ag = w.get<NavMeshAgent>("Walker");
         w.step();
-        ASSERT_TRUE(Navigation::of(w.world()).hasNavMesh());
-        ASSERT_TRUE(ag.setDestination({8, 0, -5}));
+        EXPECT_TRUE(Navigation::of(w.world()).hasNavMesh());
+        EXPECT_TRUE(ag.setDestination({8, 0, -5}));
         w->setTimeScale(scale);
         const Vec3 p = w.obj("Walker").transform().position();
         w.run(1.0);
-        const float moved = math::distance(w.obj("Walker").transform().position(), p);
-        if (scale > 0) EXPECT_GT(moved, 0.5f) << "at normal time it walks";
-        else EXPECT_EQ(moved, 0.0f) << "at time scale 0 it holds";
-    }
+        return math::distance(w.obj("Walker").transform().position(), p);
+    };
+    EXPECT_GT(movedAt(1), 0.5f) << "at normal time it walks";
+    EXPECT_EQ(movedAt(0), 0.0f) << "at time scale 0 it holds";
 }
 
 TEST(Agents, TheCrowdGrowsWhenMoreAgentsArriveThanItHasRoomFor) {
@@ -225,9 +226,12 @@ TEST(Navmesh, ExtremeLevelsBuildOrFailWithoutHarm) {
     const bool built = Navigation::of(w.world()).hasNavMesh();
     const bool going = ag.setDestination({100, 0, 100});
     w.run(0.5);
-    // either outcome is allowed; a built mesh carries the agent, a failed one leaves it be
-    if (built && going) EXPECT_GT(math::distance(w.obj("Walker").transform().position(), start), 0.1f);
-    if (!built) EXPECT_EQ(w.obj("Walker").transform().position(), start);
+    // Either outcome is allowed, and each is checked: a built mesh with a path carries the
+    // agent, anything else leaves it standing where it was.
+    const float moved = math::distance(w.obj("Walker").transform().position(), start);
+    EXPECT_TRUE(std::isfinite(moved));
+    EXPECT_EQ(moved > 0.1f, built && going) << "built " << built << ", path " << going << ", moved " << moved;
+    EXPECT_EQ(moved == 0.0f, !(built && going));
     RaycastHit hit;
     EXPECT_TRUE(Physics::of(w.world()).raycast({0, 10, 0}, {0, -1, 0}, hit, 20));
 }
@@ -294,12 +298,10 @@ TEST(Markers, DistanceIsAlongTheWalkablePathWhenTheSceneHasAMesh) {
         const float d = m.distanceFrom(eyes);
         const float straight = glm::distance(eyes, m.transform().position());
         const std::string what = std::string(c.marker) + (c.withAgent ? " with a mesh" : " without");
-        if (c.alongPath) {
-            EXPECT_GT(d, 13.0f) << what;
-            EXPECT_LT(d, 14.5f) << what;
-        } else {
-            EXPECT_NEAR(d, straight, 1e-3f) << what;
-        }
+        // Along the path: 13 to 14.5; else the straight line.
+        const float lo = c.alongPath ? 13.0f : straight - 1e-3f, hi = c.alongPath ? 14.5f : straight + 1e-3f;
+        EXPECT_GT(d, lo) << what;
+        EXPECT_LT(d, hi) << what;
         auto p = m.project(eyes, facingDoor, 60, 800, 600);
         ASSERT_TRUE(p) << what;
         EXPECT_EQ(p->label, std::to_string(int(std::lround(d))) + " m") << what;

@@ -1,4 +1,5 @@
 // carReset: the heading table, the nearest reset point and the upright pose; the car found 5 s in.
+#include "platform/physics.h"
 #include "player/car_reset.h"
 #include "support/test_world.h"
 
@@ -61,6 +62,51 @@ TEST(CarReset, ResetsThatCannotRunEndAtTheirStepWithAFaultLine) {
     w.step();  // no reset points: nothing chosen, the move fails
     EXPECT_EQ(w.countLogged("closestTransform"), 1) << w.logText();
     EXPECT_EQ(w.obj("Car").transform().position(), before);
+}
+
+}  // namespace
+}  // namespace nl::test
+
+namespace nl::test {
+namespace {
+
+TEST(CarReset, APlayerOnFootAtFiveSecondsStillHasTheCarReset) {
+    // The repaired car's set comes in late and the player gets in after its 5 s: the walker
+    // carried the tag then, yet F puts the car back, not him.
+    TestWorld w;
+    w.load(R"({"objects": [
+      {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [200, 1, 200]}]},
+      {"name": "Walker", "tag": "Player", "position": [0, 1, 0], "components": [{"type": "CharacterController"}]},
+      {"name": "CarSet", "active": false, "children": [
+        {"name": "CarCam", "components": [{"type": "Camera", "depth": 1}]},
+        {"name": "Car", "position": [3, 1, 0], "rotation": [0, 100, 0], "components": [
+          {"type": "BoxCollider", "size": [1.8, 0.8, 4], "center": [0, 0.2, 0]},
+          {"type": "Rigidbody", "mass": 900}, {"type": "Vehicle"},
+          {"type": "CarController", "carCamera": "CarSet/CarCam", "player": "Walker"}]},
+        {"name": "Points", "children": [{"name": "P0", "position": [30, 1, 0]}]},
+        {"name": "Reset", "components": [{"type": "carReset", "lights": "CarSet/Points"}]}]}
+    ]})");
+    w.run(1.0);
+    w.obj("CarSet").setActive(true);
+    w.run(5.5);
+    auto& r = w.get<carReset>("CarSet/Reset");
+    ASSERT_EQ(r.car.get(), &w.obj("Walker"));
+    const Vec3 walker = w.obj("Walker").transform().position();
+    w->inputSource = [](World& world) { world.input().pressKey("F"); };
+    w.step();
+    w->inputSource = nullptr;
+    EXPECT_FALSE(w.logged("fault:")) << w.logText();
+    EXPECT_LT(glm::distance(w.obj("CarSet/Car").transform().position(), Vec3(30, 1, 0)), 0.5f);
+    EXPECT_LT(glm::distance(w.obj("Walker").transform().position(), walker), 0.5f);
+    EXPECT_EQ(r.car.get(), &w.obj("CarSet/Car"));
+    EXPECT_EQ(r.y, 110);
+
+    // driven off the edge of the world: back on the road by itself, still
+    w.obj("CarSet/Car").transform().setPosition(Vec3(150, -20, 0));
+    w.step(2);
+    EXPECT_TRUE(w.logged("car reset: CarSet/Car fell off the world, back on the road"));
+    EXPECT_LT(glm::distance(w.obj("CarSet/Car").transform().position(), Vec3(30, 1, 0)), 0.5f);
+    EXPECT_LT(glm::length(w.get<Rigidbody>("CarSet/Car").velocity()), 0.5f);
 }
 
 }  // namespace

@@ -122,3 +122,55 @@ TEST(HidingSpot, AnyColliderLeavingTakesTheHideButtonAway) {
 
 }  // namespace
 }  // namespace nl::test
+
+// ---------------------------------------------------------------- in a level
+#include "levelflow/level_fixture.h"
+
+namespace nl::test {
+namespace {
+
+TEST(HidingSpot, InALevelTheControlsGoAwayAndThePlayerLooksRoundWithinLimits) {
+    // the level's spot lists no controls of its own (as the shipped hiding prefabs do)
+    Level l;
+    l.w.load(levelScene("", R"(,
+      {"name": "HideCam", "active": false, "position": [0, 3, 0], "rotation": [30, 0, 0],
+       "components": [{"type": "Camera", "depth": 1}]},
+      {"name": "HideButton", "active": false}, {"name": "ShowButton", "active": false},
+      {"name": "Bag", "components": [{"type": "Inventory"}]},
+      {"name": "Items", "components": [{"type": "Button", "label": "Items",
+        "onClick": [{"target": "/Bag", "component": "Inventory", "method": "OpenInventory"}]}]},
+      {"name": "Spot", "tag": "Untagged", "position": [0, 0, 0], "components": [
+        {"type": "BoxCollider", "isTrigger": true, "size": [4, 4, 4]},
+        {"type": "HIdeScript", "HideCamera": "HideCam", "HideButton": "HideButton",
+         "ShowButton": "ShowButton", "GamePlayButtons": [], "MouseLk": "Player/View"}]})"));
+    l.w.run(5.5);
+    ASSERT_TRUE(l.on("Ui/Buttons"));
+    ASSERT_TRUE(l.on("Ui/TouchPad"));
+    auto& spot = l.w.get<HIdeScript>("Spot");
+    const Quat placed = l.w.obj("HideCam").transform().rotation();
+    spot.HideIt();
+    EXPECT_FALSE(l.on("Ui/Buttons"));
+    EXPECT_FALSE(l.on("Ui/TouchPad"));
+    EXPECT_FALSE(l.on("Ui/AimDot"));
+    EXPECT_FALSE(l.on("Items"));
+    // a long look to the right and up: the view turns, up to the limits
+    l.w->inputSource = [](World& world) { world.input().addLook({8, 3}); };
+    l.w.run(2.0);
+    l.w->inputSource = nullptr;
+    l.w.run(1.0);
+    EXPECT_NEAR(spot.lookYaw(), spot.lookYawLimit, 0.5f);
+    EXPECT_NEAR(spot.lookPitch(), spot.lookPitchLimit, 0.5f);
+    const Vec3 f = l.w.obj("HideCam").transform().forward();
+    const Vec3 f0 = placed * Vec3(0, 0, 1);
+    EXPECT_GT(glm::degrees(std::acos(std::clamp(glm::dot(f, f0), -1.0f, 1.0f))), 40.0f) << "it turned";
+    spot.SHowIt();
+    EXPECT_TRUE(l.on("Ui/Buttons"));
+    EXPECT_TRUE(l.on("Ui/TouchPad"));
+    EXPECT_TRUE(l.on("Ui/AimDot"));
+    EXPECT_TRUE(l.on("Items"));
+    const Quat back = l.w.obj("HideCam").transform().rotation();
+    EXPECT_NEAR(std::abs(glm::dot(back, placed)), 1.0f, 1e-4f) << "the placement is where the next hiding starts";
+}
+
+}  // namespace
+}  // namespace nl::test

@@ -147,6 +147,7 @@ TEST(Application, OpensOnlyHttpAndHttpsAndRefusesTheRestWithALogLine) {
     }
 }
 
+// Headless nothing is opened; the system opener (the desktop's) gets the address as one argument.
 TEST(Application, UrlWithShellCharactersReachesTheOpenerAsOneLiteralArgument) {
     // A stand-in xdg-open on PATH that writes down how many arguments it got and the first.
     TempDir bin;
@@ -162,6 +163,13 @@ TEST(Application, UrlWithShellCharactersReachesTheOpenerAsOneLiteralArgument) {
 
     const std::string url = "https://example.com/?q=1;touch pwned&x=$(id)|`id` 'a' \"b\" >c";
     TestWorld w;
+    // headless (the runner, soak): the address is logged and nothing runs
+    EXPECT_TRUE(w->service<Application>().openURL(url));
+    EXPECT_TRUE(w.logged("application: headless: " + url + " is not opened")) << w.logText();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(std::filesystem::exists(out)) << "a headless world started the opener";
+    // the desktop sets the system opener
+    w->service<Application>().setOpener(&Application::systemOpen);
     bool ok = w->service<Application>().openURL(url);
     setenv("PATH", saved.c_str(), 1);
     ASSERT_TRUE(ok);

@@ -157,6 +157,8 @@ TEST_F(Zones, TheLighterAndTheCarToolsWorkInTheirZonesAndFreeTheirSlot) {
         EXPECT_TRUE(manager.*c.flag);
         EXPECT_EQ(inv().findKind(c.kind), -1);
         EXPECT_EQ(inv().freeSlotCount(), free + 1);
+        // the screen stays open for the next part, and closes with the repair done
+        EXPECT_EQ(inv().isOpen(), c.kind != ItemKind::WaterBottle);
     }
 }
 

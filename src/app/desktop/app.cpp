@@ -2,6 +2,7 @@
 
 #include "app/desktop/al_mixer.h"
 #include "app/desktop/gl.h"
+#include "app/desktop/progress_notice.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/scene_view.h"
 #include "app/desktop/screens.h"
@@ -10,6 +11,7 @@
 #include "engine/input_script.h"
 #include "engine/scene_loader.h"
 #include "platform/ads.h"
+#include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/front_end.h"
 #include "platform/physics.h"
@@ -232,6 +234,7 @@ private:
             result_ = PlayResult::Failed;
         }
         screens_.init();
+        screens_.setRealClock(!shooting_);
 #ifdef __EMSCRIPTEN__
         // the shadow maps are float targets: WebGL 2 draws into them only with this extension
         shadowTargets_ = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "EXT_color_buffer_float");
@@ -252,8 +255,10 @@ private:
             std::fflush(stdout);  // each line as it comes, also into a file (a fault report's log)
         };
         world_ = std::make_unique<World>(wo);
-        if (o_.onWorld) o_.onWorld(*world_);
+        world_->service<Application>().setOpener(&Application::systemOpen);  // a player is here: links open
+        if (o_.onWorld) o_.onWorld(*world_);  // (the browser's opener instead)
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
+        notices_.start(world_->settings());  // a reset progress is told on screen too
         if (result_ == PlayResult::Done) loadFirstScene();
         if (result_ != PlayResult::Done) return false;
 
@@ -681,6 +686,7 @@ private:
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         screens_.draw(*world_, view_, winW_, winH_);
+        notices_.draw(world_->settings(), world_->unscaledTime(), winW_, winH_);
         if (o_.notice) {
             // a word from the front end over everything (a save that did not reach the store)
             if (const std::string n = o_.notice(); !n.empty()) {
@@ -740,7 +746,9 @@ private:
             return;
         }
         std::ofstream texts(o_.screenshot + ".txt");
-        for (std::string t : screens_.drawnTexts()) {
+        std::vector<std::string> drawn = screens_.drawnTexts();
+        drawn.insert(drawn.end(), notices_.drawnTexts().begin(), notices_.drawnTexts().end());
+        for (std::string t : drawn) {
             std::replace(t.begin(), t.end(), '\n', ' ');
             texts << t << "\n";
         }
@@ -781,6 +789,10 @@ private:
         if (world_) {
             if (recorder_) saveRecording(o_.record, true);
             world_->settings().save();
+            if (world_->settings().saveFailing() && result_ == PlayResult::Done) {  // exit 3, as the runner's
+                std::fprintf(stderr, "nightlatch: settings were not saved: %s (%s)\n", world_->settings().path().c_str(), world_->settings().saveFailure().c_str());
+                result_ = PlayResult::SaveLost;
+            }
             world_->service<Audio>().setMixer(nullptr);
             world_->inputSource = nullptr;
             world_.reset();
@@ -794,6 +806,7 @@ private:
     PlayResult result_ = PlayResult::Done;
     SceneRenderer renderer_;
     Screens screens_;
+    ProgressNotices notices_;
     AlMixer alMixer_;   // the mixers before the world: its audio points at one until tear-down
     SynthMixer mixer_;
     std::unique_ptr<World> world_;

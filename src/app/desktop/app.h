@@ -41,8 +41,8 @@ struct PlayOptions {
     std::function<std::string()> notice;
 };
 
-/// What run() came to.
-enum class PlayResult { Done, NoDisplay, Failed };
+/// What run() came to. SaveLost: played to the end, but the last save of the settings failed.
+enum class PlayResult { Done, NoDisplay, Failed, SaveLost };
 
 /// Plays until the window closes (or the screenshot is taken). With no display to open a
 /// window on, returns NoDisplay having printed one line saying so. In the browser the frames

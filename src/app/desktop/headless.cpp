@@ -65,6 +65,10 @@ int playHeadless(const PlayOptions& o) {
                 if (!script && world.unscaledTime() >= 60.0) break;
             }
             world.settings().save();
+            if (world.settings().saveFailing()) {  // exit 3, as the runner's
+                std::fprintf(stderr, "nightlatch: settings were not saved: %s (%s)\n", world.settings().path().c_str(), world.settings().saveFailure().c_str());
+                code = 3;
+            }
         }
         std::fflush(stdout);
     }

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     switch (play(o)) {
     case PlayResult::Done: return 0;
     case PlayResult::Failed: return 1;
+    case PlayResult::SaveLost: return 3;  // the settings could not be written, as `nightlatch run` exits
     case PlayResult::NoDisplay: return playHeadless(headless);
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "app/desktop/rich_text.h"
 #include "platform/ads.h"
 #include "platform/front_end.h"
+#include "platform/inventory.h"
 #include "platform/markers.h"
 #include "platform/ui.h"
 
@@ -18,6 +19,8 @@
 namespace nl::desktop {
 
 namespace {
+
+constexpr int kReadableFontSize = 17;
 
 ImU32 col(const Color& c, float alpha = 1) {
     auto b = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -128,7 +131,7 @@ Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vect
         return Vec2(std::clamp(c.x, mx, std::max(mx, w - mx)), std::clamp(c.y, top, std::max(top, h - bottom)));
     };
     p = clampIn(p);
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < 8; ++pass) {
         const Rect m = box(p);
         const Rect* hit = nullptr;
         for (const Rect& r : avoid)
@@ -199,7 +202,13 @@ void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float 
     };
     std::vector<Piece> pieces;
     for (const TextRun& r : parseRichText(text)) {
-        const Color c = r.color ? Color{r.color->r, r.color->g, r.color->b, r.color->a * color.a} : color;
+        Color c = r.color ? Color{r.color->r, r.color->g, r.color->b, r.color->a * color.a} : color;
+        // a colour word must read over a dark scene and a red overlay alike: lifted toward
+        // white until it is bright enough (green, red, blue are dark as the tags name them)
+        if (r.color) {
+            for (int i = 0; i < 8 && 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.62f; ++i)
+                c = {c.r + (1 - c.r) * 0.2f, c.g + (1 - c.g) * 0.2f, c.b + (1 - c.b) * 0.2f, c.a};
+        }
         const float sz = r.size > 0 ? static_cast<float>(r.size) * k : size;
         std::string word;
         auto push = [&](bool nl) {
@@ -267,10 +276,12 @@ void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float 
         float x = column == 0 ? x0 : column == 1 ? (x0 + x1 - l.w) * 0.5f : x1 - l.w;
         for (const Piece* pc : l.p) {
             const float baseY = y + (l.h - pc->size) * 0.8f;
-            // a soft shadow keeps light text readable over the scene
-            if (0.2126f * pc->c.r + 0.7152f * pc->c.g + 0.0722f * pc->c.b > 0.5f)
-                dl->AddText(font_, pc->size, ImVec2(x + 1, baseY + 1), IM_COL32(0, 0, 0, static_cast<int>(140 * alpha * pc->c.a)),
-                        pc->s.c_str(), pc->s.c_str() + pc->s.size());
+            // a dark rim keeps light text readable over the scene and over a coloured overlay
+            if (0.2126f * pc->c.r + 0.7152f * pc->c.g + 0.0722f * pc->c.b > 0.5f && pc->s != " ") {
+                const ImU32 rim = IM_COL32(0, 0, 0, static_cast<int>(200 * alpha * pc->c.a));
+                for (const ImVec2 d : {ImVec2(1, 1), ImVec2(-1, 1), ImVec2(1, -1), ImVec2(-1, -1), ImVec2(0, 1.5f)})
+                    dl->AddText(font_, pc->size, ImVec2(x + d.x, baseY + d.y), rim, pc->s.c_str(), pc->s.c_str() + pc->s.size());
+            }
             dl->AddText(font_, pc->size, ImVec2(x, baseY), col(pc->c, alpha), pc->s.c_str(), pc->s.c_str() + pc->s.size());
             if (pc->bold)
                 dl->AddText(font_, pc->size, ImVec2(x + 0.8f, baseY), col(pc->c, alpha), pc->s.c_str(),
@@ -295,6 +306,23 @@ void Screens::drawSprite(ImDrawList* dl, const std::string& sprite, float x0, fl
         dl->AddRectFilled(a, b, c);
     } else if (contains(s, "empty")) {
         // an empty picture draws nothing
+    } else if (s == "eye" || contains(s, "examin")) {
+        // an eye: the lids' almond, the iris, the pupil
+        const ImU32 rim = IM_COL32(0, 0, 0, static_cast<int>(170 * alpha));
+        const int n = 16;
+        std::vector<ImVec2> lid;
+        for (int i = 0; i <= n; ++i) {
+            const float t = static_cast<float>(i) / n * 3.14159f;
+            lid.emplace_back(mid.x - r * std::cos(t), mid.y - r * 0.55f * std::sin(t));
+        }
+        for (int i = 1; i < n; ++i) {
+            const float t = static_cast<float>(i) / n * 3.14159f;
+            lid.emplace_back(mid.x + r * std::cos(t), mid.y + r * 0.55f * std::sin(t));
+        }
+        dl->AddConvexPolyFilled(lid.data(), static_cast<int>(lid.size()), rim);
+        dl->AddPolyline(lid.data(), static_cast<int>(lid.size()), c, ImDrawFlags_Closed, std::max(1.5f, r * 0.12f));
+        dl->AddCircleFilled(mid, r * 0.38f, c, 20);
+        dl->AddCircleFilled(mid, r * 0.16f, rim, 12);
     } else if (contains(s, "blood")) {
         // splashes laid over the screen, always in the same places
         uint32_t seed = 1234567u;
@@ -358,9 +386,21 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     Screen& screen = world.service<Screen>();
 
     // ---- UI components, in scene order (later ones on top) ----
+    // Under a screen that stops the game, and while the player is killed, the play screen's
+    // interface is not drawn: only what the level keeps (the screens themselves).
+    FrontEndHooks* hooks = frontEndHooks(world);
+    std::vector<const SceneObject*> keep;
+    const bool hudHidden = hooks && hooks->hudHidden(keep);
+    auto kept = [&](const SceneObject& o) {
+        for (const Transform* t = &o.transform(); t; t = t->parent())
+            for (const SceneObject* k : keep)
+                if (&t->object() == k) return true;
+        return false;
+    };
     const Dropdown* openDropdown = dynamic_cast<const Dropdown*>(openList_.get());
     world.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return true;
+        if (hudHidden && !kept(o)) return true;
         const Rect rc = screenRectOf(o);
         const float x0 = rc.x, y0 = rc.y, x1 = rc.x + rc.width, y1 = rc.y + rc.height;
         const float k = uiScaleOf(o);  // window pixels per authored pixel
@@ -387,7 +427,21 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                     dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(c, a), 6 * k);
                     dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.25f}, a), 6 * k);
                 }
-                if (!b->label.empty() && !hasTextChild(o)) {
+                const std::string key = hooks ? hooks->buttonKey(*b) : std::string{};
+                const InventorySlot* slot = o.getComponent<InventorySlot>();
+                if (slot && !hasTextChild(o)) {
+                    // the slot: its key in the corner, the item's glyph and its name
+                    const float h = rc.height, fs = std::clamp(h * 0.2f, 10.0f * k, 16.0f * k);
+                    if (slot->selected) dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 0.85f, 0.2f, 1}, a), 6 * k, 0, 3 * k);
+                    const std::string number = key.empty() ? b->label : key;
+                    drawText(dl, number, x0 + 4 * k, y0 + 2 * k, x1, y0 + fs * 1.3f, fs, 0, {0.1f, 0.1f, 0.1f, 1}, a, false);
+                    if (!slot->itemName.empty()) {
+                        drawMarkerGlyph(dl, lower(slot->icon.empty() ? slot->itemName : slot->icon),
+                                        ImVec2((x0 + x1) * 0.5f, y0 + h * 0.36f), h * 0.16f, {0.85f, 0.65f, 0.15f, 1}, a);
+                        drawText(dl, slot->itemName, x0 + 2 * k, y0 + h * 0.56f, x1 - 2 * k, y1 - 2 * k, fs, 4,
+                                 {0.1f, 0.1f, 0.1f, 1}, a, true);
+                    }
+                } else if (!b->label.empty() && !hasTextChild(o)) {
                     // dark letters on a light face, light ones on a dark face
                     Color face = c;
                     if (auto* im = o.getComponent<Image>()) face = im->color;
@@ -396,7 +450,9 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                     const Color ink = lum > 0.5f ? Color{0.1f, 0.1f, 0.1f, 1} : Color{0.92f, 0.92f, 0.92f, 1};
                     // a lock's own label goes small along the bottom, under the locked button's
                     const bool locked = o.getComponent<Image>() && lower(o.getComponent<Image>()->sprite).find("lock") != std::string::npos;
-                    drawText(dl, b->label, x0, locked ? y0 + rc.height * 0.7f : y0, x1, locked ? y1 - rc.height * 0.04f : y1,
+                    // the key that presses it, on its face
+                    const std::string keyed = key.empty() || b->label == key ? b->label : b->label + " [" + key + "]";
+                    drawText(dl, keyed, x0, locked ? y0 + rc.height * 0.7f : y0, x1, locked ? y1 - rc.height * 0.04f : y1,
                              std::clamp(rc.height * (locked ? 0.2f : 0.45f), 11.0f * k, 28.0f * k), 4, ink, a, true);
                 }
             } else if (auto* t = dynamic_cast<Toggle*>(g)) {
@@ -424,10 +480,22 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 dl->AddTriangleFilled(ImVec2(x1 - 20 * k, cy - 4 * k), ImVec2(x1 - 8 * k, cy - 4 * k), ImVec2(x1 - 14 * k, cy + 4 * k),
                                       col({0.1f, 0.1f, 0.1f, 1}, a));
             } else if (auto* t = dynamic_cast<Text*>(g)) {
-                drawText(dl, t->text, x0, y0, x1, y1, static_cast<float>(std::max(t->fontSize, 1)) * k,
+                // nothing smaller than a comfortable reading size (the default 14 is faint), where
+                // the larger letters still fit the text's own box on one line
+                float fs = static_cast<float>(std::max(t->fontSize, 1)) * k;
+                if (t->fontSize < kReadableFontSize && !t->text.empty()) {
+                    const std::string plain = plainText(t->text);
+                    const float big = static_cast<float>(kReadableFontSize) * k;
+                    const ImVec2 m = font_->CalcTextSizeA(big, FLT_MAX, 0, plain.c_str(), plain.c_str() + plain.size());
+                    if (m.x <= x1 - x0 && plain.find('\n') == std::string::npos) fs = big;
+                }
+                drawText(dl, t->text, x0, y0, x1, y1, fs,
                          static_cast<int>(t->alignment), t->color, alpha, true, k);
             } else if (auto* im = dynamic_cast<Image*>(g)) {
-                drawSprite(dl, im->sprite, x0, y0, x1, y1, im->color, alpha, im->fillAmount);
+                // the examine view's icon, which the game finds by its name, is an eye when the
+                // level gave it no picture (a blank square told nothing)
+                const std::string& sprite = im->sprite.empty() && o.name == "icon_examining" ? std::string("eye") : im->sprite;
+                drawSprite(dl, sprite, x0, y0, x1, y1, im->color, alpha, im->fillAmount);
                 if (im->sprite.empty() && im->fillAmount >= 1 && im->color.a * alpha >= 0.99f) cover(x0, y0, x1, y1);
             } else if (dynamic_cast<Panel*>(g)) {
                 dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(g->color, alpha));
@@ -462,8 +530,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     // They show while the level says its marker layer does (FrontEndHooks), or always; they
     // keep clear of the shown buttons (the pause button in its corner), as the player must
     // be able to read both.
-    const FrontEndHooks* hooks = frontEndHooks(world);
-    const bool layerShown = !hooks || hooks->hudMarkersShown();
+    const bool layerShown = (!hooks || hooks->hudMarkersShown()) && !hudHidden;
     const float ws = windowScale(width, height);
     std::vector<Rect> buttons;
     if (layerShown)
@@ -473,6 +540,11 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 if (b->enabled() && b->groupAlpha() > 0.05f) buttons.push_back(screenRectOf(o));
             return true;
         });
+    // ...and, where a short step does it, clear of the texts on the screen (the objective)
+    // and of each other
+    std::vector<Rect> apart = buttons;
+    for (const Drawn& d : drawn_)
+        if (!d.hidden && !d.control) apart.push_back(Rect{d.x0 - 2, d.y0 - 2, d.x1 - d.x0 + 4, d.y1 - d.y0 + 4});
     for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
         if (!layerShown) break;
         if (!h->visible()) continue;
@@ -481,7 +553,13 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         const std::string icon = lower(h->icon);
         if (icon.empty() || contains(icon, "empty") || icon == "none") continue;
         const float s = 14 * ws, labelH = 22 * ws, labelW = 60 * ws;
-        Vec2 at = placeMarker(p->screen, s, p->label.empty() ? 0 : labelH, labelW, buttons, width, height);
+        const float lh = p->label.empty() ? 0 : labelH;
+        Vec2 at = placeMarker(p->screen, s, lh, labelW, buttons, width, height);
+        const Vec2 clear = placeMarker(at, s, lh, labelW, apart, width, height);
+        if (glm::distance(clear, at) <= 90 * ws) at = clear;
+        const Rect mine{at.x - std::max(s, labelW), at.y - s, 2 * std::max(s, labelW), 2 * s + lh};
+        buttons.push_back(mine);
+        apart.push_back(mine);
         drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, h->color, 0.9f);
         if (!p->label.empty())
             drawText(dl, p->label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
@@ -507,7 +585,9 @@ void Screens::drawAd(World& world, int width, int height) {
         adShownAt_ = -1;
         return;
     }
-    if (adShownAt_ < 0) adShownAt_ = world.unscaledTime();
+    // Seconds, not frames: at a low frame rate the world steps slower than the clock.
+    const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
+    if (adShownAt_ < 0) adShownAt_ = now;
     ImDrawList* top = ImGui::GetForegroundDrawList();
     const float w = static_cast<float>(width), h = static_cast<float>(height), k = windowScale(width, height);
     top->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(12, 12, 18, 255));
@@ -521,7 +601,7 @@ void Screens::drawAd(World& world, int width, int height) {
     // The ad closes itself after adSeconds; a player gets a countdown of five seconds at most
     // before it may be closed with its reward. Once it has run, the line says so.
     const float left =
-        std::max(0.0f, std::min(ads->adSeconds, 5.0f) - static_cast<float>(world.unscaledTime() - adShownAt_));
+        std::max(0.0f, std::min(ads->adSeconds, 5.0f) - static_cast<float>(now - adShownAt_));
     std::string line;
     if (left > 0) {
         char buf[64];

@@ -36,6 +36,9 @@ class Screens {
 public:
     /// Loads the screen font (a system TrueType font when there is one, else ImGui's own).
     void init();
+    /// The ad stand-in counts down by the wall clock (true), or by the world's unscaled time
+    /// (a picture taken at fixed frame steps, which must come out the same on every machine).
+    void setRealClock(bool on) { realClock_ = on; }
     /// Draws one frame's screens into ImGui's draw lists (call between NewFrame and Render).
     void draw(World& world, const ViewInfo& view, int width, int height);
     /// Pointer events, in screen pixels, at the input step of a frame.
@@ -86,6 +89,7 @@ private:
     Vec2 pointer_{0};
     // the ad stand-in
     double adShownAt_ = -1;
+    bool realClock_ = true;
     struct AdButton {
         float x0, y0, x1, y1;
         int result;  // 0 finished, 1 skipped

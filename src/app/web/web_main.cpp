@@ -116,7 +116,7 @@ struct Store {
         nl_web_sync();
     }
     std::string notice(nl::World* w) const {
-        if (w && w->settings().saveFailing()) return "Progress not saved: " + w->settings().warning();
+        (void)w;  // a save that fails in the game's own folder is told by the desktop's notices
         if (failed) return "Progress not saved: the browser refused to store it (trying again)";
         if (!problem.empty()) return "Progress will not be kept: " + problem;
         return "";

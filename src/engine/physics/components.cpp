@@ -13,13 +13,8 @@ Vec3 Ray::getPoint(float distance) const {
 
 namespace {
 
-using Problems = std::vector<std::pair<std::string, std::string>>;
-
-Physics::Impl* implOf(const Component& c) {
-    if (!c.hasWorld()) return nullptr;
-    Physics* p = c.world().findService<Physics>();
-    return p ? &p->impl() : nullptr;
-}
+using detail::implOf;
+using detail::Problems;
 
 bool positive(float v) { return std::isfinite(v) && v > 0; }
 

@@ -12,8 +12,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace nl {
@@ -183,5 +185,17 @@ struct Physics::Impl {
 
 /// The largest distance a cast really travels (an "infinite" cast goes this far).
 inline constexpr float kMaxCastDistance = 100000.0f;
+
+namespace detail {
+/// A physics component's load-time problems, as its binding's validate() fills them: (field, message).
+using Problems = std::vector<std::pair<std::string, std::string>>;
+
+/// The physics world behind a component, or null: not in a world yet, or a world without physics.
+inline Physics::Impl* implOf(const Component& c) {
+    if (!c.hasWorld()) return nullptr;
+    Physics* p = c.world().findService<Physics>();
+    return p ? &p->impl() : nullptr;
+}
+}  // namespace detail
 
 }  // namespace nl

@@ -11,13 +11,8 @@ using detail::ColliderProxy;
 
 namespace {
 
-using Problems = std::vector<std::pair<std::string, std::string>>;
-
-Physics::Impl* implOf(const Component& c) {
-    if (!c.hasWorld()) return nullptr;
-    Physics* p = c.world().findService<Physics>();
-    return p ? &p->impl() : nullptr;
-}
+using detail::implOf;
+using detail::Problems;
 
 /// The wheels' casts: the nearest solid, non-trigger collider that is not the car itself.
 class WheelCaster : public btVehicleRaycaster {

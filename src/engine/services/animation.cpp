@@ -253,19 +253,7 @@ std::map<std::string, AnimClip, std::less<>> AnimationService::parseClips(std::s
 AnimationService::AnimationService(World& w) : world_(w) {}
 
 const AnimationSet* AnimationService::set(const std::string& name) {
-    if (auto it = sets_.find(name); it != sets_.end()) return it->second.get();
-    std::unique_ptr<AnimationSet> loaded;
-    if (auto path = services::assetPath(world_, "animsets", name)) {
-        std::string text;
-        if (readFile(*path, text)) {
-            try {
-                loaded = std::make_unique<AnimationSet>(parseSet(text, name));
-            } catch (const std::exception& e) {
-                world_.log(std::string("animation: ") + e.what());
-            }
-        }
-    }
-    return (sets_[name] = std::move(loaded)).get();
+    return sets_.get(world_, name, [&](std::string_view text, const std::string&) { return parseSet(text, name); });
 }
 
 const AnimClip* AnimationService::clip(const std::string& name) {

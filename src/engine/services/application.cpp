@@ -62,7 +62,11 @@ bool Application::openURL(const std::string& url) {
         return false;
     }
     world_.log("application: open " + url);
-    const bool ok = opener_ ? opener_(url) : systemOpen(url);
+    if (!opener_) {  // headless (the runner, soak, tests): the address is only logged
+        world_.log("application: headless: " + url + " is not opened");
+        return true;
+    }
+    const bool ok = opener_(url);
     if (!ok) world_.log("application: the system could not open " + url);
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "engine/scene_loader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -201,6 +202,21 @@ bool readAssetDocument(const World& w, const std::string& folder, const std::str
         return false;
     }
     return jdom::readDocument(*path, out, error, shown);
+}
+
+bool readAssetText(const World& w, const std::string& folder, const std::string& name, std::string& text,
+                   std::string& error) {
+    auto path = assetFilePath(w, folder, name);
+    if (!path) {
+        error = "'" + name + "' is not an asset name (letters, digits, '_', '-', '.', ' '; no \"..\")";
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(*path, ec) || !readFile(*path, text)) {
+        error = folder + "/" + name + ".json: cannot read the file";
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -74,19 +74,7 @@ Cutscene Cutscenes::parse(std::string_view text, const std::string& name, const 
 Cutscenes::Cutscenes(World& w) : world_(w) {}
 
 const Cutscene* Cutscenes::get(const std::string& name) {
-    if (auto it = cache_.find(name); it != cache_.end()) return it->second.get();
-    std::unique_ptr<Cutscene> loaded;
-    if (auto path = services::assetPath(world_, "cutscenes", name)) {
-        std::string text;
-        if (readFile(*path, text)) {
-            try {
-                loaded = std::make_unique<Cutscene>(parse(text, name));
-            } catch (const std::exception& e) {
-                world_.log(std::string("cutscene: ") + e.what());
-            }
-        }
-    }
-    return (cache_[name] = std::move(loaded)).get();
+    return cache_.get(world_, name, [&](std::string_view text, const std::string&) { return parse(text, name); });
 }
 
 void Cutscenes::add(CutscenePlayer* p) { players_.push_back(p); }

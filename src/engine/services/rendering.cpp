@@ -279,6 +279,11 @@ Camera* Camera::main(World& w) {
     return best;
 }
 
+Camera& Camera::needMain(World& w) {
+    if (Camera* c = main(w)) return *c;
+    throw MissingReference("no main camera");
+}
+
 namespace {
 struct View {
     float w, h, tanHalf;

@@ -1,0 +1,46 @@
+#pragma once
+// ObjectivePrompt: rules a level puts on one of its objective prompts (the objects of the
+// interaction manager's `objective` list, or any prompt it switches on by other means), so that
+// what the prompt says stays true:
+//   step        the prompts' order in the story: once a later step has shown, an earlier one
+//               that comes on again goes off and the latest shown comes back (the story never
+//               steps back, whichever event switched the old prompt on);
+//   unlessHeld  items (by name or by kind) that make the prompt needless: while the player
+//               carries one, the prompt goes off and `instead` comes on (a prompt that says
+//               "find the key" while the key is in the bag);
+//   countFrom   a text on the screen holding a number (the charges left): "{left}" and
+//               "{done}" in the prompt's own text become that number and `countTotal` less it,
+//               "{Left}", "{Done}" the same as capitalised words ("Two"), "{left_w}",
+//               "{done_w}" as small words, so the prompt never disagrees with the count.
+// The checks run while the prompt is shown (it is active), once a frame.
+#include "platform/ui.h"
+#include "platform/world.h"
+
+#include <string>
+#include <vector>
+
+namespace nl {
+
+class ObjectivePrompt : public Behaviour {
+    NL_BINDING(ObjectivePrompt)
+public:
+    int step = -1;                          ///< order in the story; -1: unordered
+    std::vector<std::string> unlessHeld;    ///< item names or kind names
+    Ref<SceneObject> instead;               ///< shown in its place while one is held; may be empty
+    Ref<Text> countFrom;                    ///< a text holding a number
+    int countTotal = 0;                     ///< what the number counts down from
+
+    void Awake() override;
+    void Update() override;
+
+    /// The latest step shown in this world, -1 before any.
+    static int reachedStep(World& w);
+    /// The text with the count's words put in (public for tests).
+    static std::string withCount(const std::string& text, int left, int total);
+
+private:
+    std::string template_;
+    bool holdsNeedlessItem() const;
+};
+
+}  // namespace nl

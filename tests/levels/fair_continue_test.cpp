@@ -1,0 +1,56 @@
+// The continue on each level with its own enemies: every enemy but the monster is brought to
+// the player as he dies; when control comes back none has him in reach or in sight, and he
+// lives on.
+#include "level_scenario.h"
+
+#include "levelflow/gamecontroller.h"
+#include "player/player_health.h"
+
+#include <gtest/gtest.h>
+
+using namespace nl;
+using namespace nl::test;
+
+TEST(FairContinue, EveryEnemyKindOnEveryLevelIsOutOfReachAndSightWhenControlReturns) {
+    struct Case {
+        int level;
+        const char* kinds;  // what the level places, for the trace
+    };
+    const Case cases[] = {{2, "soldiers, patrol officers"}, {3, "police, tower guard, sleeping guard"},
+                          {4, "guard chaser, sleeping guard"}, {5, "wolves, guard chaser"},
+                          {6, "soldiers, police"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + ": " + c.kinds);
+        TestWorld w(3);
+        w.loadBuild(c.level);
+        w.run(6.0);
+        SceneObject& player = w.obj("Player");
+        auto& gc = w.get<gamecontroller>("LevelController");
+        std::vector<SceneObject*> enemies;
+        for (const char* tag : {"Enemy", "EnemyD"})
+            for (SceneObject* e : w->findAllWithTag(tag))
+                if (e != gc.Enemy.get()) enemies.push_back(e);
+        ASSERT_FALSE(enemies.empty());
+        // all of them round the player as he dies
+        const Vec3 p = player.transform().position();
+        for (size_t i = 0; i < enemies.size(); ++i) {
+            const float a = 6.2832f * static_cast<float>(i) / static_cast<float>(enemies.size());
+            enemies[i]->transform().setPosition(p + Vec3(2.5f * std::cos(a), 0, 2.5f * std::sin(a)));
+        }
+        w.step();
+        player.getComponent<PlayerHealth>()->TakeDamage(1);
+        w.run(2.1);
+        ASSERT_TRUE(w.obj("Canvas/WatchAdCanvas").activeInHierarchy());
+        w->settings().setInt("finished", 1);
+        w.step();
+        ASSERT_TRUE(player.activeInHierarchy());
+        for (SceneObject* e : enemies) {
+            if (!e->activeInHierarchy()) continue;  // withdrawn for a while
+            EXPECT_FALSE(gc.threatensPlayer(e->transform().position(), e)) << e->path();
+        }
+        const int deaths = w.countLogged("DIEEEEEEEEEEE");
+        w.run(4.0);
+        EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), deaths) << "killed again after the continue";
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
