@@ -51,7 +51,20 @@ set_target_properties(nightlatch PROPERTIES SUFFIX ".js")
 set(NL_SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(nightlatch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${NL_SITE})
 set(NL_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
-target_link_options(nightlatch PRIVATE "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+# The levels' own files (each level's scene and baked navmesh) stay out of the first download:
+# the page fetches them when a level starts (tools/web/build.sh puts them in site/content/).
+file(READ ${CMAKE_SOURCE_DIR}/content/build.json nl_build_list)
+string(JSON nl_scene_count LENGTH "${nl_build_list}" scenes)
+math(EXPR nl_last "${nl_scene_count} - 1")
+set(nl_level_excludes)
+foreach(i RANGE 1 ${nl_last})
+  string(JSON nl_file GET "${nl_build_list}" scenes ${i} file)
+  string(REGEX REPLACE "\\.json$" "" nl_stem "${nl_file}")
+  list(APPEND nl_level_excludes "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/${nl_stem}.json"
+       "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/content/${nl_stem}.navmesh")
+endforeach()
+target_link_options(nightlatch PRIVATE ${nl_level_excludes} "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
                     "SHELL:--preload-file ${NL_FONT}@${NL_FONT}")
 file(GLOB_RECURSE nl_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
 set_property(TARGET nightlatch APPEND PROPERTY LINK_DEPENDS ${nl_content})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/build.json)

@@ -15,8 +15,28 @@ cmake --build "$OUT" -j "${NIGHTLATCH_JOBS:-$(nproc)}" >&2
 SITE="$OUT/site"
 cp "$ROOT/tools/web/site/index.html" "$ROOT/tools/web/site/manifest.webmanifest" "$SITE/"
 [ -f "$SITE/icon-512.png" ] && [ "$SITE/icon-512.png" -nt "$ROOT/tools/web/icons.py" ] || python3 "$ROOT/tools/web/icons.py" "$SITE"
-files=(index.html manifest.webmanifest icon-192.png icon-512.png nightlatch.js nightlatch.wasm nightlatch.data)
-for f in "$SITE"/levels/*.data; do [ -f "$f" ] && files+=("levels/$(basename "$f")"); done
+files=(index.html manifest.webmanifest icon-192.png icon-512.png nightlatch.js nightlatch.wasm nightlatch.data levels.json)
+# each level's own files, fetched when it starts; levels.json lists them by build index
+python3 - "$ROOT/content" "$SITE" > "$SITE/levels.list" <<'PY'
+import json, os, shutil, sys
+content, site = sys.argv[1], sys.argv[2]
+scenes = json.load(open(os.path.join(content, "build.json")))["scenes"]
+levels = {}
+for i, s in enumerate(scenes):
+    if i == 0 or not s.get("file"):
+        continue
+    own = [f for f in (s["file"], s["file"][:-5] + ".navmesh") if os.path.exists(os.path.join(content, f))]
+    for f in own:
+        os.makedirs(os.path.dirname(os.path.join(site, "content", f)), exist_ok=True)
+        shutil.copyfile(os.path.join(content, f), os.path.join(site, "content", f))
+        print("content/" + f)
+    levels[str(i)] = own
+with open(os.path.join(site, "levels.json.tmp"), "w") as out:
+    json.dump(levels, out)
+os.replace(os.path.join(site, "levels.json.tmp"), os.path.join(site, "levels.json"))
+PY
+while read -r f; do files+=("$f"); done < "$SITE/levels.list"
+rm -f "$SITE/levels.list"
 build_id="$(cd "$SITE" && cat "${files[@]}" "$ROOT/tools/web/site/sw.js" | sha256sum | cut -c1-16)"
 list="\"./\""
 for f in "${files[@]}"; do list+=", \"$f\""; done

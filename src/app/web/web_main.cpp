@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <string>
 
@@ -61,6 +62,47 @@ EM_JS(int, nl_web_open, (const char* url), {
     const w = window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
     return 1;
 });
+
+// A level's own files: 1 once they are in the file system, the share fetched while they come,
+// -1 when the fetch failed; asking starts (or retries) the fetch.
+EM_JS(double, nl_web_level_state, (int index), {
+    const s = Module.nlLevelState[index];
+    if (s === undefined || s < 0) {
+        if (!Module.nlFetchLevel) return 1;
+        if (s < 0) delete Module.nlLevelState[index];
+        Module.nlFetchLevel(index);
+        return Module.nlLevelState[index] === undefined ? 0 : Math.max(0, Module.nlLevelState[index]);
+    }
+    return s;
+});
+
+/// A background load waits at the switch for its level's files: its progress shows their
+/// download, and the switch goes ahead once they are there (as the game asked meanwhile).
+struct LevelFetch {
+    std::shared_ptr<nl::AsyncLoad> held;
+    bool gameAllows = true;
+
+    void frame(nl::World& w) {
+        const std::shared_ptr<nl::AsyncLoad>& load = w.currentAsyncLoad();
+        if (held && held != load) held.reset();
+        if (!load || load->done) return;
+        const double state = nl_web_level_state(load->buildIndex);
+        if (state >= 1) {
+            if (held == load) load->allowActivation = gameAllows;
+            held.reset();
+            return;
+        }
+        if (held != load) {
+            held = load;
+            gameAllows = load->allowActivation;
+        } else if (load->allowActivation) {
+            gameAllows = true;  // the game let the switch go since the last frame
+        }
+        load->allowActivation = false;
+        load->progress = std::min(load->progress, 0.9f * static_cast<float>(std::max(0.0, state)));
+    }
+};
+LevelFetch levels;
 
 std::string query(const char* key) {
     char* v = nl_web_query(key);
@@ -166,7 +208,10 @@ int main() {
         world = &w;
         w.service<nl::Application>().setOpener([](const std::string& url) { return nl_web_open(url.c_str()) != 0; });
     };
-    o.onFrame = [](nl::World& w) { store.frame(w); };
+    o.onFrame = [](nl::World& w) {
+        store.frame(w);
+        levels.frame(w);
+    };
     o.notice = [] { return store.notice(world); };
     const nl::desktop::PlayResult r = nl::desktop::play(o);
     return r == nl::desktop::PlayResult::Failed ? 1 : 0;

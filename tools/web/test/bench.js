@@ -2,7 +2,8 @@
 //   web_house_logic_frame: the House's logic frame (the escape replay, seed 3) in the browser
 //     against the native runner on the same replay, measured in this run; at most 2.
 //   web_download_before_menu_mb: what the page fetches before the menu takes a tap, gzip-
-//     compressed as a server would send it; at most 8 MB. Each level's own files are printed.
+//     compressed as a server would send it; at most 8 MB. Each level's own files (fetched when it
+//     starts, or in the background once the menu is up) are printed.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -39,7 +40,7 @@ function nativeFrame() {
 (async () => {
   // ---- download ----
   const first = ["index.html", "nightlatch.js", "nightlatch.wasm", "nightlatch.data", "manifest.webmanifest",
-                 "icon-192.png", "sw.js"];
+                 "icon-192.png", "sw.js", "levels.json"];
   let bytes = 0;
   for (const f of first) {
     const n = gz(path.join(site, f));
@@ -51,8 +52,7 @@ function nativeFrame() {
     if (i === 0 || !/^scenes\//.test(s.file)) return;
     const files = [s.file, s.file.replace(/\.json$/, ".navmesh")].map((f) => path.join(root, "content", f)).filter(fs.existsSync);
     const n = files.reduce((a, f) => a + gz(f), 0);
-    console.log("web level " + i + " " + s.name + ": " + (n / 1e6).toFixed(3) +
-                " MB compressed of its own (in the first download: levels are not fetched apart yet)");
+    console.log("web level " + i + " " + s.name + ": " + (n / 1e6).toFixed(3) + " MB compressed, fetched when it starts");
   });
 
   // ---- the House's logic frame ----
