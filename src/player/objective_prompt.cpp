@@ -39,7 +39,10 @@ void ObjectivePrompt::bind(Binder<ObjectivePrompt>& b) {
     b.field("countTotal", &ObjectivePrompt::countTotal).range(0, 1000);
 }
 
-int ObjectivePrompt::reachedStep(World& w) { return w.classState<ObjectiveShared>().reached; }
+int ObjectivePrompt::reachedStep(World& w) {
+    const ObjectiveShared& shared = w.classState<ObjectiveShared>();
+    return shared.reachedPrompt.get() ? shared.reached : -1;
+}
 
 std::string ObjectivePrompt::withCount(const std::string& text, int left, int total) {
     std::string s = text;
@@ -74,6 +77,9 @@ bool ObjectivePrompt::holdsNeedlessItem() const {
 
 void ObjectivePrompt::Update() {
     ObjectiveShared& shared = world().classState<ObjectiveShared>();
+    // The story's place belongs to the scene: once the prompt that marked it is gone (the next
+    // level, or the level loaded again), the story starts over.
+    if (!shared.reachedPrompt.get()) shared.reached = -1;
     if (step >= 0) {
         if (step < shared.reached) {
             // an earlier step switched on again: the latest one comes back instead

@@ -3,6 +3,7 @@
 #include "levelflow/random_number_generator.h"
 #include "platform/doors.h"
 #include "platform/rendering.h"
+#include "platform/vehicle.h"
 
 namespace nl {
 
@@ -142,9 +143,15 @@ void RainSound::OnTriggerExit(Collider& other) {
 }
 
 NL_REGISTER(simpleSound, Behaviour)
-void simpleSound::bind(Binder<simpleSound>& b) { b.field("onTriggerEnter", &simpleSound::onTriggerEnter); }
+void simpleSound::bind(Binder<simpleSound>& b) {
+    b.field("onTriggerEnter", &simpleSound::onTriggerEnter);
+    b.field("carOnly", &simpleSound::carOnly);
+}
 void simpleSound::OnTriggerEnter(Collider& other) {
-    if (isPlayer(other)) onTriggerEnter.invoke(world());
+    if (!isPlayer(other)) return;
+    // a driven car carries the player's tag: its body is the one with a Vehicle
+    if (carOnly && !other.object().getComponent<Vehicle>()) return;
+    onTriggerEnter.invoke(world());
 }
 
 // ---------------------------------------------------------------- SoundScript

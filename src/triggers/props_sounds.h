@@ -103,6 +103,7 @@ class simpleSound : public Behaviour {
     NL_BINDING(simpleSound)
 public:
     Event onTriggerEnter;
+    bool carOnly = false;  ///< only the driven car fires it, not the player on foot
     void OnTriggerEnter(Collider& other) override;
 };
 

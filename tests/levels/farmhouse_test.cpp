@@ -1,5 +1,6 @@
 // The Farmhouse (build index 4) played headless from its two scenario scripts on every seed.
 #include "levels/level_scenario.h"
+#include "player/hide_script.h"
 
 #include <gtest/gtest.h>
 
@@ -99,5 +100,57 @@ TEST(Farmhouse, NoWayOffTheField) {
         EXPECT_GT(p.x, -27.0f);
         EXPECT_LT(p.x, 43.0f);
         EXPECT_LT(std::abs(p.z), 25.0f);
+    }
+}
+
+// The nursery's bed: hidden there, the view is in the nursery above its floor (not in the slab
+// under it) and none of the on-screen controls stand over it; coming out brings them back.
+TEST(Farmhouse, NurseryBedHidesInTheRoomWithTheControlsOff) {
+    TestWorld w(1);
+    playText(w, kFarmhouse,
+             "at 5.3 teleport Mechanic 19 0 0\nat 5.3 teleport Player -5.5 4.4 3.4\n"
+             "at 6 call Nursery/HidingBed HIdeScript.HideIt\nat 7 quit\n");
+    SceneObject& view = w.obj("Nursery/HidingBedView");
+    ASSERT_TRUE(view.activeInHierarchy());
+    const Vec3 p = view.transform().position();
+    EXPECT_GT(p.y, 3.5f);  // the upper floor's top is at 3.4
+    EXPECT_LT(p.y, 5.5f);
+    EXPECT_GT(p.x, -8.0f);
+    EXPECT_LT(p.x, 0.0f);
+    EXPECT_GT(p.z, 0.0f);
+    EXPECT_LT(p.z, 6.0f);
+    for (const char* control : {"Canvas/GameplayBtns", "Canvas/TouchPad", "Canvas/AimDot", "Canvas/InventoryButton"})
+        EXPECT_FALSE(w.obj(control).activeInHierarchy()) << control;
+    EXPECT_TRUE(w.obj("Canvas/ShowButton").activeInHierarchy());
+    w.get<HIdeScript>("Nursery/HidingBed").SHowIt();
+    w.step(2);
+    EXPECT_TRUE(w.obj("Canvas/GameplayBtns").activeInHierarchy());
+}
+
+// The corridor zombie's reach stays on its own floor: a player waiting below it, in the living
+// room's corner under the corridor or at the kitchen's door, is not run at through the floor;
+// one walking up the corridor to the bedroom door is.
+TEST(Farmhouse, CorridorZombieDoesNotReachThroughTheFloor) {
+    struct Case {
+        const char* where;
+        float x, y, z;
+        bool chased;
+    };
+    for (const Case& c : {Case{"living room corner", 1.2f, 1, -5.2f}, Case{"under the zombie", 1.5f, 1, -4.5f},
+                          Case{"kitchen door", 0.4f, 1, -3.0f}, Case{"bedroom door", 0.5f, 4.4f, -3.0f, true}}) {
+        SCOPED_TRACE(c.where);
+        TestWorld w(1);
+        playText(w, kFarmhouse,
+                 "at 5.3 teleport Mechanic 19 0 0\nat 5.3 teleport Player " + std::to_string(c.x) + " " + std::to_string(c.y) + " " +
+                     std::to_string(c.z) + "\nat 15 quit\n");
+        const Vec3 z = w.obj("Zombie").transform().position();
+        const float moved = length(Vec3{z.x - 1.5f, 0, z.z + 4.6f});
+        if (c.chased) {
+            EXPECT_TRUE(w.logged("DIEEEEEEEEEEE") || moved > 1.0f);
+        } else {
+            EXPECT_LT(moved, 1.0f);
+            EXPECT_GT(z.y, 3.0f);
+            EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+        }
     }
 }

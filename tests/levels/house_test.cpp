@@ -139,3 +139,19 @@ at 14 quit
     EXPECT_TRUE(w.obj("Player").activeInHierarchy());
     EXPECT_EQ(firstFault(w), "");
 }
+
+// The monster's mesh joins every room: from its cellar spawn it can walk into each of them (the
+// kitchen's and the bathroom's doorways were once too low for it, and those rooms islands).
+TEST(HouseLevel, EveryRoomIsOnTheMonstersWay) {
+    struct Room {
+        const char* name;
+        Vec3 at;
+    };
+    TestWorld w(1);
+    w.loadBuild(1);
+    w.step(2);
+    for (const Room& r : {Room{"kitchen", {-7, 0, 5}}, Room{"kitchen by the counters", {-7, 0, 1}}, Room{"bathroom", {-7.5, 0, -5}},
+                          Room{"back corridor", {2, 0, -5}}, Room{"hall", {0, 0, 3}}, Room{"bedroom", {-6, 3.2, 4}},
+                          Room{"landing", {0, 3.2, -5}}, Room{"cellar west room", {-5, -4, 0}}})
+        EXPECT_EQ(walkProblem(w, Vec3{9, -4, 1}, r.at), "") << r.name;
+}

@@ -3,6 +3,7 @@
 // `nightlatch run <index> --seed N --input content/scenarios/<script>` does, in this process.
 #include "engine/input_script.h"
 #include "platform/navigation.h"
+#include "platform/ui.h"
 #include "support/test_world.h"
 
 #include <string>
@@ -39,6 +40,27 @@ inline bool playUntilDeath(TestWorld& w, int buildIndex, const std::string& scri
         w.step(1, 1.0f / 60.0f);
     w->inputSource = nullptr;
     return died;
+}
+
+/// Plays a scenario as playScenario does and returns the objective prompts' texts as the screen
+/// showed them, in order: one entry each time the shown prompt (or its words) changed, "" while
+/// none shows.
+inline std::vector<std::string> playObjectives(TestWorld& w, int buildIndex, const std::string& script, double maxSeconds = 150) {
+    InputScript s = InputScript::load(std::string(NIGHTLATCH_CONTENT_DIR) + "/scenarios/" + script);
+    w.loadBuild(buildIndex);
+    w->inputSource = [&s](World& world) { s.apply(world); };
+    std::vector<std::string> shown{""};
+    while (!w->quitRequested() && w->unscaledTime() < maxSeconds && !w.logged("levelclear")) {
+        w.step(1, 1.0f / 60.0f);
+        std::string now;
+        if (SceneObject* list = w->findByPath("Canvas/Objectives"))
+            for (Transform* c : list->transform().children())
+                if (c->object().activeInHierarchy())
+                    if (const Text* t = c->object().getComponent<Text>()) now += (now.empty() ? "" : " | ") + t->text;
+        if (now != shown.back()) shown.push_back(now);
+    }
+    w->inputSource = nullptr;
+    return shown;
 }
 
 /// Ground distance between two scene objects.

@@ -78,19 +78,30 @@ TEST(PlantLevel, DyingInTheBlastEarnsNothing) {
     EXPECT_EQ(firstFault(w), "");
 }
 
-// The broken wall is choked with debris until the car is mended: running from the road to the
-// breach does not get the player into the plant.
-TEST(PlantLevel, BreachOpensOnlyWithTheRepair) {
-    for (bool mended : {false, true}) {
-        SCOPED_TRACE(mended ? "after the repair" : "before the repair");
+// The broken wall is choked with debris until the mended car has been driven up to the gate:
+// running from the road to the breach, before the repair or after it on foot, does not get the
+// player into the plant.
+TEST(PlantLevel, BreachOpensOnlyOnceTheCarIsDrivenToTheGate) {
+    enum class Before { Nothing, Repair, RepairWalkToTheGate, RepairDriveToTheGate };
+    for (Before b : {Before::Nothing, Before::Repair, Before::RepairWalkToTheGate, Before::RepairDriveToTheGate}) {
+        SCOPED_TRACE(static_cast<int>(b));
         TestWorld w(1);
-        playText(w, 6,
-                 std::string("at 5.3 teleport Player -18.5 1 -6\n") +
-                     (mended ? "at 5.35 call Roadside/CarRepair ShowHide.Run\n" : "") +
-                     "at 5.4 look 180 0\nat 5.5 move 0 1 5\nat 11 quit\n");
+        std::string script;
+        if (b != Before::Nothing) script += "at 5.2 call Roadside/CarRepair ShowHide.Run\n";
+        if (b == Before::RepairWalkToTheGate) script += "at 5.25 teleport Player 0 1 -30\n";
+        if (b == Before::RepairDriveToTheGate)
+            script += "at 5.22 call CarSet/Car CarController.Enter\nat 5.24 teleport CarSet/Car 0 1 -30\n"
+                      "at 5.28 call CarSet/Car CarController.EnterOrLeave\n";
+        script += "at 5.3 teleport Player -18.5 1 -6\n";
+        script += "at 5.4 look 180 0\nat 5.5 move 0 1 5\nat 11 quit\n";
+        playText(w, 6, script);
         const float z = w.obj("Player").transform().position().z;
-        if (mended) EXPECT_GT(z, 1.0f);
-        else EXPECT_LT(z, 0.0f);
+        if (b == Before::RepairDriveToTheGate) {
+            EXPECT_TRUE(w.logged("car: entered CarSet/Car"));
+            EXPECT_GT(z, 1.0f);
+        } else {
+            EXPECT_LT(z, 0.0f);
+        }
     }
 }
 

@@ -51,5 +51,21 @@ TEST(ObjectivePrompt, ThePromptsStayTrueToTheStoryTheBagAndTheCount) {
     EXPECT_EQ(w.get<Text>("P/Charges").text, "Two set. Two to go (2 left).");
 }
 
+// The story's place is the scene's: the next level (or the same one again) starts at its first
+// step, not behind the last level's.
+TEST(ObjectivePrompt, ANewSceneStartsTheStoryOver) {
+    TestWorld w;
+    w.load(kPrompts);
+    w.obj("P/Find").setActive(false);
+    w.obj("P/Charges").setActive(true);
+    w.step();
+    ASSERT_EQ(ObjectivePrompt::reachedStep(w.world()), 3);
+    w.load(kPrompts);
+    EXPECT_EQ(ObjectivePrompt::reachedStep(w.world()), -1);
+    w.step(2);
+    EXPECT_TRUE(w.obj("P/Find").activeSelf());
+    EXPECT_EQ(ObjectivePrompt::reachedStep(w.world()), 1);
+}
+
 }  // namespace
 }  // namespace nl::test

@@ -4,7 +4,9 @@
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
 /// The first lines of every shader: GLSL ES 3.00 with full precision (a phone's GPU has it).
-#define NL_GLSL_HEADER "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp samplerCube;\n"
+#define NL_GLSL_HEADER \
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp samplerCube;\n" \
+    "precision highp sampler2DShadow;\nprecision highp sampler2DArray;\nprecision highp samplerCubeShadow;\nprecision highp sampler3D;\n"
 #else
 #define NL_GLSL_HEADER "#version 330 core\n"
 #endif
