@@ -117,6 +117,7 @@ stage_headers() {
     ln -sfn /usr/include/glm "$inc/glm"
     ln -sfn /usr/include/nlohmann "$inc/nlohmann"
     ln -sfn /usr/include/stb/stb_image_write.h "$inc/stb_image_write.h"
+    ln -sfn /usr/include/stb "$inc/stb"
     # OpenAL's extension headers (names only; emscripten's OpenAL offers none of them)
     ln -sfn /usr/include/AL/alext.h "$inc/AL/alext.h"
     ln -sfn /usr/include/AL/efx.h "$inc/AL/efx.h"
