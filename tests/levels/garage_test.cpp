@@ -15,6 +15,7 @@ TEST(Garage, EscapeInTheCarOnEverySeed) {
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> GARAGE KEY</color>"));
         EXPECT_TRUE(w.logged("text: IT'S LOCKED, YOU NEED <color=green> GARAGEDOOR KEY</color>"));
         EXPECT_TRUE(w.logged("Garage/GarageDoor Door.lockState=Open"));
+        EXPECT_TRUE(w.logged("Garage/GarageDoor Door.isOpen=true"));
         // back at the door with the key, the objective says to use it, not to fetch it
         EXPECT_TRUE(w.logged("Canvas/Objectives/O1 active=false"));
         EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
@@ -102,10 +103,15 @@ TEST(Garage, FrontWallHasNoGap) {
 }
 
 // The key's zone spans the apron: used from the lit patch's near edge, 4 m short of the door,
-// the key unlocks it.
+// the key unlocks the door and swings it up then and there (the door's outer side covers the
+// whole zone), and the objective moves on from the key to the garage's inside at once.
 TEST(Garage, KeyWorksFromAcrossTheApron) {
     TestWorld w(1);
     playScenario(w, 5, "garage-key-zone.txt");
+    EXPECT_TRUE(w.logged("text: USED THE GARAGE KEY"));
     EXPECT_TRUE(w.logged("Garage/GarageDoor Door.lockState=Open"));
+    EXPECT_TRUE(w.logged("Garage/GarageDoor Door.isOpen=true"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=false"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O2 active=true"));
     EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
 }
