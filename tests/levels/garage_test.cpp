@@ -115,3 +115,17 @@ TEST(Garage, KeyWorksFromAcrossTheApron) {
     EXPECT_TRUE(w.logged("Canvas/Objectives/O2 active=true"));
     EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
 }
+
+// The jack and the tyre are used at the car, where the car says they go: beside it the Items
+// panel takes each, and the repair shows (the jack under the car, the wheel on its hub).
+TEST(Garage, JackAndTyreFittedAtTheCar) {
+    TestWorld w(1);
+    playScenario(w, 5, "garage-car-repair.txt");
+    EXPECT_TRUE(w.logged("text: The car is on blocks, its front wheel gone"));
+    EXPECT_TRUE(w.logged("i have Jack in my hand"));
+    EXPECT_TRUE(w.logged("i have Tyre in my hand"));
+    EXPECT_TRUE(w.logged("Car/JackFitted active=true"));
+    EXPECT_TRUE(w.logged("Car/WheelFR active=true"));
+    EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
+    EXPECT_EQ(firstFault(w), "");
+}
