@@ -19,6 +19,7 @@ void CharacterBody::bind(Binder<CharacterBody>& b) {
     b.field("standIn", &C::standIn);
     b.field("skin", &C::skin);
     b.field("runSpeed", &C::runSpeed).unit("m/s").range(0, 50);
+    b.enumField("outfit", &C::outfit, {"Plain", "Prisoner", "Guard", "Police", "Soldier", "Civilian", "Dress"});
 }
 
 namespace {
@@ -111,8 +112,55 @@ SceneObject* CharacterBody::limb(SceneObject* parent, const std::string& name, c
     return o;
 }
 
-void CharacterBody::segment(SceneObject* pivot, const std::string& name, PrimitiveShape shape, const Vec3& centre,
-                            const Vec3& size, bool skinColour) {
+Color CharacterBody::colourOf(Part part, const Color& cloth) const {
+    if (part == Part::Skin) return skin;
+    // top, sleeve, legs, shoes, gear, hair, trim
+    struct Palette {
+        Color top, sleeve, legs, shoes, gear, hair, trim;
+    };
+    const Color dark{0.07f, 0.06f, 0.06f, 1}, hair{0.12f, 0.09f, 0.07f, 1};
+    Palette p{cloth, cloth, cloth, cloth, cloth, cloth, cloth};
+    switch (outfit) {
+    case Outfit::Plain: break;
+    case Outfit::Prisoner: {
+        const Color orange{0.78f, 0.36f, 0.1f, 1};
+        p = {orange, orange, orange, dark, orange, hair, Color{0.85f, 0.85f, 0.8f, 1}};
+        break;
+    }
+    case Outfit::Guard:
+        p = {Color{0.36f, 0.38f, 0.4f, 1}, Color{0.36f, 0.38f, 0.4f, 1}, Color{0.13f, 0.14f, 0.16f, 1}, dark,
+             Color{0.12f, 0.13f, 0.15f, 1}, hair, Color{0.1f, 0.08f, 0.06f, 1}};
+        break;
+    case Outfit::Police:
+        p = {Color{0.1f, 0.14f, 0.28f, 1}, Color{0.1f, 0.14f, 0.28f, 1}, Color{0.06f, 0.07f, 0.12f, 1}, dark,
+             Color{0.07f, 0.09f, 0.18f, 1}, hair, Color{0.8f, 0.65f, 0.2f, 1}};
+        break;
+    case Outfit::Soldier:
+        p = {Color{0.27f, 0.31f, 0.19f, 1}, Color{0.27f, 0.31f, 0.19f, 1}, Color{0.24f, 0.26f, 0.17f, 1},
+             Color{0.1f, 0.08f, 0.06f, 1}, Color{0.2f, 0.23f, 0.15f, 1}, hair, Color{0.15f, 0.16f, 0.11f, 1}};
+        break;
+    case Outfit::Civilian:
+        p = {cloth, cloth, Color{0.15f, 0.19f, 0.3f, 1}, Color{0.22f, 0.13f, 0.08f, 1}, cloth, hair, cloth};
+        break;
+    case Outfit::Dress:
+        p = {cloth, skin, skin, Color{0.12f, 0.1f, 0.1f, 1}, cloth, Color{0.06f, 0.05f, 0.05f, 1}, cloth};
+        break;
+    }
+    switch (part) {
+    case Part::Skin: break;
+    case Part::Top: return p.top;
+    case Part::Sleeve: return p.sleeve;
+    case Part::Legs: return p.legs;
+    case Part::Shoes: return p.shoes;
+    case Part::Gear: return p.gear;
+    case Part::Hair: return p.hair;
+    case Part::Trim: return p.trim;
+    }
+    return cloth;
+}
+
+SceneObject* CharacterBody::segment(SceneObject* pivot, const std::string& name, PrimitiveShape shape,
+                                    const Vec3& centre, const Vec3& size, Part part) {
     SceneObject* o = limb(pivot, name, centre);
     // The unit shapes: a 1 m box and sphere, a capsule and cylinder 2 m tall and 1 m across.
     const bool tall = shape == PrimitiveShape::Capsule || shape == PrimitiveShape::Cylinder;
@@ -125,7 +173,54 @@ void CharacterBody::segment(SceneObject* pivot, const std::string& name, Primiti
         const Material& m = s->drawnMaterial();
         cloth = m.hasProperty("_Color") ? m.color() : s->color;
     }
-    r->color = skinColour ? skin : cloth;
+    r->color = colourOf(part, cloth);
+    // clothes show their weave in the light; skin, fur and the rest are plain
+    const bool clothes = part == Part::Top || part == Part::Sleeve || part == Part::Legs || part == Part::Gear;
+    if (outfit != Outfit::Plain && clothes) r->surface = Surface::Fabric;
+    return o;
+}
+
+void CharacterBody::dress() {
+    const float hh = head_;
+    // on the head: its centre is at (0, head * 0.62) on the neck, head * 0.86 across
+    const float top = hh * 0.62f + hh * 0.5f;
+    switch (outfit) {
+    case Outfit::Plain: return;
+    case Outfit::Prisoner:
+        segment(torso_, "Patch", PrimitiveShape::Box, Vec3(0.0f, torsoLen_ * 0.72f, torsoD_ * 0.51f),
+                Vec3(torsoW_ * 0.35f, torsoLen_ * 0.16f, 0.01f), Part::Trim);
+        segment(neck_, "Hair", PrimitiveShape::Sphere, Vec3(0, hh * 0.72f, -hh * 0.04f), Vec3(hh * 0.9f, hh * 0.86f, hh * 0.96f),
+                Part::Hair);
+        break;
+    case Outfit::Guard:
+    case Outfit::Police:
+        // a peaked cap: the crown and the peak
+        segment(neck_, "Cap", PrimitiveShape::Cylinder, Vec3(0, top - hh * 0.08f, -hh * 0.02f),
+                Vec3(hh * 0.95f, hh * 0.3f, hh * 1.0f), Part::Gear);
+        segment(neck_, "Peak", PrimitiveShape::Box, Vec3(0, top - hh * 0.2f, hh * 0.5f), Vec3(hh * 0.7f, 0.015f, hh * 0.35f),
+                Part::Shoes);
+        segment(pelvis_, "Belt", PrimitiveShape::Box, Vec3(0, 0.02f, 0), Vec3(torsoW_ * 1.04f, 0.06f, torsoD_ * 1.06f), Part::Trim);
+        if (outfit == Outfit::Police)
+            segment(torso_, "Badge", PrimitiveShape::Box, Vec3(-torsoW_ * 0.25f, torsoLen_ * 0.78f, torsoD_ * 0.52f),
+                    Vec3(0.05f, 0.06f, 0.01f), Part::Trim);
+        break;
+    case Outfit::Soldier:
+        segment(neck_, "Helmet", PrimitiveShape::Sphere, Vec3(0, hh * 0.8f, 0), Vec3(hh * 1.12f, hh * 0.8f, hh * 1.2f), Part::Gear);
+        segment(torso_, "Vest", PrimitiveShape::Box, Vec3(0, torsoLen_ * 0.6f, 0), Vec3(torsoW_ * 1.06f, torsoLen_ * 0.62f, torsoD_ * 1.2f),
+                Part::Trim);
+        segment(pelvis_, "Belt", PrimitiveShape::Box, Vec3(0, 0.02f, 0), Vec3(torsoW_ * 1.04f, 0.06f, torsoD_ * 1.06f), Part::Shoes);
+        break;
+    case Outfit::Civilian:
+        segment(neck_, "Hair", PrimitiveShape::Sphere, Vec3(0, hh * 0.78f, -hh * 0.06f), Vec3(hh * 0.92f, hh * 0.82f, hh * 0.98f),
+                Part::Hair);
+        break;
+    case Outfit::Dress:
+        segment(neck_, "Hair", PrimitiveShape::Sphere, Vec3(0, hh * 0.74f, -hh * 0.06f), Vec3(hh * 0.94f, hh * 0.9f, hh * 1.0f),
+                Part::Hair);
+        segment(neck_, "Locks", PrimitiveShape::Box, Vec3(0, hh * 0.1f, -hh * 0.38f), Vec3(hh * 0.8f, hh * 1.3f, hh * 0.14f),
+                Part::Hair);
+        break;
+    }
 }
 
 void CharacterBody::make() {
@@ -169,12 +264,12 @@ void CharacterBody::make() {
     auto leg = [&](SceneObject* at, const std::string& side, const Vec3& root, float upper, float lower, int slot,
                    bool front) {
         SceneObject* hip = limb(at, (front ? "Shoulder" : "Hip") + side, root);
-        segment(hip, "Upper", PrimitiveShape::Capsule, Vec3(0, -upper / 2, 0), Vec3(limbW_ * 1.1f, upper, limbW_ * 1.1f), false);
+        segment(hip, "Upper", PrimitiveShape::Capsule, Vec3(0, -upper / 2, 0), Vec3(limbW_ * 1.1f, upper, limbW_ * 1.1f), Part::Legs);
         SceneObject* knee = limb(hip, (front ? "Elbow" : "Knee") + side, Vec3(0, -upper, 0));
-        segment(knee, "Lower", PrimitiveShape::Capsule, Vec3(0, -lower / 2, 0), Vec3(limbW_, lower, limbW_), wolf);
+        segment(knee, "Lower", PrimitiveShape::Capsule, Vec3(0, -lower / 2, 0), Vec3(limbW_, lower, limbW_), Part::Legs);
         SceneObject* foot = limb(knee, "Foot" + side, Vec3(0, -lower, 0));
         segment(foot, "Sole", PrimitiveShape::Box, Vec3(0, -kFoot / 2, limbW_ * 0.6f),
-                Vec3(limbW_ * 1.1f, kFoot, limbW_ * 2.2f), wolf);
+                Vec3(limbW_ * 1.1f, kFoot, limbW_ * 2.2f), Part::Shoes);
         if (front) shoulders_[slot] = hip, elbows_[slot] = knee, feet_[2 + slot] = foot;
         else hips_[slot] = hip, knees_[slot] = knee, feet_[slot] = foot;
     };
@@ -182,15 +277,15 @@ void CharacterBody::make() {
         const float half = torsoLen_ / 2;
         SceneObject* trunk = limb(torso_, "Trunk", Vec3(0));
         trunk->transform().setLocalRotation(math::euler(90, 0, 0));  // the capsule lies along the wolf
-        segment(trunk, "Mesh", PrimitiveShape::Capsule, Vec3(0), Vec3(torsoW_, torsoLen_, torsoD_), false);
+        segment(trunk, "Mesh", PrimitiveShape::Capsule, Vec3(0), Vec3(torsoW_, torsoLen_, torsoD_), Part::Top);
         neck_ = limb(torso_, "Neck", Vec3(0, torsoD_ * 0.25f, half * 0.85f));
-        segment(neck_, "Nape", PrimitiveShape::Capsule, Vec3(0, 0.08f, 0.1f), Vec3(0.16f, 0.3f, 0.16f), false);
-        segment(neck_, "Head", PrimitiveShape::Sphere, Vec3(0, 0.2f, 0.2f), Vec3(head_, head_ * 0.9f, head_ * 1.1f), false);
-        segment(neck_, "Snout", PrimitiveShape::Box, Vec3(0, 0.16f, 0.38f), Vec3(0.1f, 0.1f, 0.2f), false);
-        segment(neck_, "EarL", PrimitiveShape::Box, Vec3(-0.07f, 0.34f, 0.16f), Vec3(0.05f, 0.1f, 0.04f), false);
-        segment(neck_, "EarR", PrimitiveShape::Box, Vec3(0.07f, 0.34f, 0.16f), Vec3(0.05f, 0.1f, 0.04f), false);
+        segment(neck_, "Nape", PrimitiveShape::Capsule, Vec3(0, 0.08f, 0.1f), Vec3(0.16f, 0.3f, 0.16f), Part::Top);
+        segment(neck_, "Head", PrimitiveShape::Sphere, Vec3(0, 0.2f, 0.2f), Vec3(head_, head_ * 0.9f, head_ * 1.1f), Part::Top);
+        segment(neck_, "Snout", PrimitiveShape::Box, Vec3(0, 0.16f, 0.38f), Vec3(0.1f, 0.1f, 0.2f), Part::Top);
+        segment(neck_, "EarL", PrimitiveShape::Box, Vec3(-0.07f, 0.34f, 0.16f), Vec3(0.05f, 0.1f, 0.04f), Part::Top);
+        segment(neck_, "EarR", PrimitiveShape::Box, Vec3(0.07f, 0.34f, 0.16f), Vec3(0.05f, 0.1f, 0.04f), Part::Top);
         tail_ = limb(torso_, "Tail", Vec3(0, torsoD_ * 0.25f, -half));
-        segment(tail_, "Mesh", PrimitiveShape::Capsule, Vec3(0, 0, -0.2f), Vec3(0.07f, 0.45f, 0.07f), false);
+        segment(tail_, "Mesh", PrimitiveShape::Capsule, Vec3(0, 0, -0.2f), Vec3(0.07f, 0.45f, 0.07f), Part::Top);
         for (int s = 0; s < 2; ++s) {
             const std::string side = s == 0 ? "L" : "R";
             const float x = s == 0 ? -shoulderW_ : shoulderW_;
@@ -200,12 +295,12 @@ void CharacterBody::make() {
         }
     } else {
         segment(torso_, "Chest", build == BodyBuild::Monster ? PrimitiveShape::Capsule : PrimitiveShape::Box,
-                Vec3(0, torsoLen_ * 0.52f, 0), Vec3(torsoW_, torsoLen_ * 1.04f, torsoD_), false);
+                Vec3(0, torsoLen_ * 0.52f, 0), Vec3(torsoW_, torsoLen_ * 1.04f, torsoD_), Part::Top);
         if (build == BodyBuild::Child)  // her dress
-            segment(pelvis_, "Dress", PrimitiveShape::Cylinder, Vec3(0, -0.12f, 0), Vec3(0.34f, 0.42f, 0.26f), false);
+            segment(pelvis_, "Dress", PrimitiveShape::Cylinder, Vec3(0, -0.12f, 0), Vec3(0.34f, 0.42f, 0.26f), Part::Top);
         neck_ = limb(torso_, "Neck", Vec3(0, torsoLen_, 0));
         if (build == BodyBuild::Monster) {
-            segment(neck_, "Head", PrimitiveShape::Sphere, Vec3(0, head_ * 0.8f, 0.02f), Vec3(head_, head_ * 1.45f, head_ * 1.1f), true);
+            segment(neck_, "Head", PrimitiveShape::Sphere, Vec3(0, head_ * 0.8f, 0.02f), Vec3(head_, head_ * 1.45f, head_ * 1.1f), Part::Skin);
             // eyes that catch no light and still show: the only bright thing in the basement
             for (float x : {-0.045f, 0.045f}) {
                 SceneObject* e = limb(neck_, x < 0 ? "EyeL" : "EyeR", Vec3(x, head_ * 0.95f, 0.02f + head_ * 0.55f));
@@ -217,16 +312,16 @@ void CharacterBody::make() {
                 r->material().setColor("_EmissionColor", Color{0.9f, 0.8f, 0.45f, 1});
             }
         } else {
-            segment(neck_, "Head", PrimitiveShape::Sphere, Vec3(0, head_ * 0.62f, 0), Vec3(head_ * 0.86f, head_, head_ * 0.95f), true);
+            segment(neck_, "Head", PrimitiveShape::Sphere, Vec3(0, head_ * 0.62f, 0), Vec3(head_ * 0.86f, head_, head_ * 0.95f), Part::Skin);
         }
         for (int s = 0; s < 2; ++s) {
             const std::string side = s == 0 ? "L" : "R";
             const float sx = s == 0 ? -1.0f : 1.0f;
             SceneObject* sh = limb(torso_, "Shoulder" + side, Vec3(sx * shoulderW_, torsoLen_ * 0.94f, 0));
-            segment(sh, "Upper", PrimitiveShape::Capsule, Vec3(0, -armUpper_ / 2, 0), Vec3(limbW_ * 0.9f, armUpper_, limbW_ * 0.9f), false);
+            segment(sh, "Upper", PrimitiveShape::Capsule, Vec3(0, -armUpper_ / 2, 0), Vec3(limbW_ * 0.9f, armUpper_, limbW_ * 0.9f), Part::Top);
             SceneObject* el = limb(sh, "Elbow" + side, Vec3(0, -armUpper_, 0));
-            segment(el, "Lower", PrimitiveShape::Capsule, Vec3(0, -armFore_ / 2, 0), Vec3(limbW_ * 0.8f, armFore_, limbW_ * 0.8f), false);
-            segment(el, "Hand", PrimitiveShape::Sphere, Vec3(0, -armFore_, 0), Vec3(limbW_ * (build == BodyBuild::Monster ? 1.6f : 0.9f)), true);
+            segment(el, "Lower", PrimitiveShape::Capsule, Vec3(0, -armFore_ / 2, 0), Vec3(limbW_ * 0.8f, armFore_, limbW_ * 0.8f), Part::Sleeve);
+            segment(el, "Hand", PrimitiveShape::Sphere, Vec3(0, -armFore_, 0), Vec3(limbW_ * (build == BodyBuild::Monster ? 1.6f : 0.9f)), Part::Skin);
             shoulders_[s] = sh, elbows_[s] = el;
             leg(pelvis_, side, Vec3(sx * hipW_, 0, 0), thigh_, shin_, s, false);
         }
@@ -238,6 +333,7 @@ void CharacterBody::make() {
             r->color = Color{0.08f, 0.08f, 0.08f, 1};
         }
     }
+    if (!wolf && build != BodyBuild::Monster) dress();
     current_ = from_ = Joints{};
     current_.pelvisY = from_.pelvisY = legLen_;
 }
@@ -326,17 +422,12 @@ void CharacterBody::legs(Joints& j, float amplitude, bool running, float dt) {
     j.pelvisY = lowest;
 }
 
-CharacterBody::Joints CharacterBody::target(float dt) {
-    Joints j;
-    j.pelvisY = legLen_;
+// ---- locomotion and standing, the base of every pose ----
+void CharacterBody::standPose(Joints& j, float dt) const {
     const bool wolf = build == BodyBuild::Wolf, monster = build == BodyBuild::Monster;
     const float t = clock_;
-    const float n = animator_ && animator_->set() ? animator_->normalizedTime(0) : 0;
-    const bool running = speed_ >= runSpeed || state_.find("run") != std::string::npos;
+    const bool running = isRunning();
     const float gait = gait_;
-
-    // ---- locomotion and standing, the base of every pose ----
-    legs(j, gait, running, dt);
     const float breathe = std::sin(t * 1.7f);
     if (wolf) {
         j.torsoPitch = -2 * gait + breathe * 0.5f;
@@ -344,132 +435,162 @@ CharacterBody::Joints CharacterBody::target(float dt) {
         j.headYaw = std::sin(t * 0.37f) * 12 * (1 - gait);
         j.tailPitch = running ? -10.0f : 25.0f;
         j.tailYaw = std::sin(t * (running ? 9.0f : 3.0f)) * 15;
-    } else {
+        return;
+    }
+    (void)dt;
+    for (int s = 0; s < 2; ++s) {
+        const float sx = s == 0 ? -1.0f : 1.0f;
+        // the arm swings against its own leg
+        j.shoulder[s] = -j.hip[s] * (running ? 1.1f : 0.7f) * (monster ? 0.6f : 1.0f);
+        j.elbow[s] = running ? 75.0f : 12.0f + 8 * gait;
+        j.shoulderOut[s] = sx * (4 + breathe * 0.8f);
+    }
+    j.torsoPitch = (running ? 12.0f : 3.0f) * gait + breathe * 1.2f;
+    // the shoulders turn against the stride; the pelvis does not, as it carries the
+    // planted foot
+    j.torsoYaw = (j.hip[0] - j.hip[1]) * 0.15f;
+    j.headPitch = -j.torsoPitch * 0.6f;
+    if (armed) {  // the rifle held across the chest
+        j.shoulder[0] = 35, j.elbow[0] = 70, j.shoulderOut[0] = 20;
+        j.shoulder[1] = 25, j.elbow[1] = 85, j.shoulderOut[1] = -10;
+        j.tailPitch = 25;
+    }
+    if (build == BodyBuild::Child) {  // a girl's lighter step: the arms close, the head a little down
+        for (int s = 0; s < 2; ++s) j.shoulder[s] *= 0.6f, j.shoulderOut[s] *= 0.5f;
+        j.headPitch += 8;
+        j.headRoll = std::sin(t * 0.5f) * 6;
+    }
+    if (monster) {  // hunched, the head cocked, twitching; the arms hang long and loose
+        j.torsoPitch += 24;
+        j.headPitch = -18 + twitch(t, 0.9f, 1) * 6;
+        j.headRoll = 28 + twitch(t, 1.3f, 2) * 14;
+        j.headYaw = twitch(t, 0.7f, 3) * 20;
+        for (int s = 0; s < 2; ++s) {
+            j.shoulder[s] += running ? 25.0f : 8.0f;
+            j.elbow[s] = running ? 30.0f : 6.0f;
+            j.shoulderOut[s] = (s == 0 ? -1.0f : 1.0f) * (7 + twitch(t, 0.45f, 4 + s) * 2);
+        }
+    }
+}
+
+void CharacterBody::attackPose(Joints& j, float n) const {
+    const float t = clock_;
+    if (build == BodyBuild::Wolf) {  // a lunge and a bite
+        const float l = std::sin(math::kPi * std::clamp(n * 1.6f, 0.0f, 1.0f));
+        j.rigForward = 0.25f * l;
+        j.torsoPitch = 10 * l;
+        j.headPitch = 25 * l - 10;
+        j.shoulder[0] = j.shoulder[1] = 25 * l;
+    } else if (build == BodyBuild::Monster) {  // it rears up over him looking down, arms high, then brings them down
+        const float rear = smooth01(n / 0.45f), down = smooth01((n - 0.5f) / 0.12f);
+        j.torsoPitch = 24 - 14 * rear + 26 * down;
+        j.headPitch = 30 * rear;  // the face down at him, at the top of his view
+        j.headRoll = 28 * (1 - rear) + 10;
+        j.headYaw = twitch(t, 0.25f, 7) * 6;
         for (int s = 0; s < 2; ++s) {
             const float sx = s == 0 ? -1.0f : 1.0f;
-            // the arm swings against its own leg
-            j.shoulder[s] = -j.hip[s] * (running ? 1.1f : 0.7f) * (monster ? 0.6f : 1.0f);
-            j.elbow[s] = running ? 75.0f : 12.0f + 8 * gait;
-            j.shoulderOut[s] = sx * (4 + breathe * 0.8f);
+            j.shoulder[s] = 150 * rear - 95 * down;
+            j.shoulderOut[s] = sx * (20 + 25 * rear * (1 - down));
+            j.elbow[s] = 25;
         }
-        j.torsoPitch = (running ? 12.0f : 3.0f) * gait + breathe * 1.2f;
-        // the shoulders turn against the stride; the pelvis does not, as it carries the
-        // planted foot
-        j.torsoYaw = (j.hip[0] - j.hip[1]) * 0.15f;
-        j.headPitch = -j.torsoPitch * 0.6f;
-        if (armed) {  // the rifle held across the chest
-            j.shoulder[0] = 35, j.elbow[0] = 70, j.shoulderOut[0] = 20;
-            j.shoulder[1] = 25, j.elbow[1] = 85, j.shoulderOut[1] = -10;
-            j.tailPitch = 25;
-        }
-        if (monster) {  // hunched, the head cocked, twitching; the arms hang long and loose
-            j.torsoPitch += 24;
-            j.headPitch = -18 + twitch(t, 0.9f, 1) * 6;
-            j.headRoll = 28 + twitch(t, 1.3f, 2) * 14;
-            j.headYaw = twitch(t, 0.7f, 3) * 20;
-            for (int s = 0; s < 2; ++s) {
-                j.shoulder[s] += running ? 25.0f : 8.0f;
-                j.elbow[s] = running ? 30.0f : 6.0f;
-                j.shoulderOut[s] = (s == 0 ? -1.0f : 1.0f) * (7 + twitch(t, 0.45f, 4 + s) * 2);
-            }
-        }
+    } else if (armed) {  // aimed, with the kick of the shot
+        const float kick = std::max(0.0f, 1 - std::abs(n - 0.2f) * 10);
+        j.shoulder[0] = 80, j.elbow[0] = 25, j.shoulderOut[0] = 25;
+        j.shoulder[1] = 70 - 10 * kick, j.elbow[1] = 45, j.shoulderOut[1] = -5;
+        j.tailPitch = -6 * kick;
+        j.torsoPitch = -4 * kick;
+    } else if (build == BodyBuild::Child) {  // both hands reaching out at him
+        const float reach = smooth01(n / 0.4f) * (1 - smooth01((n - 0.8f) / 0.2f));
+        for (int s = 0; s < 2; ++s) j.shoulder[s] = 85 * reach, j.elbow[s] = 10, j.shoulderOut[s] = 0;
+        j.torsoPitch = 10 * reach;
+        j.headPitch = -10 * reach;
+    } else {  // a punch with the right
+        const float back = smooth01(n / 0.35f), strike = smooth01((n - 0.35f) / 0.15f);
+        j.shoulder[1] = -30 * back + 115 * strike;
+        j.elbow[1] = 100 - 90 * strike;
+        j.shoulder[0] = 40, j.elbow[0] = 100;
+        j.torsoYaw = -20 * back + 35 * strike;
+        j.torsoPitch = 8 * strike;
     }
+}
 
-    // ---- what the state says on top ----
+void CharacterBody::hitPose(Joints& j, float n) const {  // thrown back and recovering
+    const float h = std::sin(math::kPi * std::clamp(n * 1.3f, 0.0f, 1.0f));
+    j.torsoPitch -= 25 * h;
+    j.headPitch -= 25 * h;
+    for (int s = 0; s < 2; ++s) {
+        j.shoulder[s] += 35 * h;
+        j.shoulderOut[s] += (s == 0 ? -1.0f : 1.0f) * 25 * h;
+    }
+    j.rigForward = -0.12f * h;
+}
+
+void CharacterBody::deathPose(Joints& j) const {
+    const float f = smooth01(stateTime_ / 0.8f);
+    if (build == BodyBuild::Wolf) {  // onto its side, legs out
+        j.rigRoll = 90 * f;
+        j.rigLift = torsoW_ * 0.5f * f;
+        j.pelvisY = legLen_;
+        for (int s = 0; s < 2; ++s) j.hip[s] = -20 * f, j.shoulder[s] = 30 * f, j.knee[s] = j.elbow[s] = 10;
+        j.headPitch = -10 * f;
+        return;
+    }
+    // over backwards, knees giving, arms thrown out
+    const bool monster = build == BodyBuild::Monster;
+    j.rigPitch = 88 * f;
+    j.rigLift = torsoD_ * 0.5f * f;
+    j.pelvisY = legLen_;
+    for (int s = 0; s < 2; ++s) {
+        j.hip[s] = (s == 0 ? 20.0f : 8.0f) * f;
+        j.knee[s] = (s == 0 ? 35.0f : 10.0f) * f * (monster ? -1.0f : 1.0f);
+        j.shoulder[s] = 70 * f;
+        j.shoulderOut[s] = (s == 0 ? -1.0f : 1.0f) * 50 * f;
+        j.elbow[s] = 20;
+    }
+    j.torsoPitch = -5 * f;
+    j.headPitch = -15 * f;
+    j.headRoll = 25 * f;
+}
+
+void CharacterBody::sitPose(Joints& j, float n) const {  // the sleeping guard on his chair; "SitToStand" rises out of it
+    const float rise = state_.find("stand") != std::string::npos ? smooth01(n) : 0.0f;
+    const float sit = 1 - rise;
+    const float breathe = std::sin(clock_ * 1.7f);
+    j.pelvisY = legLen_ * (1 - 0.5f * sit);
+    for (int s = 0; s < 2; ++s) {
+        j.hip[s] = 90 * sit;
+        j.knee[s] = 90 * sit;
+        j.shoulder[s] = 20 * sit, j.elbow[s] = 40 * sit;
+    }
+    j.torsoPitch = 12 * sit;
+    j.headPitch = 40 * sit + breathe * 3 * sit;  // asleep
+    j.headRoll = 10 * sit;
+}
+
+void CharacterBody::reloadPose(Joints& j, float n) const {
+    j.shoulder[0] = 45, j.elbow[0] = 100;
+    j.shoulder[1] = 30 + 15 * std::sin(n * math::kPi * 4), j.elbow[1] = 90;
+    j.headPitch = 25;
+    j.tailPitch = 45;
+}
+
+bool CharacterBody::isRunning() const { return speed_ >= runSpeed || state_.find("run") != std::string::npos; }
+
+CharacterBody::Joints CharacterBody::target(float dt) {
+    Joints j;
+    j.pelvisY = legLen_;
+    const float n = animator_ && animator_->set() ? animator_->normalizedTime(0) : 0;
+    legs(j, gait_, isRunning(), dt);
+    standPose(j, dt);
+    // what the state says on top
     switch (pose_) {
     case Pose::Idle:
-    case Pose::Move:
-        break;
-    case Pose::Attack:
-        if (wolf) {  // a lunge and a bite
-            const float l = std::sin(math::kPi * std::clamp(n * 1.6f, 0.0f, 1.0f));
-            j.rigForward = 0.25f * l;
-            j.torsoPitch = 10 * l;
-            j.headPitch = 25 * l - 10;
-            j.shoulder[0] = j.shoulder[1] = 25 * l;
-        } else if (monster) {  // it rears up over him looking down, arms high, then brings them down
-            const float rear = smooth01(n / 0.45f), down = smooth01((n - 0.5f) / 0.12f);
-            j.torsoPitch = 24 - 14 * rear + 26 * down;
-            j.headPitch = 30 * rear;  // the face down at him, at the top of his view
-            j.headRoll = 28 * (1 - rear) + 10;
-            j.headYaw = twitch(t, 0.25f, 7) * 6;
-            for (int s = 0; s < 2; ++s) {
-                const float sx = s == 0 ? -1.0f : 1.0f;
-                j.shoulder[s] = 150 * rear - 95 * down;
-                j.shoulderOut[s] = sx * (20 + 25 * rear * (1 - down));
-                j.elbow[s] = 25;
-            }
-        } else if (armed) {  // aimed, with the kick of the shot
-            const float kick = std::max(0.0f, 1 - std::abs(n - 0.2f) * 10);
-            j.shoulder[0] = 80, j.elbow[0] = 25, j.shoulderOut[0] = 25;
-            j.shoulder[1] = 70 - 10 * kick, j.elbow[1] = 45, j.shoulderOut[1] = -5;
-            j.tailPitch = -6 * kick;
-            j.torsoPitch = -4 * kick;
-        } else {  // a punch with the right
-            const float back = smooth01(n / 0.35f), strike = smooth01((n - 0.35f) / 0.15f);
-            j.shoulder[1] = -30 * back + 115 * strike;
-            j.elbow[1] = 100 - 90 * strike;
-            j.shoulder[0] = 40, j.elbow[0] = 100;
-            j.torsoYaw = -20 * back + 35 * strike;
-            j.torsoPitch = 8 * strike;
-        }
-        break;
-    case Pose::Hit: {  // thrown back and recovering
-        const float h = std::sin(math::kPi * std::clamp(n * 1.3f, 0.0f, 1.0f));
-        j.torsoPitch -= 25 * h;
-        j.headPitch -= 25 * h;
-        for (int s = 0; s < 2; ++s) {
-            j.shoulder[s] += 35 * h;
-            j.shoulderOut[s] += (s == 0 ? -1.0f : 1.0f) * 25 * h;
-        }
-        j.rigForward = -0.12f * h;
-        break;
-    }
-    case Pose::Death: {
-        const float f = smooth01(stateTime_ / 0.8f);
-        if (wolf) {  // onto its side, legs out
-            j.rigRoll = 90 * f;
-            j.rigLift = torsoW_ * 0.5f * f;
-            j.pelvisY = legLen_;
-            for (int s = 0; s < 2; ++s) j.hip[s] = -20 * f, j.shoulder[s] = 30 * f, j.knee[s] = j.elbow[s] = 10;
-            j.headPitch = -10 * f;
-        } else {  // over backwards, knees giving, arms thrown out
-            j.rigPitch = 88 * f;
-            j.rigLift = torsoD_ * 0.5f * f;
-            j.pelvisY = legLen_;
-            for (int s = 0; s < 2; ++s) {
-                j.hip[s] = (s == 0 ? 20.0f : 8.0f) * f;
-                j.knee[s] = (s == 0 ? 35.0f : 10.0f) * f * (monster ? -1.0f : 1.0f);
-                j.shoulder[s] = 70 * f;
-                j.shoulderOut[s] = (s == 0 ? -1.0f : 1.0f) * 50 * f;
-                j.elbow[s] = 20;
-            }
-            j.torsoPitch = -5 * f;
-            j.headPitch = -15 * f;
-            j.headRoll = 25 * f;
-        }
-        break;
-    }
-    case Pose::Sit: {  // the sleeping guard on his chair; "SitToStand" rises out of it
-        const float rise = state_.find("stand") != std::string::npos ? smooth01(n) : 0.0f;
-        const float sit = 1 - rise;
-        j.pelvisY = legLen_ * (1 - 0.5f * sit);
-        for (int s = 0; s < 2; ++s) {
-            j.hip[s] = 90 * sit;
-            j.knee[s] = 90 * sit;
-            j.shoulder[s] = 20 * sit, j.elbow[s] = 40 * sit;
-        }
-        j.torsoPitch = 12 * sit;
-        j.headPitch = 40 * sit + breathe * 3 * sit;  // asleep
-        j.headRoll = 10 * sit;
-        break;
-    }
-    case Pose::Reload:
-        j.shoulder[0] = 45, j.elbow[0] = 100;
-        j.shoulder[1] = 30 + 15 * std::sin(n * math::kPi * 4), j.elbow[1] = 90;
-        j.headPitch = 25;
-        j.tailPitch = 45;
-        break;
+    case Pose::Move: break;
+    case Pose::Attack: attackPose(j, n); break;
+    case Pose::Hit: hitPose(j, n); break;
+    case Pose::Death: deathPose(j); break;
+    case Pose::Sit: sitPose(j, n); break;
+    case Pose::Reload: reloadPose(j, n); break;
     }
     return j;
 }

@@ -1,6 +1,7 @@
 // The shooter kit's damage receiver and the player's gun; see platform/shooter.h.
 #include "platform/audio.h"
 #include "platform/shooter.h"
+#include "platform/ui.h"
 
 #include <algorithm>
 
@@ -66,12 +67,22 @@ void PlayerGun::bind(Binder<PlayerGun>& b) {
     b.field("reloadButton", &PlayerGun::reloadButton);
     b.assetField("shotSound", &PlayerGun::shotSound, "clip");
     b.assetField("emptySound", &PlayerGun::emptySound, "clip");
+    b.field("magazineText", &PlayerGun::magazineText).unit("a Text");
     b.method("Fire", &PlayerGun::Fire);
     b.method("Reload", &PlayerGun::Reload);
     b.method("FinishReload", &PlayerGun::FinishReload);
 }
 
+void PlayerGun::showMagazine() {
+    SceneObject* o = magazineText.get();
+    Text* t = o ? o->getComponent<Text>() : nullptr;
+    if (!t) return;
+    t->setText(reloading_ ? std::string("RELOADING")
+                          : std::to_string(ammunition) + " / " + std::to_string(spareAmmunition));
+}
+
 void PlayerGun::Update() {
+    showMagazine();
     if (world().deltaTime() <= 0) return;  // paused: no shots
     Input& in = world().input();
     if (in.getButtonDown(reloadButton)) Reload();
@@ -87,6 +98,7 @@ void PlayerGun::Fire() {
         return;
     }
     nextShot_ = world().time() + fireInterval;
+    lastShot_ = world().time();
     const Transform& from = muzzle ? muzzle->transform() : transform();
     Bullet::fire(world(), bullet.need("bullet"), from, shooter ? shooter.get() : nullptr);
     --ammunition;

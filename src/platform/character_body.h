@@ -26,6 +26,13 @@ class Animator;
 
 enum class BodyBuild { Human, Monster, Wolf, Child };
 
+/// What a human build wears: Plain is the stand-in's colour all over; the others dress the rig in
+/// their own colours and pieces (a prisoner's orange overalls and number patch, a guard's grey
+/// shirt and cap, a police officer's navy uniform, cap and badge, a soldier's olive fatigues,
+/// vest and helmet, a civilian's shirt in the stand-in's colour with jeans and hair, a girl's
+/// dress in the stand-in's colour with long hair).
+enum class Outfit { Plain, Prisoner, Guard, Police, Soldier, Civilian, Dress };
+
 class CharacterBody : public Behaviour {
     NL_BINDING(CharacterBody)
 public:
@@ -35,6 +42,7 @@ public:
     Ref<Renderer> standIn;       ///< switched off when the rig is made; its material and colour dress the rig
     Color skin{0.72f, 0.58f, 0.48f, 1};  ///< head and hands
     float runSpeed = 2.4f;       ///< m/s from which the legs run whatever the state says
+    Outfit outfit = Outfit::Plain;
 
     /// What the body does now.
     enum class Pose { Idle, Move, Attack, Hit, Death, Sit, Reload };
@@ -69,9 +77,21 @@ public:
 private:
     void make();
     SceneObject* limb(SceneObject* parent, const std::string& name, const Vec3& at);
-    void segment(SceneObject* pivot, const std::string& name, PrimitiveShape shape, const Vec3& centre,
-                 const Vec3& size, bool skinColour);
+    /// Which part of the clothing (or the skin) a segment is, for its colour.
+    enum class Part { Skin, Top, Sleeve, Legs, Shoes, Gear, Hair, Trim };
+    SceneObject* segment(SceneObject* pivot, const std::string& name, PrimitiveShape shape, const Vec3& centre,
+                         const Vec3& size, Part part);
+    Color colourOf(Part part, const Color& cloth) const;
+    void dress();  ///< the outfit's own pieces: headgear, hair, belt, badge, patch, vest
     Joints target(float dt);
+    // the poses target() is made of: the stance and stride, then the state's on top of it
+    void standPose(Joints& j, float dt) const;
+    void attackPose(Joints& j, float n) const;
+    void hitPose(Joints& j, float n) const;
+    void deathPose(Joints& j) const;
+    void sitPose(Joints& j, float n) const;
+    void reloadPose(Joints& j, float n) const;
+    bool isRunning() const;
     void legs(Joints& j, float amplitude, bool running, float dt);
     void apply(const Joints& j);
     Pose poseFromState(std::string& stateName, float& stateTime);

@@ -140,8 +140,18 @@ public:
 
 enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
 
-/// A drawn shape: {"type": "Renderer", "shape": "Box", "material": "web", "color": [1, 1, 1, 1]}.
-/// `color` is the initial "_Color" of the renderer's own copy.
+/// What a renderer's shape is made of, drawn by the front end as a pattern over its colour
+/// (docs/desktop.md, "Surfaces"); None is the plain colour.
+enum class Surface {
+    None, Plaster, Wallpaper, WoodFloor, WoodPanel, Concrete, Tiles, Brick, Metal, RustedMetal, Grass, Dirt,
+    Fabric, Count
+};
+/// The names as levels write them ("WoodFloor"), in the enum's order.
+const std::vector<std::string>& surfaceNames();
+
+/// A drawn shape: {"type": "Renderer", "shape": "Box", "material": "web", "color": [1, 1, 1, 1],
+/// "surface": "Brick"}. `color` is the initial "_Color" of the renderer's own copy; `surface`
+/// the pattern it is drawn with (bound as "surface": "material" names the shared material).
 class Renderer : public Component {
     NL_BINDING(Renderer)
 public:
@@ -149,6 +159,7 @@ public:
     std::string materialName;  ///< asset "material", bound as "material"; "" the default
     Color color{1, 1, 1, 1};
     bool castShadows = true;
+    Surface surface = Surface::None;
 
     /// The renderer's own material, copied from the shared one on first use; the game writes
     /// its properties without touching other renderers.

@@ -112,6 +112,11 @@ public:
     std::string reloadButton = "Reload";
     std::string shotSound;        ///< clip, on the audio source of this object if any
     std::string emptySound;       ///< clip when the trigger is pulled on nothing
+    /// A Text that shows the rounds, "7 / 36" (in the magazine / spare; "RELOADING" meanwhile),
+    /// kept up to date every frame; unset: none.
+    Ref<SceneObject> magazineText;
+    /// When the last shot left, in game time (the view's recoil and muzzle flash); < 0 none yet.
+    double lastShot() const { return lastShot_; }
 
     void Update() override;
     /// One shot when the gun is ready (bound as "Fire", the on-screen fire button's call).
@@ -124,6 +129,8 @@ public:
 private:
     bool reloading_ = false;
     double nextShot_ = 0;
+    double lastShot_ = -1;
+    void showMagazine();
 };
 
 }  // namespace nl

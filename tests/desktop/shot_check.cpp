@@ -1,9 +1,13 @@
 // Checks a screenshot of nl-play: the picture is what it should be (dark, or lit with detail)
 // and the texts the front end reports drawing (PNG + ".txt") hold or lack given words.
 //   shot_check FILE.png [--dark] [--lit] [--has TEXT]... [--lacks TEXT]... [--layout]
-//              [--region X0 Y0 X1 Y1 LO HI]...
+//              [--region X0 Y0 X1 Y1 LO HI]... [--smooth X0 Y0 X1 Y1 MAX]... [--differs FILE MIN]
 // --region: the mean luminance (0..1) of a rectangle given in fractions of the picture (0,0 the
 // top left) lies within LO..HI.
+// --smooth: within a rectangle the luminance changes smoothly: the mean step from a pixel to its
+// neighbours' mean (right and below) stays under MAX, as it does not on shadow acne's stripes.
+// --differs: another picture of the same size differs from this one by a mean of at least MIN
+// (0..1 a channel), as an effect switched on and off does.
 // --layout reads FILE.png.layout (the texts' extents and the controls' rectangles left visible)
 // and checks that all of them lie on the window and that no two overlap, unless one holds the
 // other (a label on its button, a lock on its level button).
@@ -153,6 +157,46 @@ int main(int argc, char** argv) {
                              v[2], v[3], m, v[4], v[5]);
                 ++failures;
             }
+        } else if (a == "--smooth" && i + 5 < argc) {
+            double v[5];
+            for (double& x : v) x = std::atof(argv[++i]);
+            const int ax = std::clamp(static_cast<int>(v[0] * w), 1, w - 2), bx = std::clamp(static_cast<int>(v[2] * w), ax + 1, w - 1);
+            const int ay = std::clamp(static_cast<int>(v[1] * h), 1, h - 2), by = std::clamp(static_cast<int>(v[3] * h), ay + 1, h - 1);
+            auto lum = [&](int x, int y) {
+                const unsigned char* p = px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+                return (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
+            };
+            double rough = 0;
+            for (int y = ay; y < by; ++y)
+                for (int x = ax; x < bx; ++x)
+                    rough += std::abs(2 * lum(x, y) - 0.5 * (lum(x - 1, y) + lum(x + 1, y) + lum(x, y - 1) + lum(x, y + 1)));
+            rough /= static_cast<double>((bx - ax) * (by - ay));
+            std::printf("smooth %.2f,%.2f..%.2f,%.2f: roughness %.5f\n", v[0], v[1], v[2], v[3], rough);
+            if (rough > v[4]) {
+                std::fprintf(stderr, "region %.2f,%.2f..%.2f,%.2f: roughness %.5f above %.5f (stripes?)\n", v[0], v[1], v[2],
+                             v[3], rough, v[4]);
+                ++failures;
+            }
+        } else if (a == "--differs" && i + 2 < argc) {
+            const std::string other = argv[++i];
+            const double least = std::atof(argv[++i]);
+            int ow = 0, oh = 0, on = 0;
+            unsigned char* op = stbi_load(other.c_str(), &ow, &oh, &on, 3);
+            if (!op || ow != w || oh != h) {
+                std::fprintf(stderr, "%s: not a picture of %dx%d\n", other.c_str(), w, h);
+                ++failures;
+            } else {
+                double d = 0;
+                for (size_t k = 0; k < count * 3; ++k) d += std::abs(static_cast<int>(px[k]) - static_cast<int>(op[k]));
+                d /= static_cast<double>(count * 3) * 255.0;
+                std::printf("differs from %s: mean %.5f\n", other.c_str(), d);
+                if (d < least) {
+                    std::fprintf(stderr, "%s and %s differ by %.5f, expected at least %.5f\n", file.c_str(), other.c_str(), d,
+                                 least);
+                    ++failures;
+                }
+            }
+            if (op) stbi_image_free(op);
         } else if (a == "--layout") {
             failures += checkLayout(file + ".layout");
         } else {

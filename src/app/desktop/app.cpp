@@ -219,6 +219,10 @@ private:
         world_->service<Application>().setOpener(&Application::systemOpen);  // a player is here: links open
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
         notices_.start(world_->settings());  // a reset progress is told on screen too
+        if (o_.quality > 0) {  // --quality: as the menu's preset does, the level and the stored choice
+            world_->service<Rendering>().setQualityLevel(o_.quality - 1);
+            world_->settings().setInt("QualitySettings", o_.quality);
+        }
         if (result_ == PlayResult::Done) loadFirstScene();
         if (result_ != PlayResult::Done) return false;
 

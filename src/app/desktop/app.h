@@ -23,6 +23,7 @@ struct PlayOptions {
     bool sound = true;
     bool shadows = true;  ///< false: no shadow maps whatever the quality level (--no-shadows, to measure)
     bool debugDraw = false;   ///< start with the F3 view (colliders, casts, navmesh)
+    int quality = 0;          ///< 1 Low, 2 Medium, 3 High: set and stored as the menu's presets do; 0 as it is
     uint64_t seed = 0;        ///< 0: a fresh seed each run (a fixed one with --screenshot)
     std::string ads = "ready";
     std::string adResult = "finished";

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     app.add_flag("--no-sound", mute, "Play without opening the sound device");
     bool noShadows = false;
     app.add_flag("--no-shadows", noShadows, "Draw without shadow maps whatever the quality level (to compare costs)");
+    app.add_option("--quality", o.quality, "Quality as if chosen in the menu: 1 Low, 2 Medium, 3 High (default: as stored)")
+        ->check(CLI::Range(1, 3));
     app.add_option("--seed", o.seed, "Seed of the world's generator (default: a new one each game)");
     app.add_option("--content", o.content, "The content folder");
     app.add_option("--ads", o.ads, "Whether ads are ready")->check(CLI::IsMember({"ready", "never"}));

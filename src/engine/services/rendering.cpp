@@ -224,12 +224,20 @@ bool PostProcessing::setEffect(std::string_view e, bool on) {
 
 bool PostProcessing::effectActive(std::string_view e) { return isActiveAndEnabled() && profile().effect(e); }
 
+const std::vector<std::string>& surfaceNames() {
+    static const std::vector<std::string> names = {"None",     "Plaster", "Wallpaper", "WoodFloor", "WoodPanel",
+                                                   "Concrete", "Tiles",   "Brick",     "Metal",     "RustedMetal",
+                                                   "Grass",    "Dirt",    "Fabric"};
+    return names;
+}
+
 NL_REGISTER(Renderer, Component)
 void Renderer::bind(Binder<Renderer>& b) {
     b.enumField("shape", &Renderer::shape, {"Box", "Sphere", "Capsule", "Cylinder", "Plane"});
     b.assetField("material", &Renderer::materialName, "material");
     b.field("color", &Renderer::color);
     b.field("castShadows", &Renderer::castShadows);
+    b.enumField("surface", &Renderer::surface, surfaceNames());
     b.method("SetMaterial", &Renderer::setMaterialByName);
 }
 

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The drawing goals: the frame's drawing time of this build's nl-play against a baseline build
+# of the game as it was before its surfaces, soft shadows and post effects (commit BASE below),
+# both measured in the same run with --stats on the House escape at 1280x720:
+#
+#   goal draw_medium ratio=<median> spread=<min>-<max> limit=1.2 <met|missed|unsteady>
+#   goal draw_low    ratio=<median> spread=<min>-<max> limit=1.1 <met|missed|unsteady>
+#
+# Each goal runs pairs (baseline then this build, then the other way round, ...); a pair's ratio
+# is this build's mean drawing time over the baseline's, the goal's figure the median of the
+# pairs'. `unsteady`, as for the other goals: the spread is wider than a quarter of the room
+# between parity and the limit, so the machine was too busy to tell; it never counts as missed.
+#
+# The baseline is built once, from `git archive BASE`, into BUILD/draw-baseline (its own
+# content with it: each binary draws the scenes it was made for).
+#   draw_goal.sh BUILD_DIR [--quick] [--goal=draw_medium|draw_low]...
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$(cd "${1:?usage: draw_goal.sh BUILD_DIR [--quick]}" && pwd)"
+shift
+BASE=5f5586fc3daf2a72fae05518a7128d664b51bb00
+PAIRS=3
+FRAMES=300
+PICKED=()
+for a in "$@"; do
+    case "$a" in
+        --quick) PAIRS=1 FRAMES=150 ;;
+        --goal=*) PICKED+=("${a#--goal=}") ;;
+    esac
+done
+# wanted NAME: no --goal given, or one names it
+wanted() {
+    [ ${#PICKED[@]} -eq 0 ] && return 0
+    local g
+    for g in "${PICKED[@]}"; do [ "$g" = "$1" ] && return 0; done
+    return 1
+}
+wanted draw_medium || wanted draw_low || exit 0
+NEW="$BUILD/src/app/nl-play"
+OUT="$BUILD/draw-baseline"
+OLD="$OUT/build/src/app/nl-play"
+if [ ! -x "$NEW" ]; then
+    echo "draw_goal: $NEW is not built" >&2
+    exit 1
+fi
+if [ ! -x "$OLD" ]; then
+    echo "draw_goal: building the baseline ($BASE) into $OUT" >&2
+    rm -rf "$OUT"
+    mkdir -p "$OUT/src"
+    if ! git -C "$ROOT" archive "$BASE" | tar -x -C "$OUT/src"; then
+        echo "draw_goal: the baseline commit $BASE is not in this repository (a shallow clone?)" >&2
+        exit 1
+    fi
+    cmake -S "$OUT/src" -B "$OUT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNIGHTLATCH_BENCH=OFF >/dev/null
+    cmake --build "$OUT/build" --target nl-play >/dev/null
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# drawmean BINARY SOURCE_DIR QUALITY: one run's mean drawing time in ms. The quality level is
+# chosen as each build's own content chooses its default one (a copy of its content with
+# quality.json's "default" set), and stored as the menu's preset would store it.
+drawmean() {
+    local bin="$1" src="$2" quality="$3" data="$work/data" content="$work/content"
+    rm -rf "$data" "$content"
+    mkdir -p "$data"
+    cp -r "$src/content" "$content"
+    sed -i "s/\"default\": [0-9]*/\"default\": $((quality - 1))/" "$content/quality.json"
+    printf '{\n  "QualitySettings": {"int": %d}\n}\n' "$quality" > "$data/settings.json"
+    (cd "$src" && xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --scene 1 --windowed 1280x720 --stats --no-sound \
+        --content "$content" --data-dir "$data" --screenshot "$work/shot.png" --frames "$FRAMES" \
+        --input content/scenarios/house-escape.txt 2>&1) |
+        sed -n 's/.*frames at [0-9x]*:.* draw mean \([0-9.]*\) ms.*/\1/p' | tail -1
+}
+
+# goal NAME QUALITY LIMIT
+goal() {
+    local name="$1" quality="$2" limit="$3" ratios=() k old new
+    for ((k = 0; k < PAIRS; k++)); do
+        if ((k % 2 == 0)); then
+            old=$(drawmean "$OLD" "$OUT/src" "$quality")
+            new=$(drawmean "$NEW" "$ROOT" "$quality")
+        else
+            new=$(drawmean "$NEW" "$ROOT" "$quality")
+            old=$(drawmean "$OLD" "$OUT/src" "$quality")
+        fi
+        if [ -z "$old" ] || [ -z "$new" ]; then
+            echo "draw_goal: a run of $name printed no drawing time" >&2
+            exit 1
+        fi
+        echo "draw $name pair $k: baseline $old ms, this build $new ms"
+        ratios+=("$(awk -v a="$new" -v b="$old" 'BEGIN { printf "%.4f", a / b }')")
+    done
+    printf '%s\n' "${ratios[@]}" | sort -n | awk -v name="$name" -v limit="$limit" '
+        { r[NR] = $1 }
+        END {
+            med = (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
+            spread = r[NR] - r[1]
+            verdict = med <= limit ? "met" : "missed"
+            if (NR > 1 && spread > (limit - 1) / 4) verdict = "unsteady"
+            printf "goal %s ratio=%.3f spread=%.3f-%.3f limit=%s %s\n", name, med, r[1], r[NR], limit, verdict
+        }'
+}
+
+if wanted draw_medium; then goal draw_medium 2 1.2; fi
+if wanted draw_low; then goal draw_low 1 1.1; fi
