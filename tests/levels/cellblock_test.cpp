@@ -85,6 +85,13 @@ TEST(CellBlock, EscapeClearsTheLevelOnEverySeed) {
         EXPECT_TRUE(w.logged("cutscene: play PrisonerWithKey"));
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> 2ND WING KEY</color>"));
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> CELL 003 KEY</color>"));
+        // each key swings its door open where it is used, and the objective moves on then
+        EXPECT_TRUE(w.logged("Doors/CellDoor002 Door.isOpen=true"));
+        EXPECT_TRUE(w.logged("objective: Canvas/Objectives/O0 is done: its door stands open"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O1 active=true"));
+        EXPECT_TRUE(w.logged("Doors/SecondWingDoor Door.isOpen=true"));
+        EXPECT_TRUE(w.logged("objective: Canvas/Objectives/O2 is done: its door stands open"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
         EXPECT_TRUE(w.obj("Canvas/LevelClearPanel").activeInHierarchy());
         routes.insert(w.get<gamecontroller>("LevelController").CheckerValue);
         spawns.insert(spawnOf(loggedNumber(w, "The random value is ")));
