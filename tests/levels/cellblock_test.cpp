@@ -121,3 +121,18 @@ TEST(CellBlock, CaughtThenContinuedOnEverySeed) {
         EXPECT_LT(std::hypot(hunter.x - spawn.x, hunter.z - spawn.z), 0.5f) << spawnPath;
     }
 }
+
+// The 2nd wing key used in the corridor 4.5 m short of the barred door: not "YOU CAN'T USE IT
+// HERE" but the door unlocked and swung open, and the hall's objective up.
+TEST(CellBlock, WingKeyWorksFromTheCorridorBeforeTheBarredDoor) {
+    for (uint64_t seed : {1, 4}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestWorld w(seed);
+        playScenario(w, kCellBlock, "cellblock-wing-key-zone.txt");
+        EXPECT_TRUE(w.logged("text: USED THE 2ND WING KEY"));
+        EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
+        EXPECT_TRUE(w.logged("Doors/SecondWingDoor Door.isOpen=true"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
