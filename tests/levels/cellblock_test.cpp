@@ -92,6 +92,9 @@ TEST(CellBlock, EscapeClearsTheLevelOnEverySeed) {
         EXPECT_TRUE(w.logged("Doors/SecondWingDoor Door.isOpen=true"));
         EXPECT_TRUE(w.logged("objective: Canvas/Objectives/O2 is done: its door stands open"));
         EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
+        // the prisoner's warning still on screen nearly 5 s after it came up
+        EXPECT_TRUE(w.logged("Canvas/Message active=true"));
+        EXPECT_TRUE(w.logged("Canvas/Message Text.text=CELL 004: \"...he walks this corridor"));
         EXPECT_TRUE(w.obj("Canvas/LevelClearPanel").activeInHierarchy());
         routes.insert(w.get<gamecontroller>("LevelController").CheckerValue);
         spawns.insert(spawnOf(loggedNumber(w, "The random value is ")));
