@@ -81,6 +81,7 @@ TEST(CellBlock, EscapeClearsTheLevelOnEverySeed) {
         EXPECT_EQ(w->settings().getInt("LevelsCleared"), 1);
         EXPECT_EQ(firstFault(w), "");
         EXPECT_FALSE(w.logged("DIEEEEEEEEEEE")) << "shot on the way";
+        EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Cell Block")) << "the start's title";
         EXPECT_TRUE(w.logged("cutscene: play AfterCellKey"));
         EXPECT_TRUE(w.logged("cutscene: play PrisonerWithKey"));
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> 2ND WING KEY</color>"));
