@@ -140,3 +140,12 @@ TEST(CellBlock, WingKeyWorksFromTheCorridorBeforeTheBarredDoor) {
         EXPECT_EQ(firstFault(w), "");
     }
 }
+
+// Sent to cell 008 by the prisoner, the player sees the 2nd wing key's marker over it.
+TEST(CellBlock, TheKeyInCell008IsMarkedOnceThePlayerIsSentThere) {
+    TestWorld w(1);
+    playScenario(w, kCellBlock, "cellblock-sent-to-008.txt");
+    EXPECT_TRUE(w.logged("cutscene: play PrisonerWithKey"));
+    EXPECT_TRUE(w.obj("2nd Key/HUDTrigger01").activeInHierarchy());
+    EXPECT_EQ(firstFault(w), "");
+}
