@@ -48,7 +48,21 @@ std::string virtualButtonOf(const Button& b) {
     return "";
 }
 
-Component* controlAt(World& world, Vec2 p) { return world.service<Screen>().controlAt(p); }
+/// What a press at p reaches. Under a screen that stops the game the play screen's interface
+/// is not drawn, and what is not drawn does not catch the pointer either: a hidden prompt's
+/// text over the pause screen's buttons would swallow their presses.
+Component* controlAt(World& world, Vec2 p) {
+    Screen& screen = world.service<Screen>();
+    std::vector<const SceneObject*> keep;
+    FrontEndHooks* hooks = frontEndHooks(world);
+    if (!hooks || !hooks->hudHidden(keep)) return screen.controlAt(p);
+    return screen.controlAt(p, [&](const SceneObject& o) {
+        for (const Transform* t = &o.transform(); t; t = t->parent())
+            for (const SceneObject* k : keep)
+                if (&t->object() == k) return false;
+        return true;
+    });
+}
 
 /// The window's own scale against the 1280 x 720 the screens are authored at, for what the
 /// front end draws by itself (the ad stand-in, the markers).
