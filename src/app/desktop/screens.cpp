@@ -557,6 +557,11 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 if (b->enabled() && b->groupAlpha() > 0.05f) buttons.push_back(screenRectOf(o));
             return true;
         });
+    // ...never over the crosshair: the player aims through it at what the marker points to
+    if (layerShown) {
+        const float c = 26 * ws;
+        buttons.push_back(Rect{width * 0.5f - c, height * 0.5f - c, 2 * c, 2 * c});
+    }
     // ...and, where a short step does it, clear of the texts on the screen (the objective)
     // and of each other
     std::vector<Rect> apart = buttons;
