@@ -73,6 +73,7 @@ void Openable::UnlockDoor() {
     if (lockState != LockState::Locked) return;
     lockState = LockState::Open;
     PlayAudioClip(unlockSound);
+    unlocked();
 }
 
 void Openable::PlayAudioClip(std::string clip) {
@@ -93,6 +94,7 @@ void Door::bind(Binder<Door>& b) {
     b.field("openAngles2", &Door::openAngles2).unit("local Euler degrees");
     b.field("closedAngles2", &Door::closedAngles2).unit("local Euler degrees");
     b.field("barricadeCount", &Door::barricadeCount).range(0, 100);
+    b.field("swingOnUnlock", &Door::swingOnUnlock);
     b.method("PerformAction", &Door::PerformAction);
 }
 
@@ -113,6 +115,12 @@ void Door::PerformAction() {
     lastSide_ = side;
     const Quat from = transform().localRotation(), to = math::euler(angles);
     move([this, from, to](float f) { transform().setLocalRotation(f >= 1 ? to : math::slerp(from, to, f)); });
+}
+
+// A door the key swings open: the player who used the key stands on a side, so the door opens
+// toward him then and there, as a held use would (no side, or both: it stays shut, unlocked).
+void Door::unlocked() {
+    if (swingOnUnlock && !isOpen && !isMoving) PerformAction();
 }
 
 void Door::Shut() {

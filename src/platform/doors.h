@@ -64,6 +64,8 @@ public:
     void OnDisable() override;
 
 protected:
+    /// Runs when "UnlockDoor" has just unlocked it.
+    virtual void unlocked() {}
     /// Starts a motion: `pose(f)` each frame with f rising from 0 below 1, then `pose(1)`.
     void move(std::function<void(float)> pose);
 
@@ -84,6 +86,7 @@ public:
     Vec3 openAngles2{0, -90, 0};    ///< local Euler degrees, opened from side 2
     Vec3 closedAngles2{0, 0, 0};    ///< local Euler degrees, closed from side 2
     int barricadeCount = 0;         ///< barricades still standing: each counts itself at creation
+    bool swingOnUnlock = false;     ///< unlocked by its key, it swings open for whoever stands by it
 
     /// "PerformAction": exactly one occupied side swings the door; see the .cpp.
     void PerformAction();
@@ -92,6 +95,9 @@ public:
     void Shut();
     /// Which side moved it last: 1, 2, or 0 when it never moved.
     int lastSide() const { return lastSide_; }
+
+protected:
+    void unlocked() override;
 
 private:
     int lastSide_ = 0;

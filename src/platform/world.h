@@ -266,6 +266,9 @@ public:
     void loadScene(int buildIndex);
     void loadScene(std::string_view name);
     std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex);
+    /// The background load under way, if any (a front end that must fetch the scene's files
+    /// first holds its switch meanwhile).
+    const std::shared_ptr<AsyncLoad>& currentAsyncLoad() const { return asyncLoad_; }
     /// Loads a scene file at once, replacing the current objects (runner and tests). Throws
     /// LoadError; on error the current scene stays as it was.
     void loadSceneFile(const std::string& file, int buildIndex = -1);

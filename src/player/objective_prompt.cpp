@@ -1,5 +1,6 @@
 #include "player/objective_prompt.h"
 
+#include "platform/doors.h"
 #include "platform/inventory.h"
 
 #include <cctype>
@@ -35,6 +36,7 @@ void ObjectivePrompt::bind(Binder<ObjectivePrompt>& b) {
     b.field("step", &ObjectivePrompt::step).range(-1, 1000);
     b.field("unlessHeld", &ObjectivePrompt::unlessHeld).unit("item names or kind names");
     b.field("instead", &ObjectivePrompt::instead);
+    b.field("doneWhenOpen", &ObjectivePrompt::doneWhenOpen);
     b.field("countFrom", &ObjectivePrompt::countFrom);
     b.field("countTotal", &ObjectivePrompt::countTotal).range(0, 1000);
 }
@@ -75,6 +77,12 @@ bool ObjectivePrompt::holdsNeedlessItem() const {
     return false;
 }
 
+bool ObjectivePrompt::doorDone() const {
+    const SceneObject* door = doneWhenOpen.get();
+    const Openable* o = door ? door->getComponent<Openable>() : nullptr;
+    return o && o->isOpen;
+}
+
 void ObjectivePrompt::Update() {
     ObjectiveShared& shared = world().classState<ObjectiveShared>();
     // The story's place belongs to the scene: once the prompt that marked it is gone (the next
@@ -94,6 +102,12 @@ void ObjectivePrompt::Update() {
     if (holdsNeedlessItem()) {
         object().setActive(false);
         world().log("objective: " + object().path() + " asks for what the player holds");
+        if (SceneObject* next = instead.get(); next && next != &object()) next->setActive(true);
+        return;
+    }
+    if (doorDone()) {
+        object().setActive(false);
+        world().log("objective: " + object().path() + " is done: its door stands open");
         if (SceneObject* next = instead.get(); next && next != &object()) next->setActive(true);
         return;
     }

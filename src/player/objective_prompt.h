@@ -8,6 +8,8 @@
 //   unlessHeld  items (by name or by kind) that make the prompt needless: while the player
 //               carries one, the prompt goes off and `instead` comes on (a prompt that says
 //               "find the key" while the key is in the bag);
+//   doneWhenOpen a door (or drawer) the prompt asks the player to open: once it stands open, the
+//               prompt goes off and `instead` comes on;
 //   countFrom   a text on the screen holding a number (the charges left): "{left}" and
 //               "{done}" in the prompt's own text become that number and `countTotal` less it,
 //               "{Left}", "{Done}" the same as capitalised words ("Two"), "{left_w}",
@@ -27,6 +29,7 @@ public:
     int step = -1;                          ///< order in the story; -1: unordered
     std::vector<std::string> unlessHeld;    ///< item names or kind names
     Ref<SceneObject> instead;               ///< shown in its place while one is held; may be empty
+    Ref<SceneObject> doneWhenOpen;          ///< a door: open, the prompt has been done
     Ref<Text> countFrom;                    ///< a text holding a number
     int countTotal = 0;                     ///< what the number counts down from
 
@@ -41,6 +44,7 @@ public:
 private:
     std::string template_;
     bool holdsNeedlessItem() const;
+    bool doorDone() const;
 };
 
 }  // namespace nl

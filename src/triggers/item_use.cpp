@@ -98,12 +98,14 @@ ItemUse useCharge(Inventory& inv, int slot) {
 }
 
 // The car's tools: each sets its flag on the level's interaction manager (the car's final
-// scene needs all three) and frees its slot.
+// scene needs all three) and frees its slot. A tool with a target shows it, the tool fitted
+// (the jack under the car, the wheel on its hub), so the player sees the repair.
 ItemUse useCarTool(Inventory& inv, int slot, bool inZone, const char* name, bool InteractionManager::*flag) {
     if (!inZone) return ItemUse::NotHere;
     InteractionManager* manager = &inv.world().need<InteractionManager>();
     inv.world().log(std::string("i have ") + name + " in my hand");
     manager->*flag = true;
+    if (SceneObject* fitted = inv.slot(slot).target.get()) fitted->setActive(true);
     inv.emptySlot(slot);
     inv.addFreeSlot();
     // The repair is done with the last of the three: nothing more to use here.

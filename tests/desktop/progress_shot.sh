@@ -17,9 +17,12 @@ data="$(mktemp -d)"
 mount -t tmpfs -o size=64k tmpfs "$data"
 printf '{"LevelsCleared": {"int": 3}' > "$data/settings.json"  # cut short
 dd if=/dev/zero of="$data/fill" bs=1k 2>/dev/null || true       # the disk is full
-status=0
-xvfb-run -a -s "-screen 0 1280x720x24" "$play" --scene 0 --seed 1 --no-sound --data-dir "$data" \
-    --screenshot "$out" --frames "$frames" --input "$input" > "$out.log" 2>&1 || status=$?
+# The game's own exit status, kept apart from xvfb-run's: inside the namespace xvfb-run at times
+# fails to remove its temporary folder and says so in its exit status.
+status_file="$(mktemp)"
+xvfb-run -a -s "-screen 0 1280x720x24" sh -c '"$@"; echo $? > "'"$status_file"'"' sh "$play" --scene 0 --seed 1 \
+    --no-sound --data-dir "$data" --screenshot "$out" --frames "$frames" --input "$input" > "$out.log" 2>&1 || true
+status="$(cat "$status_file")"; rm -f "$status_file"
 ls "$data" >> "$out.log"
 [ -f "$data/settings.json.damaged" ] || { cat "$out.log"; echo "the damaged file was not set aside"; exit 1; }
 [ "$status" = 3 ] || { cat "$out.log"; echo "nl-play exited $status, not 3 (the last save failed)"; exit 1; }

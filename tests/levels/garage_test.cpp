@@ -1,7 +1,11 @@
 // The Garage (build index 5) played headless from its scenario scripts on every start draw.
 #include "level_scenario.h"
+#include "platform/audio.h"
+#include "platform/rendering.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace nl;
 using namespace nl::test;
@@ -15,6 +19,7 @@ TEST(Garage, EscapeInTheCarOnEverySeed) {
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> GARAGE KEY</color>"));
         EXPECT_TRUE(w.logged("text: IT'S LOCKED, YOU NEED <color=green> GARAGEDOOR KEY</color>"));
         EXPECT_TRUE(w.logged("Garage/GarageDoor Door.lockState=Open"));
+        EXPECT_TRUE(w.logged("Garage/GarageDoor Door.isOpen=true"));
         // back at the door with the key, the objective says to use it, not to fetch it
         EXPECT_TRUE(w.logged("Canvas/Objectives/O1 active=false"));
         EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
@@ -102,10 +107,58 @@ TEST(Garage, FrontWallHasNoGap) {
 }
 
 // The key's zone spans the apron: used from the lit patch's near edge, 4 m short of the door,
-// the key unlocks it.
+// the key unlocks the door and swings it up then and there (the door's outer side covers the
+// whole zone), and the objective moves on from the key to the garage's inside at once.
 TEST(Garage, KeyWorksFromAcrossTheApron) {
     TestWorld w(1);
     playScenario(w, 5, "garage-key-zone.txt");
+    EXPECT_TRUE(w.logged("text: USED THE GARAGE KEY"));
     EXPECT_TRUE(w.logged("Garage/GarageDoor Door.lockState=Open"));
+    EXPECT_TRUE(w.logged("Garage/GarageDoor Door.isOpen=true"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=false"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O2 active=true"));
     EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
+}
+
+// The jack and the tyre are used at the car, where the car says they go: beside it the Items
+// panel takes each, and the repair shows (the jack under the car, the wheel on its hub).
+TEST(Garage, JackAndTyreFittedAtTheCar) {
+    TestWorld w(1);
+    playScenario(w, 5, "garage-car-repair.txt");
+    EXPECT_TRUE(w.logged("text: The car is on blocks, its front wheel gone"));
+    EXPECT_TRUE(w.logged("i have Jack in my hand"));
+    EXPECT_TRUE(w.logged("i have Tyre in my hand"));
+    EXPECT_TRUE(w.logged("Car/JackFitted active=true"));
+    EXPECT_TRUE(w.logged("Car/WheelFR active=true"));
+    EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
+    EXPECT_EQ(firstFault(w), "");
+}
+
+// The wolves and the zombie give themselves away before they reach the player: each breathes
+// (a growl on a loop at its place, heard at the stump while the wolf walks its round) and
+// carries a light (the wolves' red eyes, the zombie's glow). A player who takes the key from
+// the stump's near side and stays there sees the wolf pass on its round and is not run down.
+TEST(Garage, WolvesAndZombieAreHeardAndSeenFirst) {
+    TestWorld w(1);
+    InputScript s = InputScript::parse("at 5.3 teleport Player 27.2 1 -10\n", "garage-stump-wait");
+    w.loadBuild(5);
+    w->inputSource = [&s](World& world) { s.apply(world); };
+    for (const char* enemy : {"WolfA", "WolfB", "GarageZombie"}) {
+        SCOPED_TRACE(enemy);
+        const std::string light = std::string(enemy) + (std::string(enemy) == "GarageZombie" ? "/Glow" : "/Eyes");
+        EXPECT_TRUE(w.obj(light).activeInHierarchy());
+        EXPECT_NE(w.obj(light).getComponent<Light>(), nullptr);
+    }
+    float nearest = 1e9f, loudest = 0;
+    while (w->unscaledTime() < 75) {
+        w.step(1, 1.0f / 60.0f);
+        nearest = std::min(nearest, groundDistance(w, "WolfA", "Player"));
+        loudest = std::max(loudest, w->service<Audio>().hearing(w.get<AudioSource>("WolfA/Breath")).gain);
+    }
+    for (const char* enemy : {"WolfA", "WolfB", "GarageZombie"})
+        EXPECT_TRUE(w.get<AudioSource>(std::string(enemy) + "/Breath").isPlaying()) << enemy;
+    EXPECT_LT(nearest, 10.0f);  // the wolf came by on its round
+    EXPECT_GT(loudest, 0.0f);   // and was heard
+    EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+    EXPECT_EQ(firstFault(w), "");
 }

@@ -22,6 +22,10 @@
 #include "platform/world.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#endif
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
@@ -35,6 +39,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace nl::desktop {
@@ -129,7 +134,12 @@ public:
     /// Opens it all, or says why not (the fallback's line) and returns NoDisplay.
     PlayResult open(const PlayOptions& o) {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-#if defined(__linux__)
+#ifdef __EMSCRIPTEN__
+        // fingers come as finger events only; the game takes the first as its pointer itself
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+#endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
         const char* x11 = std::getenv("DISPLAY");
         const char* wl = std::getenv("WAYLAND_DISPLAY");
         if ((!x11 || !*x11) && (!wl || !*wl)) return noDisplay("no display to open a window on (DISPLAY is not set)");
@@ -140,15 +150,23 @@ public:
         // A video driver that draws for no one (offscreen, dummy, a bare console) is no display.
         const char* driver = SDL_GetCurrentVideoDriver();
         const std::string drv = driver ? driver : "";
-        if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows")
+        if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows" && drv != "emscripten")
             return noDisplay("no display to open a window on (video driver '" + drv + "')");
+#ifdef __EMSCRIPTEN__
+        // WebGL 2: OpenGL ES 3.0
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+        if (o.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("Nightlatch", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
         if (!window_) return noDisplay(std::string("no window could be opened (") + SDL_GetError() + ")");
@@ -162,7 +180,11 @@ public:
         ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;  // the game owns the cursor
         ImGui::StyleColorsDark();
         ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+#ifdef __EMSCRIPTEN__
+        ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
         ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
         imgui_ = true;
         return PlayResult::Done;
     }
@@ -184,9 +206,21 @@ public:
     static constexpr float kFixedDt = 1.0f / 60.0f;  // the runner's frame time
 
     PlayResult run() {
-        if (setUp()) {
-            while (running_) frame();
+        if (start()) {
+            while (step()) {
+            }
         }
+        return finish();
+    }
+
+    /// The three parts of run(), for a front end whose frames are called from outside (the
+    /// browser's animation frame): set-up, one frame (false once the game has ended), tear-down.
+    bool start() { return setUp(); }
+    bool step() {
+        if (running_) frame();
+        return running_;
+    }
+    PlayResult finish() {
         tearDown();
         return result_;
     }
@@ -201,6 +235,11 @@ private:
         }
         screens_.init();
         screens_.setRealClock(!shooting_);
+#ifdef __EMSCRIPTEN__
+        // the shadow maps are float targets: WebGL 2 draws into them only with this extension
+        shadowTargets_ = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "EXT_color_buffer_float");
+        if (!shadowTargets_) std::fprintf(stderr, "nightlatch: this browser cannot draw float targets; no shadow maps\n");
+#endif
 
         WorldOptions wo;
         wo.seed = o_.seed;
@@ -217,6 +256,7 @@ private:
         };
         world_ = std::make_unique<World>(wo);
         world_->service<Application>().setOpener(&Application::systemOpen);  // a player is here: links open
+        if (o_.onWorld) o_.onWorld(*world_);  // (the browser's opener instead)
         if (!world_->settings().warning().empty()) std::fprintf(stderr, "nightlatch: %s\n", world_->settings().warning().c_str());
         notices_.start(world_->settings());  // a reset progress is told on screen too
         if (o_.quality > 0) {  // --quality: as the menu's preset does, the level and the stored choice
@@ -321,7 +361,11 @@ private:
         float dt = shooting_ ? kFixedDt : static_cast<float>(std::chrono::duration<double>(now - last_).count());
         dt = std::clamp(dt, 1.0f / 1000.0f, 0.1f);
         int steps = 1;
-        if (recorder_ && !shooting_) {
+        if (o_.fixedSteps > 0) {
+            dt = kFixedDt;
+            steps = o_.fixedSteps;
+            last_ = now;
+        } else if (recorder_ && !shooting_) {
             dt = kFixedDt;
             steps = fixedStepsDue();
         } else {
@@ -355,12 +399,17 @@ private:
         const auto t2 = Clock::now();
         recordStats(ms(t1 - t0), ms(t2 - t1), rs);
         takePictures(dw, dh);
+        if (o_.onFrame) o_.onFrame(*world_);
+#ifdef __EMSCRIPTEN__
+        (void)now;  // the browser shows the frame when the animation frame returns, at its own pace
+#else
         SDL_GL_SwapWindow(window_);
         // without v-sync, no more than 240 frames a second
         if (!shooting_ && vsync_ == 0) {
             const double spent = std::chrono::duration<double>(Clock::now() - now).count();
             if (spent < 1.0 / 240.0) SDL_Delay(static_cast<Uint32>((1.0 / 240.0 - spent) * 1000.0));
         }
+#endif
     }
 
     /// While recording: the world's fixed steps that the clock has come to since the last
@@ -371,6 +420,9 @@ private:
         owed_ += std::chrono::duration<double>(now - last_).count();
         last_ = now;
         if (owed_ < kFixedDt) {  // early: wait for the step
+#ifdef __EMSCRIPTEN__
+            return 0;  // no waiting in the browser: the next animation frame comes back
+#endif
             SDL_Delay(static_cast<Uint32>((kFixedDt - owed_) * 1000.0));
             owed_ = kFixedDt;
             last_ = Clock::now();
@@ -430,12 +482,13 @@ private:
             case SDL_FINGERUP:
             case SDL_FINGERMOTION: {
                 const Vec2 p(e.tfinger.x * static_cast<float>(winW_), e.tfinger.y * static_cast<float>(winH_));
-                const int index = 1 + static_cast<int>(e.tfinger.fingerId % 9);
+                const int index = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN, e.type == SDL_FINGERUP);
                 const TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                                       : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                                : TouchPhase::Moved;
                 in.setTouch(Touch{index, ph, p});
                 if (recorder_ && w.service<Ads>().showing()) break;
+                if (padFinger(w, e, p)) break;  // the look-and-move pad's finger presses nothing
                 if (e.type == SDL_FINGERDOWN) screens_.pointerDown(w, p);
                 else if (e.type == SDL_FINGERUP) noteClick(w, screens_.pointerUp(w, p));
                 else screens_.pointerMove(w, p);
@@ -454,6 +507,7 @@ private:
         if (ks[SDL_SCANCODE_D] || ks[SDL_SCANCODE_RIGHT]) m.x += 1;
         if (ks[SDL_SCANCODE_A] || ks[SDL_SCANCODE_LEFT]) m.x -= 1;
         if (hooks && !hooks->controlShown("Move")) m = Vec2(0);
+        if (m == Vec2(0) && move_.id >= 0) m = padMove();
         if (m != lastMove_ || m != Vec2(0)) in.setMove(m);
         lastMove_ = m;
         if (script_) {
@@ -464,6 +518,67 @@ private:
         // Escape presses the level's pause button (a script's `key Escape` too)
         if (in.getKeyDown("Escape")) screens_.pressPause(w);
         if (recorder_) recorder_->observe(w);
+    }
+
+    /// The touch index of a finger: the lowest free one from 1 (the mouse is 0), so that the
+    /// first finger down comes first in the touches and later ones after it.
+    int fingerSlot(SDL_FingerID id, bool down, bool up) {
+        int slot = -1;
+        for (size_t i = 0; i < fingers_.size(); ++i)
+            if (fingers_[i] == id) slot = static_cast<int>(i);
+        if (slot < 0) {
+            for (size_t i = 0; i < fingers_.size() && slot < 0; ++i)
+                if (fingers_[i] == kNoFinger) slot = static_cast<int>(i);
+            if (slot < 0) {
+                fingers_.push_back(kNoFinger);
+                slot = static_cast<int>(fingers_.size()) - 1;
+            }
+            fingers_[static_cast<size_t>(slot)] = id;
+        }
+        (void)down;
+        if (up) fingers_[static_cast<size_t>(slot)] = kNoFinger;
+        return 1 + slot;
+    }
+
+    /// The look-and-move pad, while the level shows it: a finger landing off the buttons on
+    /// the left half of the screen moves (by how far it is dragged from where it landed), one on
+    /// the right half looks (by how far it moves). True when the event was the pad's.
+    bool padFinger(World& w, const SDL_Event& e, Vec2 p) {
+        const SDL_FingerID id = e.tfinger.fingerId;
+        if (e.type == SDL_FINGERDOWN) {
+            const FrontEndHooks* hooks = frontEndHooks(w);
+            if (!hooks || !hooks->controlShown("Move") || w.timeScale() == 0) return false;
+            for (const Screens::Box& b : screens_.drawnBoxes())
+                if (b.control && b.rect.contains(p)) return false;  // a button under the finger
+            PadFinger& f = p.x < static_cast<float>(winW_) * 0.5f ? move_ : look_;
+            if (f.id >= 0) return false;
+            f = PadFinger{id, p, p};
+            return true;
+        }
+        for (PadFinger* f : {&move_, &look_}) {
+            if (f->id != id) continue;
+            if (f == &look_) {
+                // a drag across half the screen turns the view about 180 degrees
+                const float k = 360.0f / static_cast<float>(std::max(1, winW_));
+                w.input().addLook({(p.x - f->last.x) * k, -(p.y - f->last.y) * k});
+            }
+            f->last = p;
+            if (e.type == SDL_FINGERUP) {
+                f->id = -1;
+                if (f == &move_) w.input().setMove(Vec2(0));
+            }
+            return true;
+        }
+        return false;
+    }
+
+    /// The move the pad's finger asks for: full speed a fifth of the screen's height from where it landed.
+    Vec2 padMove() const {
+        const float full = 0.2f * static_cast<float>(std::max(1, std::min(winW_, winH_)));
+        Vec2 v((move_.last.x - move_.start.x) / full, -(move_.last.y - move_.start.y) / full);
+        const float len = glm::length(v);
+        if (len > 1) v /= len;
+        return len < 0.08f ? Vec2(0) : v;
     }
 
     /// A click on a screen button goes into the recording by the button's object.
@@ -557,12 +672,14 @@ private:
         // v-sync as the quality level says (never while taking a picture)
         view_ = gatherScene(*world_, viewOptions_, frameScene_);
         frameScene_.measureShadows = o_.stats;  // the shadow passes timed apart
-        if (!o_.shadows) frameScene_.shadowLights = 0;
+        if (!o_.shadows || !shadowTargets_) frameScene_.shadowLights = 0;
+#ifndef __EMSCRIPTEN__
         const int wantVsync = shooting_ ? 0 : (view_.vSync > 0 ? 1 : 0);
         if (wantVsync != vsync_) {
             SDL_GL_SetSwapInterval(wantVsync);
             vsync_ = wantVsync;
         }
+#endif  // the browser's frames come at its animation frame: its v-sync, whatever the quality level
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
         // While a picture is being taken the world runs through every frame, but only the
         // pictured frame is drawn (unless its drawing is being timed): llvmpipe is slow.
@@ -574,6 +691,16 @@ private:
         ImGui::NewFrame();
         screens_.draw(*world_, view_, winW_, winH_);
         notices_.draw(world_->settings(), world_->unscaledTime(), winW_, winH_);
+        if (o_.notice) {
+            // a word from the front end over everything (a save that did not reach the store)
+            if (const std::string n = o_.notice(); !n.empty()) {
+                ImDrawList* dl = ImGui::GetForegroundDrawList();
+                const ImVec2 size = ImGui::CalcTextSize(n.c_str());
+                const float x = (static_cast<float>(winW_) - size.x) * 0.5f, y = 12;
+                dl->AddRectFilled(ImVec2(x - 10, y - 6), ImVec2(x + size.x + 10, y + size.y + 6), IM_COL32(120, 20, 20, 230), 6);
+                dl->AddText(ImVec2(x, y), IM_COL32(255, 255, 255, 255), n.c_str());
+            }
+        }
         if (o_.stats && !stats_.logic.empty()) {
             ImGui::SetNextWindowPos(ImVec2(8, 8));
             ImGui::SetNextWindowBgAlpha(0.5f);
@@ -635,6 +762,12 @@ private:
         }
         // the layout: what is where, in window pixels (kind x0 y0 x1 y1 name)
         std::ofstream layout(o_.screenshot + ".layout");
+        layout << layoutText();
+    }
+
+public:
+    std::string layoutText() const {
+        std::ostringstream layout;
         layout << "window " << winW_ << " " << winH_ << "\n";
         for (const Screens::Box& b : screens_.drawnBoxes()) {
             std::string name = b.name;
@@ -642,7 +775,10 @@ private:
             layout << (b.control ? "control " : "text ") << b.rect.x << " " << b.rect.y << " " << b.rect.x + b.rect.width
                    << " " << b.rect.y + b.rect.height << " " << name << "\n";
         }
+        return layout.str();
     }
+
+private:
 
     // ---- tear-down ----
     void tearDown() {
@@ -693,20 +829,73 @@ private:
     bool takeBack_ = false;   // Tab after the game freed the cursor
     Ref<Component> lookRef_;  // the scene's mouse-look, to notice a new scene
     Vec2 lastMove_{0};
+    static constexpr SDL_FingerID kNoFinger = -1;
+    std::vector<SDL_FingerID> fingers_;  // by touch slot: the finger down there, or kNoFinger
+    struct PadFinger {
+        SDL_FingerID id = -1;
+        Vec2 start{0}, last{0};
+    };
+    PadFinger move_, look_;
     int winW_ = o_.width, winH_ = o_.height;
     int vsync_ = -1;
+    bool shadowTargets_ = true;  // the GL can draw the shadow maps
     bool snapshotWanted_ = false;  // F12
     Clock::time_point last_;
     double statsPrinted_ = 0;
 };
 
+Session* running = nullptr;  // the game being played, for screenLayout()
+
+}  // namespace
+
+std::string screenLayout() { return running ? running->layoutText() : ""; }
+
+namespace {
+
+#ifdef __EMSCRIPTEN__
+PlayResult playInBrowser(const PlayOptions& options) {
+    // The browser calls each frame; what the frames use lives on the heap, not on a stack that
+    // is unwound once the loop is set.
+    struct Game {
+        PlayOptions o;
+        Window window;
+        std::unique_ptr<Session> session;
+    };
+    auto* game = new Game{options, {}, nullptr};
+    if (const PlayResult r = game->window.open(game->o); r != PlayResult::Done) return r;
+    game->session = std::make_unique<Session>(game->o, game->window.sdl());
+    running = game->session.get();
+    if (!game->session->start()) {
+        running = nullptr;
+        return game->session->finish();
+    }
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* g = static_cast<Game*>(arg);
+            if (g->session->step()) return;
+            emscripten_cancel_main_loop();
+            running = nullptr;
+            g->session->finish();
+        },
+        game, 0, 1);
+    return PlayResult::Done;
+}
+#endif
+
 }  // namespace
 
 PlayResult play(const PlayOptions& o) {
+#ifdef __EMSCRIPTEN__
+    return playInBrowser(o);
+#else
     Window window;
     if (const PlayResult r = window.open(o); r != PlayResult::Done) return r;
     Session session(o, window.sdl());
-    return session.run();  // the session (world, renderer) ends before the window does
+    running = &session;
+    const PlayResult r = session.run();  // the session (world, renderer) ends before the window does
+    running = nullptr;
+    return r;
+#endif
 }
 
 }  // namespace nl::desktop

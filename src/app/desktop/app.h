@@ -2,7 +2,12 @@
 // The desktop game: one SDL2 window with an OpenGL 3.3 core context, the world stepped once
 // per drawn frame, the scene drawn in first person, the screens over it, and sound.
 #include <cstdint>
+#include <functional>
 #include <string>
+
+namespace nl {
+class World;
+}
 
 namespace nl::desktop {
 
@@ -14,6 +19,7 @@ struct PlayOptions {
     int width = 1280, height = 720;
     bool windowed = false;    ///< --windowed given: a window of that size (else the same size, resizable)
     bool fullscreen = false;
+    bool highDpi = true;      ///< draw at the display's pixels (the browser: at its CSS pixels unless asked)
     std::string screenshot;   ///< write a PNG after `frames` frames, then exit
     int64_t frames = 0;
     std::string input;        ///< an input script, as the runner reads it
@@ -27,13 +33,25 @@ struct PlayOptions {
     uint64_t seed = 0;        ///< 0: a fresh seed each run (a fixed one with --screenshot)
     std::string ads = "ready";
     std::string adResult = "finished";
+    /// Fixed frame time (the runner's 1/60 s) and this many world steps per drawn frame,
+    /// whatever the clock says: a replay in the browser runs as the runner does (0: the clock).
+    int fixedSteps = 0;
+    /// Front-end hooks of the browser build: the world once made, the end of every frame, and
+    /// a line to show on top of the screens ("" none).
+    std::function<void(World&)> onWorld, onFrame;
+    std::function<std::string()> notice;
 };
 
 /// What run() came to. SaveLost: played to the end, but the last save of the settings failed.
 enum class PlayResult { Done, NoDisplay, Failed, SaveLost };
 
 /// Plays until the window closes (or the screenshot is taken). With no display to open a
-/// window on, returns NoDisplay having printed one line saying so.
+/// window on, returns NoDisplay having printed one line saying so. In the browser the frames
+/// run from its animation frame: play() returns once the first frame is scheduled.
 PlayResult play(const PlayOptions& options);
+
+/// The running game's last screen layout, one line per box: "control|text x0 y0 x1 y1 name", in
+/// window pixels ("" with no game running). The browser build's tests read it to find buttons.
+std::string screenLayout();
 
 }  // namespace nl::desktop

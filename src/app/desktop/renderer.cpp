@@ -442,7 +442,7 @@ uniform float uRange;
 void main() { gl_FragDepth = clamp(length(vWorld - uLight) / uRange, 0.0, 1.0); }
 )";
 
-unsigned compile(GLenum kind, const char* src, std::string* error, const char* header = "#version 330 core\n") {
+unsigned compile(GLenum kind, const char* src, std::string* error, const char* header = NL_GLSL_HEADER) {
     GLuint s = glCreateShader(kind);
     const char* parts[] = {header, src};
     glShaderSource(s, 2, parts, nullptr);
@@ -459,7 +459,7 @@ unsigned compile(GLenum kind, const char* src, std::string* error, const char* h
     return s;
 }
 
-unsigned link(const char* vs, const char* fs, std::string* error, const char* header = "#version 330 core\n") {
+unsigned link(const char* vs, const char* fs, std::string* error, const char* header = NL_GLSL_HEADER) {
     GLuint v = compile(GL_VERTEX_SHADER, vs, error, header);
     if (!v) return 0;
     GLuint f = compile(GL_FRAGMENT_SHADER, fs, error, header);
@@ -704,17 +704,17 @@ bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
 }
 
 bool SceneRenderer::init(std::string* error) {
-    if (!lit_.build("#version 330 core\n", error)) return false;
+    if (!lit_.build(NL_GLSL_HEADER, error)) return false;
     // the lowest level draws as fast as before the surfaces: colours only
-    if (!plain_.build("#version 330 core\n#define PLAIN 1\n", error)) return false;
-    if (!dissolve_.build("#version 330 core\n#define DISSOLVE 1\n", error)) return false;
+    if (!plain_.build(NL_GLSL_HEADER "#define PLAIN 1\n", error)) return false;
+    if (!dissolve_.build(NL_GLSL_HEADER "#define DISSOLVE 1\n", error)) return false;
     // with the shadow maps and the beam: llvmpipe pays for every branch, so only when they are
     // on; two lamps' maps and edges softened a little (Medium), four and softer (High)
-    if (!shadowLit_.build("#version 330 core\n#define SHADOWS 1\n#define SHADOW_CUBES 2\n#define SHADOW_TAPS 1\n"
+    if (!shadowLit_.build(NL_GLSL_HEADER "#define SHADOWS 1\n#define SHADOW_CUBES 2\n#define SHADOW_TAPS 1\n"
                           "#define SHADOW_SOFT 0.9\n#define CUBE_SIZE 256.0\n",
                           error))
         return false;
-    if (!shadowLitHigh_.build("#version 330 core\n#define SHADOWS 1\n#define SHADOW_CUBES 4\n#define SHADOW_TAPS 4\n"
+    if (!shadowLitHigh_.build(NL_GLSL_HEADER "#define SHADOWS 1\n#define SHADOW_CUBES 4\n#define SHADOW_TAPS 4\n"
                               "#define SHADOW_SOFT 1.6\n#define CUBE_SIZE 256.0\n",
                               error))
         return false;
@@ -791,7 +791,12 @@ void SceneRenderer::ensureTarget(int width, int height, int samples) {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     const int n = std::clamp(samples, 0, static_cast<int>(maxSamples));  // 0: one sample
     glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+#ifdef __EMSCRIPTEN__
+    // WebGL blits only between like formats, and its canvas has no alpha
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGB8, width, height);
+#else
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_RGBA8, width, height);
+#endif
     glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH_COMPONENT24, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -1211,7 +1216,7 @@ unsigned colourTexture(int w, int h) {
 unsigned SceneRenderer::compositeProgram(int effects) {
     auto it = composite_.find(effects);
     if (it != composite_.end()) return it->second;
-    std::string header = "#version 330 core\n";
+    std::string header = NL_GLSL_HEADER;
     if (effects & kMotionBlur) header += "#define MOTION_BLUR 1\n";
     if (effects & kFringe) header += "#define FRINGE 1\n";
     if (effects & kBloom) header += "#define BLOOM 1\n";

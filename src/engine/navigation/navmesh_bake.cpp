@@ -90,9 +90,11 @@ uint64_t navInputHash(const NavGeometry& geo, const NavBuildSettings& s) {
     Fnv f;
     f.value(kVersion);
     for (float v : {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope, s.cellSize, s.cellHeight}) f.value(v);
-    f.value(geo.verts.size());
+    // counts as 64 bits whatever size_t is, so that a 32-bit build (the browser's) reads the
+    // same baked files
+    f.value(static_cast<uint64_t>(geo.verts.size()));
     f.bytes(geo.verts.data(), geo.verts.size() * sizeof(float));
-    f.value(geo.tris.size());
+    f.value(static_cast<uint64_t>(geo.tris.size()));
     f.bytes(geo.tris.data(), geo.tris.size() * sizeof(int));
     return f.h;
 }

@@ -5,14 +5,18 @@
 #include "engine/scene_loader.h"
 #include "engine/services/asset_files.h"
 
+#ifndef __EMSCRIPTEN__
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace nl {
 
@@ -33,6 +37,9 @@ std::string Application::refusal(const std::string& url) {
 }
 
 bool Application::systemOpen(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    return false;  // no programs to start in a browser: its front end sets an opener
+#else
     // Openers we started and have not reaped yet; xdg-open hands over and ends quickly.
     static std::vector<pid_t> running;
     std::erase_if(running, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
@@ -43,6 +50,7 @@ bool Application::systemOpen(const std::string& url) {
     if (posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
     running.push_back(pid);
     return true;
+#endif
 }
 
 void Application::setOpener(Opener o) { opener_ = std::move(o); }
