@@ -15,6 +15,7 @@
 // the table ArmedVariant (below). What differs in shape (the mode steps, Damage) lives in the
 // class itself: ShootingAI (shooting_ai.h), PoliceAI (police_ai.h), PatolAI (patol_ai.h).
 #include "platform/animation.h"
+#include "platform/front_end.h"
 #include "platform/audio.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
@@ -60,7 +61,7 @@ struct ArmedVariant {
     bool detectionLogs;         ///< "condition 1", "condition 2", "im here", "far"
 };
 
-class ArmedEnemy : public Behaviour {
+class ArmedEnemy : public Behaviour, public PlayerHunter {
     NL_BINDING(ArmedEnemy)
 public:
     bool threat = false;                     ///< not used
@@ -86,6 +87,9 @@ public:
     bool checkOnce = true;                   ///< asks for that draw on the next normal frame
     bool detected = false;                   ///< has seen the player (other code may read it)
     bool canShoot = false;                   ///< the last cast that hit something hit the player
+
+    /// Has the player in its sights, or hunts it after a hit.
+    bool huntingPlayer() const override { return isActiveAndEnabled() && !dead && (canShoot || RunOnShot); }
 
     // ---- called by name (animation events, delayed calls) ----
     void Die();

@@ -83,6 +83,15 @@ void MeleeChaser::firstChildCollider(bool on) {
     nl::require<Collider>(transform().child(0).object()).setEnabled(on);
 }
 
+bool MeleeChaser::huntingPlayer() const {
+    if (!isActiveAndEnabled() || CurrentHealth <= 0) return false;
+    const NavMeshAgent* agent = navmesh.get();
+    const SceneObject* p = player.get();
+    if (!agent || !agent->enabled() || !p || !p->activeInHierarchy()) return false;
+    const float d = math::distance(p->transform().position(), transform().position());
+    return RunOnShot ? d < chaser::kHitHuntRange : d < DetectionDistance;
+}
+
 void MeleeChaser::Update() {
     const ChaserVariant& v = variant();
     NavMeshAgent& agent = navmesh.need("navmesh");

@@ -16,6 +16,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/cutscene.h"
+#include "platform/front_end.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -53,7 +54,7 @@ struct ChaserVariant {
     bool normalModeLog;      ///< normal mode logs "shloud walk" every frame
 };
 
-class MeleeChaser : public Behaviour {
+class MeleeChaser : public Behaviour, public PlayerHunter {
     NL_BINDING(MeleeChaser)
 public:
     Ref<SceneObject> UpperRoomKey;       ///< shown when a key carrier dies; may be absent
@@ -87,6 +88,8 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    /// Alive and within its chase band of the player, or hunting it after a hit.
+    bool huntingPlayer() const override;
     void Update() override;
 
     void Damage(int damage);

@@ -47,6 +47,8 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
     b.field("WalkPoints0", &G::WalkPoints0);
     b.field("WalkPoints1", &G::WalkPoints1);
     b.field("CheckerValue", &G::CheckerValue).unit("patrol route set").range(1, 2).runtime();
+    b.field("monsterReturnDelay", &G::monsterReturnDelay).unit("s").range(0, 600);
+    b.field("monsterReturnFarthest", &G::monsterReturnFarthest);
     b.field("PlayerPlacer", &G::PlayerPlacer).unit("player start draw").range(0, 5).runtime();
     b.field("Brokenfloors", &G::Brokenfloors).require();
     b.field("BrokenFloorArray", &G::BrokenFloorArray).runtime();
@@ -230,7 +232,21 @@ void gamecontroller::HudOFF() { hideGoalMarker(); }
 
 void gamecontroller::EnableEnemy() {
     setMonsterTree(true);
-    placeMonster(RandomValue);  // the level start's spawn again, no new draw
+    if (!monsterReturnFarthest || !Player) {
+        placeMonster(RandomValue);  // the level start's spawn again, no new draw
+        return;
+    }
+    // the spawn farthest from the player, by the draw that names it
+    const Vec3 at = Player->transform().position();
+    int best = RandomValue;
+    float bestD = -1;
+    for (auto [spawn, draw] : {std::pair{Position0.get(), 0}, {Position1.get(), 3}, {Position2.get(), 1}}) {
+        if (!spawn) continue;
+        const float d = math::distance(spawn->transform().position(), at);
+        if (d > bestD) bestD = d, best = draw;
+    }
+    world().log("continue: the monster returns at the spawn " + std::to_string(static_cast<int>(bestD)) + " m away");
+    placeMonster(best);
 }
 
 void gamecontroller::setMonsterTree(bool on) {

@@ -74,6 +74,11 @@ public:
     Ref<SceneObject> WalkPoints0;                ///< no logic reads it
     Ref<SceneObject> WalkPoints1;                ///< no logic reads it
     int CheckerValue = 0;                        ///< runtime: patrol route set of the spawn, 1 or 2
+    /// After a continue: s of game time the monster stays away, and whether it comes back at
+    /// the spawn point farthest from the player instead of its level-start one (a level whose
+    /// spawns lie near its deaths sets both, or the player is caught again at once).
+    float monsterReturnDelay = 10;
+    bool monsterReturnFarthest = false;
     int PlayerPlacer = 0;                        ///< runtime: the player start draw, 0 to 5
     Ref<SceneObject> Brokenfloors;               ///< parent of the breakable floor pieces
     std::vector<Ref<SceneObject>> BrokenFloorArray;  ///< runtime: children of Brokenfloors

@@ -46,7 +46,7 @@ void gamecontroller::ShowRewardPanel(int value) {
 void gamecontroller::DisappearWatchadText() { Watchadtext->setActive(false); }
 
 void gamecontroller::continueRestore() {
-    Enemy->setActive(false);  // withdrawn until EnableEnemy, 10 s of game time later
+    Enemy->setActive(false);  // withdrawn until EnableEnemy, monsterReturnDelay s of game time later
     Player->setActive(true);
     // A game over that no death caused (the key-failure trap calls GameOver on a living
     // player) leaves no body: there is nothing to remove, and the restore must still finish,

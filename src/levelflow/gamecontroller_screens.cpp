@@ -16,7 +16,7 @@ void gamecontroller::Update() {
         keys::set(s, keys::notfinished, 0);
     } else if (keys::get(s, keys::finished) == 1) {
         continueRestore();
-        world().invoke(*this, &gamecontroller::EnableEnemy, 10.0f);
+        world().invoke(*this, &gamecontroller::EnableEnemy, monsterReturnDelay);
         keys::set(s, keys::notfinished, 0);
         keys::set(s, keys::finished, 0);
     }
@@ -24,7 +24,7 @@ void gamecontroller::Update() {
     // Reached only when the notice branch ran above this frame with a continue also pending.
     if (keys::get(s, keys::finished) == 1) {
         continueRestore();
-        world().invoke(*this, &gamecontroller::EnableEnemy, 10.0f);
+        world().invoke(*this, &gamecontroller::EnableEnemy, monsterReturnDelay);
         keys::set(s, keys::finished, 0);
     }
     pressKeyedButtons();

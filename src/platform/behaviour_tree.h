@@ -38,6 +38,7 @@
 // The attack plays the runner's attack state on its object's Animator; the animation set's
 // events on that state ("StartAttack", "EndAttack") call those methods by name on the
 // object's behaviours, which stage the blow.
+#include "platform/front_end.h"
 #include "platform/world.h"
 
 #include <map>
@@ -107,7 +108,7 @@ struct BehaviourTree {
     static std::unique_ptr<BehaviourTree> read(World& w, const std::string& name, std::string& error);
 };
 
-class BehaviourTreeRunner : public Behaviour {
+class BehaviourTreeRunner : public Behaviour, public PlayerHunter {
     NL_BINDING(BehaviourTreeRunner)
 public:
     std::string tree;                          ///< asset "behaviourtree"
@@ -150,6 +151,10 @@ public:
     Vec3 clue() const { return clue_; }
     /// Times it spotted the target (first sights).
     int spotted() const { return spotted_; }
+    /// Chasing or striking the target.
+    bool huntingPlayer() const override {
+        return isActiveAndEnabled() && (attacking_ || action_ == "Chase" || action_ == "Attack");
+    }
 
 private:
     BtStatus tick(const BtNode& n);

@@ -33,6 +33,14 @@ public:
     virtual bool hudHidden(std::vector<const SceneObject*>& /*keep*/) const { return false; }
 };
 
+/// An enemy that says when it hunts the player: has it in sight, chases or strikes it. The
+/// front end warns with it a player who hears nothing, from the side the enemy comes.
+class PlayerHunter {
+public:
+    virtual ~PlayerHunter() = default;
+    virtual bool huntingPlayer() const = 0;
+};
+
 /// The first component of an active object of w that implements the hooks, or null.
 inline FrontEndHooks* frontEndHooks(World& w) {
     FrontEndHooks* found = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/binding.h"
 #include "platform/world.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,6 +246,9 @@ public:
     /// slider or drop-down on it or its parents. A screen's panel thus keeps the buttons under
     /// it from being pressed. Null when that graphic belongs to no control, or nothing is there.
     Component* controlAt(Vec2 p) const;
+    /// The same, passing over the graphics of objects for which `passOver` is true (the play
+    /// screen's interface a front end does not draw under a screen that stops the game).
+    Component* controlAt(Vec2 p, const std::function<bool(const SceneObject&)>& passOver) const;
     /// Whether the pointer could press c now: c is shown and interactable and a press at the
     /// middle of its rectangle reaches it. Keys that press on-screen buttons ask this.
     bool reachable(const Component& c) const;

@@ -2,6 +2,7 @@
 // buttons as a finger does, sliders and drop-downs, and Escape finding the pause button. ImGui
 // runs without a window: its draw lists are filled and thrown away.
 #include "app/desktop/screens.h"
+#include "platform/ads.h"
 #include "platform/front_end.h"
 #include "platform/ui.h"
 #include "support/test_world.h"
@@ -233,4 +234,46 @@ TEST_F(ScreensTest, ThePointerFiresEnterAndExitOnTheButtonItReaches) {
     EXPECT_EQ(w_.countLogged("probe: enter"), 1) << w_.logText();
 }
 
+// The House as a player pauses it: Escape, the interstitial closed by hand, then the pause
+// screen's buttons pressed anywhere on their faces. The play screen's prompts (the item name
+// above the crosshair) lie later in the canvas than the pause screen and are not drawn under
+// it; they must not swallow the presses either.
+TEST(PauseScreen, ItsButtonsTakePressesAfterTheInterstitialWhereHiddenPromptsLie) {
+    test::TestWorld w;
+    w.loadBuild(1);
+    w->service<Screen>().setSize(1280, 720);
+    w.run(6.0);
+    Screens screens;
+    ASSERT_TRUE(screens.pressPause(w.world())) << w.logText();
+    Ads& ads = w->service<Ads>();
+    ASSERT_TRUE(ads.showing()) << "an interstitial comes first";
+    ads.close(ShowResult::Finished);
+    w.step();
+    ASSERT_TRUE(w.obj("Canvas/PausePanel").activeInHierarchy());
+    EXPECT_EQ(w->timeScale(), 0);
+
+    auto tapAt = [&](const char* name, float down) {
+        const Rect r = screenRectOf(w.obj(std::string("Canvas/PausePanel/") + name));
+        const Vec2 p{r.x + r.width * 0.5f, r.y + r.height * down};
+        screens.pointerDown(w.world(), p);
+        return screens.pointerUp(w.world(), p);
+    };
+    auto pauseAgain = [&] {
+        ASSERT_TRUE(screens.pressPause(w.world()));
+        ASSERT_TRUE(ads.showing());
+        ads.close(ShowResult::Finished);
+        w.step();
+    };
+    // Resume near its foot
+    EXPECT_NE(tapAt("ResumeButton", 0.85f), nullptr);
+    w.step();
+    EXPECT_EQ(w->timeScale(), 1);
+    EXPECT_FALSE(w.obj("Canvas/PausePanel").activeInHierarchy());
+    // Restart near its top, where the item name's text lies
+    w.run(1.0);
+    pauseAgain();
+    EXPECT_NE(tapAt("RestartButton", 0.15f), nullptr) << w.logText();
+}
+
 }  // namespace
+

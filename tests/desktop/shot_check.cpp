@@ -1,7 +1,8 @@
 // Checks a screenshot of nl-play: the picture is what it should be (dark, or lit with detail)
 // and the texts the front end reports drawing (PNG + ".txt") hold or lack given words.
 //   shot_check FILE.png [--dark] [--lit] [--has TEXT]... [--lacks TEXT]... [--layout]
-//              [--region X0 Y0 X1 Y1 LO HI]... [--smooth X0 Y0 X1 Y1 MAX]... [--differs FILE MIN]
+//              [--region X0 Y0 X1 Y1 LO HI]... [--red X0 Y0 X1 Y1 LO HI]... [--smooth X0 Y0 X1 Y1 MAX]... [--differs FILE MIN]
+// --red: how much redder than green and blue a rectangle is on the mean (0..1), within LO..HI.
 // --region: the mean luminance (0..1) of a rectangle given in fractions of the picture (0,0 the
 // top left) lies within LO..HI.
 // --smooth: within a rectangle the luminance changes smoothly: the mean step from a pixel to its
@@ -109,6 +110,18 @@ int main(int argc, char** argv) {
             }
         return s / static_cast<double>((bx - ax) * (by - ay));
     };
+    // how much redder than green and blue a region is, 0 to 1 (the hunted warning's pulse)
+    auto regionRed = [&](double x0, double y0, double x1, double y1) {
+        const int ax = std::clamp(static_cast<int>(x0 * w), 0, w - 1), bx = std::clamp(static_cast<int>(x1 * w), ax + 1, w);
+        const int ay = std::clamp(static_cast<int>(y0 * h), 0, h - 1), by = std::clamp(static_cast<int>(y1 * h), ay + 1, h);
+        double s = 0;
+        for (int y = ay; y < by; ++y)
+            for (int x = ax; x < bx; ++x) {
+                const unsigned char* p = px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+                s += std::max(0, static_cast<int>(p[0]) - std::max(static_cast<int>(p[1]), static_cast<int>(p[2]))) / 255.0;
+            }
+        return s / static_cast<double>((bx - ax) * (by - ay));
+    };
     const double mean = sum / static_cast<double>(count);
     const double sd = std::sqrt(std::max(0.0, sum2 / static_cast<double>(count) - mean * mean));
     std::printf("%s: %dx%d, mean %.4f, deviation %.4f, %zu colours\n", file.c_str(), w, h, mean, sd, colours.size());
@@ -155,6 +168,16 @@ int main(int argc, char** argv) {
             if (m < v[4] || m > v[5]) {
                 std::fprintf(stderr, "region %.2f,%.2f..%.2f,%.2f: mean luminance %.4f, expected %.4f..%.4f\n", v[0], v[1],
                              v[2], v[3], m, v[4], v[5]);
+                ++failures;
+            }
+        } else if (a == "--red" && i + 6 < argc) {
+            double v[6];
+            for (double& x : v) x = std::atof(argv[++i]);
+            const double m = regionRed(v[0], v[1], v[2], v[3]);
+            std::printf("region %.2f,%.2f..%.2f,%.2f: redness %.4f\n", v[0], v[1], v[2], v[3], m);
+            if (m < v[4] || m > v[5]) {
+                std::fprintf(stderr, "region %.2f,%.2f..%.2f,%.2f: redness %.4f, expected %.4f..%.4f\n", v[0], v[1], v[2],
+                             v[3], m, v[4], v[5]);
                 ++failures;
             }
         } else if (a == "--smooth" && i + 5 < argc) {

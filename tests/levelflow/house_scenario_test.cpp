@@ -48,7 +48,7 @@ TEST(House, EscapeClearsTheLevelFromEveryStart) {
     EXPECT_EQ(starts, (std::set<int>{0, 1, 2})) << "every start, the first basement start too";
 }
 
-TEST(House, CaughtThenContinuedAndTheMonsterReturnsToItsSpawn) {
+TEST(House, CaughtThenContinuedAndTheMonsterReturnsFarFromThePlayer) {
     TestWorld w(3);
     play(w, "house-caught.txt");
     EXPECT_TRUE(w.logged("Player Health: 100"));
@@ -56,7 +56,7 @@ TEST(House, CaughtThenContinuedAndTheMonsterReturnsToItsSpawn) {
     EXPECT_TRUE(w.logged("ads: show rewardedVideo"));
     EXPECT_TRUE(w.logged("The camera rotation is"));
     EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
-    // seed 3 draws spawn A
+    // seed 3 draws spawn A; it is also the spawn farthest from the player's room after the continue
     bool atSpawnA = false;
     for (const auto& line : w.log())
         if (auto at = line.find("Mechanic active=true position=("); at != std::string::npos) {

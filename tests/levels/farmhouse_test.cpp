@@ -136,8 +136,8 @@ TEST(Farmhouse, CorridorZombieDoesNotReachThroughTheFloor) {
         float x, y, z;
         bool chased;
     };
-    for (const Case& c : {Case{"living room corner", 1.2f, 1, -5.2f}, Case{"under the zombie", 1.5f, 1, -4.5f},
-                          Case{"kitchen door", 0.4f, 1, -3.0f}, Case{"bedroom door", 0.5f, 4.4f, -3.0f, true}}) {
+    for (const Case& c : {Case{"living room corner", 1.2f, 1, -5.2f, false}, Case{"under the zombie", 1.5f, 1, -4.5f, false},
+                          Case{"kitchen door", 0.4f, 1, -3.0f, false}, Case{"bedroom door", 0.5f, 4.4f, -3.0f, true}}) {
         SCOPED_TRACE(c.where);
         TestWorld w(1);
         playText(w, kFarmhouse,

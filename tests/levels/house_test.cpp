@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdio>
 
 using namespace nl;
@@ -35,7 +37,9 @@ TEST(HouseLevel, EscapeClearsTheLevelOnEverySeed) {
     }
 }
 
-TEST(HouseLevel, CaughtThenContinuedAndTheMonsterBackAtItsSpawn) {
+// The continue gives breathing room: the monster stays away 25 s (10 s in the levels that set
+// nothing), then comes back at the spawn farthest from the player, not by the place it killed.
+TEST(HouseLevel, CaughtThenContinuedAndTheMonsterBackFarFromThePlayer) {
     const char* spawns[] = {"SpawnPoints/MonsterSpawnA", "SpawnPoints/MonsterSpawnB", "SpawnPoints/MonsterSpawnC"};
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         TestWorld w(seed);
@@ -45,17 +49,31 @@ TEST(HouseLevel, CaughtThenContinuedAndTheMonsterBackAtItsSpawn) {
         EXPECT_TRUE(w.logged("ads: show rewardedVideo")) << "seed " << seed;
         EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100")) << "seed " << seed;
         EXPECT_TRUE(w.obj("Player").activeInHierarchy()) << "seed " << seed;
-        // the draw's spawn: 0/2 A, 3/5 B, 1/4 C
-        int draw = -1;
-        for (const auto& line : w.log())
-            if (auto at = line.find("The random value is "); at != std::string::npos) draw = std::stoi(line.substr(at + 20));
-        ASSERT_GE(draw, 0);
-        const char* spawn = spawns[draw == 0 || draw == 2 ? 0 : draw == 3 || draw == 5 ? 1 : 2];
-        float mx, my, mz, sx, sy, sz;
+        // away just after the video, 10 s and 24 s after it (the prints at 31, 40.5 and 54 s),
+        // back after 25 s
+        EXPECT_EQ(w.countLogged("Mechanic active=false"), 3) << "seed " << seed;
+        size_t closed = 0, away = 0, back = 0;
+        for (size_t i = 0; i < w.log().size(); ++i) {
+            if (w.log()[i].find("ads: closed rewardedVideo: finished") != std::string::npos) closed = i;
+            if (w.log()[i].find("Mechanic active=false") != std::string::npos) away = i;
+            if (w.log()[i].find("continue: the monster returns") != std::string::npos) back = i;
+        }
+        EXPECT_GT(away, closed) << "seed " << seed;
+        EXPECT_GT(back, away) << "seed " << seed;
+        float px, py, pz, mx, my, mz;
+        ASSERT_TRUE(lastPosition(w, "Player", px, py, pz)) << "seed " << seed;
         ASSERT_TRUE(lastPosition(w, "Mechanic", mx, my, mz)) << "seed " << seed;
-        ASSERT_TRUE(lastPosition(w, spawn, sx, sy, sz)) << "seed " << seed;
+        float farthest = 0, sx = 0, sy = 0, sz = 0;
+        for (const char* spawn : spawns) {
+            float x, y, z;
+            ASSERT_TRUE(lastPosition(w, spawn, x, y, z)) << "seed " << seed;
+            const float d = std::hypot(x - px, z - pz);
+            if (d > farthest) farthest = d, sx = x, sz = z, sy = y;
+        }
+        (void)sy;
         EXPECT_NEAR(mx, sx, 0.5f) << "seed " << seed;
         EXPECT_NEAR(mz, sz, 0.5f) << "seed " << seed;
+        EXPECT_GT(std::hypot(mx - px, mz - pz), 12.0f) << "seed " << seed;
         EXPECT_EQ(firstFault(w), "") << "seed " << seed;
     }
 }

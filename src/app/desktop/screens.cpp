@@ -48,7 +48,21 @@ std::string virtualButtonOf(const Button& b) {
     return "";
 }
 
-Component* controlAt(World& world, Vec2 p) { return world.service<Screen>().controlAt(p); }
+/// What a press at p reaches. Under a screen that stops the game the play screen's interface
+/// is not drawn, and what is not drawn does not catch the pointer either: a hidden prompt's
+/// text over the pause screen's buttons would swallow their presses.
+Component* controlAt(World& world, Vec2 p) {
+    Screen& screen = world.service<Screen>();
+    std::vector<const SceneObject*> keep;
+    FrontEndHooks* hooks = frontEndHooks(world);
+    if (!hooks || !hooks->hudHidden(keep)) return screen.controlAt(p);
+    return screen.controlAt(p, [&](const SceneObject& o) {
+        for (const Transform* t = &o.transform(); t; t = t->parent())
+            for (const SceneObject* k : keep)
+                if (&t->object() == k) return false;
+        return true;
+    });
+}
 
 /// The window's own scale against the 1280 x 720 the screens are authored at, for what the
 /// front end draws by itself (the ad stand-in, the markers).
@@ -391,6 +405,9 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     FrontEndHooks* hooks = frontEndHooks(world);
     std::vector<const SceneObject*> keep;
     const bool hudHidden = hooks && hooks->hudHidden(keep);
+    // The hunted warning, under the interface: a red pulse at the edge the enemy comes from.
+    // The monster's sting and steps warn by sound; a player without sound sees this instead.
+    if (!hudHidden && view.hasCamera) drawHunted(world, view, dl, width, height);
     auto kept = [&](const SceneObject& o) {
         for (const Transform* t = &o.transform(); t; t = t->parent())
             for (const SceneObject* k : keep)
@@ -540,6 +557,11 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 if (b->enabled() && b->groupAlpha() > 0.05f) buttons.push_back(screenRectOf(o));
             return true;
         });
+    // ...never over the crosshair: the player aims through it at what the marker points to
+    if (layerShown) {
+        const float c = 26 * ws;
+        buttons.push_back(Rect{width * 0.5f - c, height * 0.5f - c, 2 * c, 2 * c});
+    }
     // ...and, where a short step does it, clear of the texts on the screen (the objective)
     // and of each other
     std::vector<Rect> apart = buttons;
@@ -575,6 +597,40 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         if (d.hidden) continue;
         if (!d.control) texts_.push_back(d.text);
         boxes_.push_back({d.control, Rect{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0}, d.text});
+    }
+}
+
+void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int width, int height) {
+    // the strongest warning on each edge: right, left, ahead (top), behind (bottom)
+    float edge[4] = {0, 0, 0, 0};
+    world.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (auto& c : o.components()) {
+            const auto* h = dynamic_cast<const PlayerHunter*>(c.get());
+            if (!h || !h->huntingPlayer()) continue;
+            const Vec3 local = glm::inverse(view.rotation) * (o.transform().position() - view.eye);
+            const float d = glm::length(local);
+            const float strength = std::clamp(1.0f - d / 25.0f, 0.4f, 1.0f);
+            const float angle = std::atan2(local.x, local.z) * 57.2958f;  // 0 ahead, 90 right
+            const int side = std::abs(angle) <= 45 ? 2 : std::abs(angle) >= 135 ? 3 : angle > 0 ? 0 : 1;
+            edge[side] = std::max(edge[side], strength);
+        }
+        return true;
+    });
+    const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
+    const float pulse = 0.7f + 0.3f * static_cast<float>(std::sin(now * 7.0));
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float band = std::min(w, h) * 0.16f;
+    for (int side = 0; side < 4; ++side) {
+        if (edge[side] <= 0) continue;
+        const ImU32 red = IM_COL32(220, 0, 0, static_cast<int>(200 * edge[side] * pulse));
+        const ImU32 none = IM_COL32(220, 0, 0, 0);
+        switch (side) {
+        case 0: dl->AddRectFilledMultiColor(ImVec2(w - band, 0), ImVec2(w, h), none, red, red, none); break;
+        case 1: dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(band, h), red, none, none, red); break;
+        case 2: dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, band), red, red, none, none); break;
+        default: dl->AddRectFilledMultiColor(ImVec2(0, h - band), ImVec2(w, h), none, none, red, red); break;
+        }
     }
 }
 

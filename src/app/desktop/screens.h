@@ -66,6 +66,7 @@ private:
     void drawSprite(ImDrawList* dl, const std::string& sprite, float x0, float y0, float x1, float y1,
                     const Color& color, float alpha, float fill);
     void drawAd(World& world, int width, int height);
+    void drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int width, int height);
     void record(const std::string& plain, float x0, float y0, float x1, float y1);
     /// An opaque rectangle drawn now hides the texts drawn before it.
     void cover(float x0, float y0, float x1, float y1);

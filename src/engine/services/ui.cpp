@@ -363,10 +363,13 @@ bool blocksRays(const SceneObject& o) {
 }
 }  // namespace
 
-Component* Screen::controlAt(Vec2 p) const {
+Component* Screen::controlAt(Vec2 p) const { return controlAt(p, nullptr); }
+
+Component* Screen::controlAt(Vec2 p, const std::function<bool(const SceneObject&)>& passOver) const {
     const SceneObject* top = nullptr;
     world_.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return true;
+        if (passOver && passOver(o)) return true;
         for (Graphic* g : o.getComponents<Graphic>())
             if (g->enabled() && g->raycastTarget && screenRectOf(o).contains(p) && blocksRays(o)) top = &o;
         return true;
