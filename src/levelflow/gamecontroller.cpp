@@ -71,6 +71,7 @@ void gamecontroller::bind(Binder<gamecontroller>& b) {
     b.field("HudIcon", &G::HudIcon).unit("marker icon");
     b.field("AimDot", &G::AimDot).require();
     b.field("Text1", &G::Text1).require();
+    b.field("startTitle", &G::startTitle);
     b.field("EventScript", &G::EventScript).runtime();
     b.field("Emptyimage", &G::Emptyimage).unit("marker icon");
     b.field("Hudsystem", &G::Hudsystem).require();
@@ -191,7 +192,8 @@ void gamecontroller::placePlayer(int draw) {
     default: return;
     }
     Player->transform().setPosition((*start)->transform().position());  // position only
-    Text1->setText(floor);
+    // A level of one place (not the house's floors) names that place at every start.
+    Text1->setText(startTitle.empty() ? std::string(floor) : startTitle);
 }
 
 void gamecontroller::Delay1() { BlackScreen.need("BlackScreen").setActive(false); }

@@ -104,6 +104,7 @@ public:
     std::string HudIcon = "goal";                ///< the goal marker's icon
     Ref<SceneObject> AimDot;
     Ref<Text> Text1;                             ///< the floor notice at the start
+    std::string startTitle;                      ///< the start notice of every start; empty: the floor
     Ref<ScriptforEvents> EventScript;            ///< runtime: the scene's kill sequence
     std::string Emptyimage = "";                 ///< an empty icon that hides the goal marker
     Ref<SceneObject> Hudsystem;                  ///< marker layer, shown while the player is active

@@ -81,10 +81,21 @@ TEST(CellBlock, EscapeClearsTheLevelOnEverySeed) {
         EXPECT_EQ(w->settings().getInt("LevelsCleared"), 1);
         EXPECT_EQ(firstFault(w), "");
         EXPECT_FALSE(w.logged("DIEEEEEEEEEEE")) << "shot on the way";
+        EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Cell Block")) << "the start's title";
         EXPECT_TRUE(w.logged("cutscene: play AfterCellKey"));
         EXPECT_TRUE(w.logged("cutscene: play PrisonerWithKey"));
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> 2ND WING KEY</color>"));
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> CELL 003 KEY</color>"));
+        // each key swings its door open where it is used, and the objective moves on then
+        EXPECT_TRUE(w.logged("Doors/CellDoor002 Door.isOpen=true"));
+        EXPECT_TRUE(w.logged("objective: Canvas/Objectives/O0 is done: its door stands open"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O1 active=true"));
+        EXPECT_TRUE(w.logged("Doors/SecondWingDoor Door.isOpen=true"));
+        EXPECT_TRUE(w.logged("objective: Canvas/Objectives/O2 is done: its door stands open"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
+        // the prisoner's warning still on screen nearly 5 s after it came up
+        EXPECT_TRUE(w.logged("Canvas/Message active=true"));
+        EXPECT_TRUE(w.logged("Canvas/Message Text.text=CELL 004: \"...he walks this corridor"));
         EXPECT_TRUE(w.obj("Canvas/LevelClearPanel").activeInHierarchy());
         routes.insert(w.get<gamecontroller>("LevelController").CheckerValue);
         spawns.insert(spawnOf(loggedNumber(w, "The random value is ")));
@@ -113,4 +124,28 @@ TEST(CellBlock, CaughtThenContinuedOnEverySeed) {
         ASSERT_TRUE(lastPrintedPosition(w, spawnPath, spawn));
         EXPECT_LT(std::hypot(hunter.x - spawn.x, hunter.z - spawn.z), 0.5f) << spawnPath;
     }
+}
+
+// The 2nd wing key used in the corridor 4.5 m short of the barred door: not "YOU CAN'T USE IT
+// HERE" but the door unlocked and swung open, and the hall's objective up.
+TEST(CellBlock, WingKeyWorksFromTheCorridorBeforeTheBarredDoor) {
+    for (uint64_t seed : {1, 4}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestWorld w(seed);
+        playScenario(w, kCellBlock, "cellblock-wing-key-zone.txt");
+        EXPECT_TRUE(w.logged("text: USED THE 2ND WING KEY"));
+        EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
+        EXPECT_TRUE(w.logged("Doors/SecondWingDoor Door.isOpen=true"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
+
+// Sent to cell 008 by the prisoner, the player sees the 2nd wing key's marker over it.
+TEST(CellBlock, TheKeyInCell008IsMarkedOnceThePlayerIsSentThere) {
+    TestWorld w(1);
+    playScenario(w, kCellBlock, "cellblock-sent-to-008.txt");
+    EXPECT_TRUE(w.logged("cutscene: play PrisonerWithKey"));
+    EXPECT_TRUE(w.obj("2nd Key/HUDTrigger01").activeInHierarchy());
+    EXPECT_EQ(firstFault(w), "");
 }
