@@ -105,9 +105,9 @@ void checkTreeStates(World& world, const SceneLoader& loader, const StagedScene&
             std::function<void(const BtNode&)> walk = [&](const BtNode& n) {
                 for (const BtNode& child : n.children) walk(child);
                 if (n.kind != BtNode::Kind::Action) return;
-                const BtNodeSpec* spec = BehaviourTreeRunner::nodeSpec(n.name);
-                for (const BtParamSpec& p : spec ? spec->params : std::vector<BtParamSpec>{}) {
-                    if (p.kind != BtParamSpec::Kind::Text || !p.textField) continue;
+                const BtNodeRow* row = BehaviourTreeRunner::nodeRow(n.name);
+                for (const BtParamRow& p : row ? row->params : std::vector<BtParamRow>{}) {
+                    if (p.kind != BtParamRow::Kind::Text || !p.textField) continue;
                     const std::string key(p.name), fallback(p.textFieldName);
                     const bool own = n.texts.count(key) > 0;
                     const std::string state = own ? n.texts.find(key)->second : runner->*p.textField;

@@ -67,10 +67,10 @@ auto treeParser(const std::string& name) {
 }
 
 // " (Patrol takes speed, wait, ...)" or " (HasClue takes none)", for the unknown-parameter message.
-std::string takes(const BtNodeSpec& spec) {
-    std::string out = " (" + std::string(spec.name) + " takes ";
-    if (spec.params.empty()) return out + "none)";
-    for (size_t i = 0; i < spec.params.size(); ++i) out += (i ? ", " : "") + std::string(spec.params[i].name);
+std::string takes(const BtNodeRow& row) {
+    std::string out = " (" + std::string(row.name) + " takes ";
+    if (row.params.empty()) return out + "none)";
+    for (size_t i = 0; i < row.params.size(); ++i) out += (i ? ", " : "") + std::string(row.params[i].name);
     return out + ")";
 }
 
@@ -120,13 +120,13 @@ struct TreeParser {
         if (name.type != Type::String) fail(name, path, std::string(cond ? "condition" : "action") + " names a string");
         n.name = name.s;
         const char* what = cond ? "condition" : "action";
-        n.spec = BehaviourTreeRunner::nodeSpec(n.name);
-        if (!n.spec || n.spec->condition != cond) fail(name, path, std::string("unknown ") + what + " '" + n.name + "'");
+        n.row = BehaviourTreeRunner::nodeRow(n.name);
+        if (!n.row || n.row->condition != cond) fail(name, path, std::string("unknown ") + what + " '" + n.name + "'");
         for (const jdom::Member& m : j.members) {
             if (m.key == "condition" || m.key == "action") continue;
-            const BtParamSpec* ps = n.spec->param(m.key);
-            if (!ps) fail(m.value, path, n.name + ": unknown parameter '" + m.key + "'" + takes(*n.spec));
-            if (ps->kind == BtParamSpec::Kind::Number) {
+            const BtParamRow* ps = n.row->param(m.key);
+            if (!ps) fail(m.value, path, n.name + ": unknown parameter '" + m.key + "'" + takes(*n.row));
+            if (ps->kind == BtParamRow::Kind::Number) {
                 Arg a;
                 std::string why;
                 if (!m.value.isNumber()) fail(m.value, path, n.name + "." + m.key + " is a number (" + std::string(ps->unit) + ")");
@@ -155,8 +155,8 @@ bool isTargetOrChild(const SceneObject* hit, const SceneObject* target) {
 
 }  // namespace
 
-const BtParamSpec* BtNodeSpec::param(std::string_view key) const {
-    for (const BtParamSpec& p : params)
+const BtParamRow* BtNodeRow::param(std::string_view key) const {
+    for (const BtParamRow& p : params)
         if (p.name == key) return &p;
     return nullptr;
 }
@@ -218,9 +218,9 @@ void BehaviourTreeRunner::bind(Binder<BehaviourTreeRunner>& b) {
 
 // ---------------------------------------------------------------- the node table
 
-const std::vector<BtNodeSpec>& BehaviourTreeRunner::nodeTable() {
+const std::vector<BtNodeRow>& BehaviourTreeRunner::nodeTable() {
     using R = BehaviourTreeRunner;
-    using P = BtParamSpec;
+    using P = BtParamRow;
     constexpr auto N = P::Kind::Number;
     constexpr auto T = P::Kind::Text;
     constexpr float kForever = 1e6f;
@@ -234,7 +234,7 @@ const std::vector<BtNodeSpec>& BehaviourTreeRunner::nodeTable() {
     auto state = [](std::string_view name, std::string R::*field, std::string_view fieldName) {
         return P{name, T, 0, nullptr, field, "", 0, 0, fieldName};
     };
-    static const std::vector<BtNodeSpec> table = {
+    static const std::vector<BtNodeRow> table = {
         // conditions
         {"CanSeePlayer", true, {num("memory", 0, "s of game time a lost sight still counts", 0, kForever)}, &R::canSeePlayer},
         {"PlayerWithin", true, {numOf("range", &R::attackRange, "world units", 0, 1000)}, &R::playerWithin},
@@ -263,23 +263,23 @@ const std::vector<BtNodeSpec>& BehaviourTreeRunner::nodeTable() {
     return table;
 }
 
-const BtNodeSpec* BehaviourTreeRunner::nodeSpec(std::string_view name) {
-    for (const BtNodeSpec& s : nodeTable())
+const BtNodeRow* BehaviourTreeRunner::nodeRow(std::string_view name) {
+    for (const BtNodeRow& s : nodeTable())
         if (s.name == name) return &s;
     return nullptr;
 }
 
 float BehaviourTreeRunner::num(const BtNode& n, std::string_view key) const {
     if (auto it = n.params.find(key); it != n.params.end()) return it->second;
-    const BtParamSpec* p = n.spec ? n.spec->param(key) : nullptr;
-    if (!p || p->kind != BtParamSpec::Kind::Number) throw std::logic_error(n.name + " has no number '" + std::string(key) + "'");
+    const BtParamRow* p = n.row ? n.row->param(key) : nullptr;
+    if (!p || p->kind != BtParamRow::Kind::Number) throw std::logic_error(n.name + " has no number '" + std::string(key) + "'");
     return p->numberField ? this->*(p->numberField) : p->number;
 }
 
 std::string BehaviourTreeRunner::txt(const BtNode& n, std::string_view key) const {
     if (auto it = n.texts.find(key); it != n.texts.end()) return it->second;
-    const BtParamSpec* p = n.spec ? n.spec->param(key) : nullptr;
-    if (!p || p->kind != BtParamSpec::Kind::Text) throw std::logic_error(n.name + " has no text '" + std::string(key) + "'");
+    const BtParamRow* p = n.row ? n.row->param(key) : nullptr;
+    if (!p || p->kind != BtParamRow::Kind::Text) throw std::logic_error(n.name + " has no text '" + std::string(key) + "'");
     return p->textField ? this->*(p->textField) : std::string();
 }
 
@@ -362,7 +362,7 @@ BtStatus BehaviourTreeRunner::tick(const BtNode& n) {
         if (s == BtStatus::Running) return s;
         return s == BtStatus::Success ? BtStatus::Failure : BtStatus::Success;
     }
-    case BtNode::Kind::Condition: return (this->*n.spec->handler)(n);
+    case BtNode::Kind::Condition: return (this->*n.row->handler)(n);
     case BtNode::Kind::Action: return runAction(n);
     }
     return BtStatus::Failure;
@@ -418,7 +418,7 @@ BtStatus BehaviourTreeRunner::runAction(const BtNode& n) {
         attacking_ = false;
     }
     actionThisFrame_ = n.name;
-    return (this->*n.spec->handler)(n);
+    return (this->*n.row->handler)(n);
 }
 
 bool BehaviourTreeRunner::hearsTarget(const BtNode& n) {

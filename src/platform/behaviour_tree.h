@@ -58,7 +58,7 @@ struct BtNode;
 
 /// One parameter of a condition or action: a number (with unit and range) or a text (a state
 /// name). Its default is `number` / `text`, or the runner's field when one is named.
-struct BtParamSpec {
+struct BtParamRow {
     enum class Kind { Number, Text };
     std::string_view name;
     Kind kind = Kind::Number;
@@ -71,13 +71,13 @@ struct BtParamSpec {
 };
 
 /// One row of the node table: a condition or an action, its parameters and its handler.
-struct BtNodeSpec {
+struct BtNodeRow {
     std::string_view name;
     bool condition = false;  ///< a condition (success or failure at once) or an action
-    std::vector<BtParamSpec> params;
+    std::vector<BtParamRow> params;
     BtStatus (BehaviourTreeRunner::*handler)(const BtNode&) = nullptr;
 
-    const BtParamSpec* param(std::string_view key) const;
+    const BtParamRow* param(std::string_view key) const;
 };
 
 struct BtNode {
@@ -89,7 +89,7 @@ struct BtNode {
     std::vector<BtNode> children;
     std::string path;                                  ///< "root/selector[1]" for messages
     int id = 0;                                        ///< index in the tree, for per-node state
-    const BtNodeSpec* spec = nullptr;                  ///< conditions and actions: their row
+    const BtNodeRow* row = nullptr;                  ///< conditions and actions: their row
 
 };
 
@@ -135,8 +135,8 @@ public:
     void OnDisable() override;
 
     /// Every condition and action a tree file may name, with its parameters and handler.
-    static const std::vector<BtNodeSpec>& nodeTable();
-    static const BtNodeSpec* nodeSpec(std::string_view name);
+    static const std::vector<BtNodeRow>& nodeTable();
+    static const BtNodeRow* nodeRow(std::string_view name);
 
     // ---- what the tree sees (tests and the debug overlay read these) ----
     /// A ray from the eye reaches the target within range and the view cone, not blocked.

@@ -293,10 +293,10 @@ TEST(MonsterTreeFile, ParametersAreTheNodeTables) {
     EXPECT_NE(p[0].text().find("unknown parameter 'memroy'"), std::string::npos) << p[0].text();
 
     // Every row's defaults are in their own ranges, and every handler is set.
-    for (const nl::BtNodeSpec& s : nl::BehaviourTreeRunner::nodeTable()) {
+    for (const nl::BtNodeRow& s : nl::BehaviourTreeRunner::nodeTable()) {
         EXPECT_NE(s.handler, nullptr) << s.name;
-        for (const nl::BtParamSpec& ps : s.params)
-            if (ps.kind == nl::BtParamSpec::Kind::Number && !ps.numberField) {
+        for (const nl::BtParamRow& ps : s.params)
+            if (ps.kind == nl::BtParamRow::Kind::Number && !ps.numberField) {
                 EXPECT_GE(ps.number, ps.min) << s.name << "." << ps.name;
                 EXPECT_LE(ps.number, ps.max) << s.name << "." << ps.name;
                 EXPECT_FALSE(ps.unit.empty()) << s.name << "." << ps.name;
