@@ -15,6 +15,20 @@ function(nl_folder_library folder)
   target_include_directories(nl_${folder} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 endfunction()
 
+# nl_game_libraries(): the game's folder libraries after nl_engine, in the order they may
+# include one another, and NL_GAME_LIBS naming them all (the desktop and the browser builds alike).
+macro(nl_game_libraries)
+  nl_folder_library(kits engine)
+  nl_folder_library(levelflow engine kits)
+  nl_folder_library(menu engine kits levelflow)
+  nl_folder_library(player engine kits levelflow)
+  nl_folder_library(interaction engine kits levelflow player)
+  nl_folder_library(ai engine kits levelflow player interaction)
+  nl_folder_library(triggers engine kits levelflow player interaction)
+  nl_folder_library(demo engine kits)
+  set(NL_GAME_LIBS nl_engine nl_kits nl_levelflow nl_menu nl_player nl_interaction nl_ai nl_triggers nl_demo)
+endmacro()
+
 # nl_test_folder(<folder>): one GoogleTest executable per folder of tests/.
 function(nl_test_folder folder)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)

@@ -21,15 +21,8 @@ nl_folder_library(engine)
 target_compile_definitions(nl_engine PUBLIC NIGHTLATCH_CONTENT_DIR="/content")
 target_link_libraries(nl_engine PUBLIC ${P}/lib/libBulletDynamics.a ${P}/lib/libBulletCollision.a
                       ${P}/lib/libLinearMath.a ${P}/lib/libDetourCrowd.a ${P}/lib/libDetour.a ${P}/lib/libRecast.a)
-nl_folder_library(kits engine)
-nl_folder_library(levelflow engine kits)
-nl_folder_library(menu engine kits levelflow)
-nl_folder_library(player engine kits levelflow)
-nl_folder_library(interaction engine kits levelflow player)
-nl_folder_library(ai engine kits levelflow player interaction)
-nl_folder_library(triggers engine kits levelflow player interaction)
-nl_folder_library(demo engine kits)
-set(NL_GAME_LINK nl_engine nl_kits nl_levelflow nl_menu nl_player nl_interaction nl_ai nl_triggers nl_demo)
+nl_game_libraries()
+set(NL_GAME_LINK ${NL_GAME_LIBS})
 
 add_library(nl_imgui OBJECT ${P}/imgui/imgui.cpp ${P}/imgui/imgui_draw.cpp ${P}/imgui/imgui_tables.cpp
             ${P}/imgui/imgui_widgets.cpp ${P}/imgui/backends/imgui_impl_sdl.cpp

@@ -99,28 +99,24 @@ int main(int argc, char** argv) {
         sum2 += l * l;
         colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
     }
-    auto regionMean = [&](double x0, double y0, double x1, double y1) {
+    // the mean over a region (fractions of the picture) of a pixel's value, 0 to 1
+    auto region = [&](double x0, double y0, double x1, double y1, auto value) {
         const int ax = std::clamp(static_cast<int>(x0 * w), 0, w - 1), bx = std::clamp(static_cast<int>(x1 * w), ax + 1, w);
         const int ay = std::clamp(static_cast<int>(y0 * h), 0, h - 1), by = std::clamp(static_cast<int>(y1 * h), ay + 1, h);
         double s = 0;
         for (int y = ay; y < by; ++y)
-            for (int x = ax; x < bx; ++x) {
-                const unsigned char* p = px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-                s += (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
-            }
+            for (int x = ax; x < bx; ++x)
+                s += value(px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3);
         return s / static_cast<double>((bx - ax) * (by - ay));
+    };
+    auto regionMean = [&](double x0, double y0, double x1, double y1) {
+        return region(x0, y0, x1, y1, [](const unsigned char* p) { return (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0; });
     };
     // how much redder than green and blue a region is, 0 to 1 (the hunted warning's pulse)
     auto regionRed = [&](double x0, double y0, double x1, double y1) {
-        const int ax = std::clamp(static_cast<int>(x0 * w), 0, w - 1), bx = std::clamp(static_cast<int>(x1 * w), ax + 1, w);
-        const int ay = std::clamp(static_cast<int>(y0 * h), 0, h - 1), by = std::clamp(static_cast<int>(y1 * h), ay + 1, h);
-        double s = 0;
-        for (int y = ay; y < by; ++y)
-            for (int x = ax; x < bx; ++x) {
-                const unsigned char* p = px + (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
-                s += std::max(0, static_cast<int>(p[0]) - std::max(static_cast<int>(p[1]), static_cast<int>(p[2]))) / 255.0;
-            }
-        return s / static_cast<double>((bx - ax) * (by - ay));
+        return region(x0, y0, x1, y1, [](const unsigned char* p) {
+            return std::max(0, static_cast<int>(p[0]) - std::max(static_cast<int>(p[1]), static_cast<int>(p[2]))) / 255.0;
+        });
     };
     const double mean = sum / static_cast<double>(count);
     const double sd = std::sqrt(std::max(0.0, sum2 / static_cast<double>(count) - mean * mean));
