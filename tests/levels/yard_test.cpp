@@ -51,6 +51,7 @@ TEST(Yard, EveryEnemyKindFindsAndKills) {
         {"yard-enemy-police.txt", "YardOfficer PoliceAI.detected=true"},  // sees him ahead, runs, fires
         {"yard-enemy-sleeper.txt", "condition 1"},                        // woken, runs at him
         {"yard-enemy-towerguard.txt", "text: THE GUARD GRABS YOU"},      // walks into him
+        {"yard-enemy-escort.txt", "text: THE TOWER GUARD SAW YOU: RUN"},  // his escorts come and shoot
         {"yard-enemy-monster.txt", "tree: Mechanic spotted Player"},      // sees him in the west yard
     };
     for (const Case& c : cases)
