@@ -65,3 +65,20 @@ TEST(Yard, EveryEnemyKindFindsAndKills) {
             EXPECT_EQ(firstFault(w), "");
         }
 }
+
+// Seen by the tower guard, the player hides under the barracks bunk: his escorts lose him (they
+// do not stand over the hiding spot) and go back behind the guard; he comes out alive.
+TEST(Yard, TowerEscortsLoseAPlayerWhoHides) {
+    for (uint64_t seed : {1, 3}) {
+        TestWorld w(seed);
+        playScenario(w, 3, "yard-escort-hide.txt");
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_TRUE(w.logged("text: THE TOWER GUARD SAW YOU: RUN"));
+        EXPECT_TRUE(w.logged("Walkers/Walker1 PoliceAI.detected=false"));
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+        EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+        const Vec3 escort = w.obj("Walkers/Walker1").transform().position();
+        EXPECT_GT(escort.z, -5.0f) << "the escort stayed by the barracks";
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
