@@ -82,3 +82,18 @@ TEST(Yard, TowerEscortsLoseAPlayerWhoHides) {
         EXPECT_EQ(firstFault(w), "");
     }
 }
+
+// The police gun lies on the hut's desk from the start: a player who goes to the hut before the
+// gate takes it there, and the jammed gate then leaves him on "shoot the lock", not sent back
+// for the gun he holds.
+TEST(Yard, GunTakenBeforeTheGateKeepsTheObjectiveOnTheLock) {
+    TestWorld w(1);
+    playScenario(w, 3, "yard-gun-first.txt");
+    EXPECT_TRUE(w.logged("PoliceGun active=true"));
+    EXPECT_TRUE(w.logged("text: YOU GOT<color=red> COLT.357</color>"));
+    EXPECT_TRUE(w.logged("cutscene: play StayHere"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O2 active=false"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O11 active=true"));
+    EXPECT_EQ(w.countLogged("Canvas/Objectives/O11 active=false"), 0);
+    EXPECT_EQ(firstFault(w), "");
+}
