@@ -96,11 +96,20 @@ TEST(PlantLevel, BreachOpensOnlyOnceTheCarIsDrivenToTheGate) {
         script += "at 5.4 look 180 0\nat 5.5 move 0 1 5\nat 11 quit\n";
         playText(w, 6, script);
         const float z = w.obj("Player").transform().position().z;
+        const bool choked = w.logged("text: RUBBLE CHOKES THE GAP");
         if (b == Before::RepairDriveToTheGate) {
             EXPECT_TRUE(w.logged("car: entered CarSet/Car"));
             EXPECT_GT(z, 1.0f);
+            EXPECT_FALSE(choked);
+            EXPECT_TRUE(w.obj("Canvas/Objectives/O3").activeSelf());
         } else {
+            // the player on foot is told why the gap will not let him through, and not sent on
+            // to the charges
             EXPECT_LT(z, 0.0f);
+            EXPECT_TRUE(choked);
+            EXPECT_FALSE(w.obj("Canvas/Objectives/O3").activeSelf());
+            // nor told to get out of a car he is not in (the road block's prompt is the car's)
+            EXPECT_FALSE(w.obj("Canvas/Objectives/O2").activeSelf());
         }
     }
 }
