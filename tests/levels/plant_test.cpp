@@ -12,6 +12,9 @@ TEST(PlantLevel, EscapeRepairsTheCarPlacesTheChargesAndClearsOnEverySeed) {
         w->settings().setInt("LevelsCleared", 5);  // the five levels before it
         playScenario(w, 6, "plant-escape.txt", 150);
         EXPECT_TRUE(w.logged("i have WaterBottle in my hand")) << "seed " << seed;
+        // each find shows fitted on the car where it was used
+        for (const char* part : {"JackFitted", "WheelFR", "RadiatorFilled"})
+            EXPECT_TRUE(w.logged(std::string("Roadside/Example_Assembly/") + part + " active=true")) << part;
         EXPECT_TRUE(w.logged("cutscene: play CarRepaired")) << "seed " << seed;
         EXPECT_TRUE(w.logged("car: entered CarSet/Car")) << "seed " << seed;
         EXPECT_TRUE(w.logged("cutscene: play BossSeen")) << "seed " << seed;
