@@ -137,6 +137,10 @@ TEST(CellBlock, WingKeyWorksFromTheCorridorBeforeTheBarredDoor) {
         EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
         EXPECT_TRUE(w.logged("Doors/SecondWingDoor Door.isOpen=true"));
         EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
+        // the marker leads to the door the key opens first (not through it to the table beyond)
+        EXPECT_TRUE(w.logged("HUDTrigger02 active=true position=(19.90, 1.60, 2.00)"));
+        EXPECT_TRUE(w.logged("HUDTrigger02 active=false"));
+        EXPECT_TRUE(w.logged("TableKeyMarker active=true position=(37.00, 1.60, 7.40)"));
         EXPECT_EQ(firstFault(w), "");
     }
 }
