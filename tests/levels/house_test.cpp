@@ -198,3 +198,14 @@ at 9.7 quit
     for (size_t i = 1; i < corners.size(); ++i) metres += length(corners[i] - corners[i - 1]);
     EXPECT_GT(metres, 20.0f) << "the monster's way from the stair's foot to its head goes round by the ramp";
 }
+
+// A close call: spotted in the hall, the player who runs at once down the cellar stair loses the
+// monster and lives (it searches and goes back to its round).
+TEST(HouseLevel, SpottedInTheHallThePlayerGetsAwayDownTheCellarStair) {
+    TestWorld w(2);
+    playScenario(w, 1, "house-close-call.txt");
+    EXPECT_TRUE(w.logged("tree: Mechanic spotted Player"));
+    EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+    EXPECT_FALSE(w.logged("Vorlek Saw You"));
+    EXPECT_EQ(firstFault(w), "");
+}
