@@ -82,6 +82,9 @@ TEST(CellBlock, EscapeClearsTheLevelOnEverySeed) {
         EXPECT_EQ(firstFault(w), "");
         EXPECT_FALSE(w.logged("DIEEEEEEEEEEE")) << "shot on the way";
         EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Cell Block")) << "the start's title";
+        // the red gate's marker waits for the 3rd key, so that one door marker shows at a time
+        EXPECT_TRUE(w.logged("LastDoor HudIndicator.shown=false"));
+        EXPECT_TRUE(w.logged("LastDoor HudIndicator.shown=true"));
         EXPECT_TRUE(w.logged("cutscene: play AfterCellKey"));
         EXPECT_TRUE(w.logged("cutscene: play PrisonerWithKey"));
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> 2ND WING KEY</color>"));
