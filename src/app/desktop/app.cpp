@@ -134,6 +134,11 @@ public:
     /// Opens it all, or says why not (the fallback's line) and returns NoDisplay.
     PlayResult open(const PlayOptions& o) {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // The mouse looks by warping the pointer back to the window's middle after each move:
+        // the raw-input mode leaves the X pointer where it went, so a look stopped at the
+        // screen's edge, and without a window manager the pointer leaving the window took the
+        // keyboard focus with it (look and keys stopped until the window was clicked or Tab).
+        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
 #ifdef __EMSCRIPTEN__
         // fingers come as finger events only; the game takes the first as its pointer itself
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -663,6 +668,8 @@ private:
         if (wantCapture != captured_) {
             captured_ = wantCapture;
             SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
+            // from the window's middle, so that the first move counts whole
+            if (captured_) SDL_WarpMouseInWindow(window_, winW_ / 2, winH_ / 2);
         }
         if (world.timeScale() == 0) released_ = false;
     }
