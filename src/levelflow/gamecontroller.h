@@ -189,6 +189,8 @@ public:
     static float loadingProgress(float loadProgress);
     void showGoalMarker();
     void hideGoalMarker();
+    /// Writes what killed the player on the continue offer and the game-over screen.
+    void showDeathCause();
 
 private:
     void hideInGameInterface();

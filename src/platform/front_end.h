@@ -39,6 +39,9 @@ class PlayerHunter {
 public:
     virtual ~PlayerHunter() = default;
     virtual bool huntingPlayer() const = 0;
+    /// Alive and about: an enemy that could still kill the player. Its steps close behind him
+    /// warn even before it hunts; a dead or switched-off one warns of nothing.
+    virtual bool canHurtPlayer() const { return true; }
 };
 
 /// The first component of an active object of w that implements the hooks, or null.

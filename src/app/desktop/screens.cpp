@@ -600,30 +600,52 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     }
 }
 
-void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int width, int height) {
-    // the strongest warning on each edge: right, left, ahead (top), behind (bottom)
-    float edge[4] = {0, 0, 0, 0};
+std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation) {
+    std::vector<Threat> out;
     world.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return true;
         for (auto& c : o.components()) {
             const auto* h = dynamic_cast<const PlayerHunter*>(c.get());
-            if (!h || !h->huntingPlayer()) continue;
-            const Vec3 local = glm::inverse(view.rotation) * (o.transform().position() - view.eye);
+            if (!h) continue;
+            const bool hunting = h->huntingPlayer();
+            const Vec3 local = glm::inverse(rotation) * (o.transform().position() - eye);
             const float d = glm::length(local);
-            const float strength = std::clamp(1.0f - d / 25.0f, 0.4f, 1.0f);
-            const float angle = std::atan2(local.x, local.z) * 57.2958f;  // 0 ahead, 90 right
-            const int side = std::abs(angle) <= 45 ? 2 : std::abs(angle) >= 135 ? 3 : angle > 0 ? 0 : 1;
-            edge[side] = std::max(edge[side], strength);
+            if (!hunting && (d >= kNearThreatMetres || !h->canHurtPlayer())) continue;
+            Threat t;
+            t.bearing = std::atan2(local.x, local.z) * 57.2958f;  // 0 ahead, 90 right
+            t.distance = d;
+            t.hunting = hunting;
+            t.strength = hunting ? std::clamp(1.0f - d / 30.0f, 0.45f, 1.0f) : 0.2f + 0.4f * (1.0f - d / kNearThreatMetres);
+            out.push_back(t);
+            break;  // one warning an enemy
         }
         return true;
     });
+    return out;
+}
+
+void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int width, int height) {
+    const std::vector<Threat> threats = threatsAround(world, view.eye, view.rotation);
+    if (threats.empty()) return;
+    // the strongest warning on each edge: right, left, ahead (top), behind (bottom)
+    float edge[4] = {0, 0, 0, 0};
+    float strongest = 0;
+    bool behind = false;
+    for (const Threat& t : threats) {
+        const float a = t.bearing;
+        const int side = std::abs(a) <= 45 ? 2 : std::abs(a) >= 135 ? 3 : a > 0 ? 0 : 1;
+        edge[side] = std::max(edge[side], t.strength);
+        strongest = std::max(strongest, t.strength);
+        if (t.distance < kBehindThreatMetres && std::abs(a) >= kBehindDegrees) behind = true;
+    }
     const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
-    const float pulse = 0.7f + 0.3f * static_cast<float>(std::sin(now * 7.0));
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float band = std::min(w, h) * 0.16f;
+    // the nearer, the quicker it beats
+    const float pulse = 0.7f + 0.3f * static_cast<float>(std::sin(now * (5.0 + 7.0 * strongest)));
+    const float w = static_cast<float>(width), h = static_cast<float>(height), ws = windowScale(width, height);
     for (int side = 0; side < 4; ++side) {
         if (edge[side] <= 0) continue;
-        const ImU32 red = IM_COL32(220, 0, 0, static_cast<int>(200 * edge[side] * pulse));
+        const float band = std::min(w, h) * (0.08f + 0.12f * edge[side]);
+        const ImU32 red = IM_COL32(220, 0, 0, static_cast<int>(210 * edge[side] * pulse));
         const ImU32 none = IM_COL32(220, 0, 0, 0);
         switch (side) {
         case 0: dl->AddRectFilledMultiColor(ImVec2(w - band, 0), ImVec2(w, h), none, red, red, none); break;
@@ -631,6 +653,32 @@ void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int
         case 2: dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, band), red, red, none, none); break;
         default: dl->AddRectFilledMultiColor(ImVec2(0, h - band), ImVec2(w, h), none, none, red, red); break;
         }
+    }
+    // ...and round the crosshair, an arrowhead pointing the way each one comes from (up is
+    // ahead, down behind), larger and redder the nearer it is
+    ImDrawList* top = ImGui::GetForegroundDrawList();
+    const ImVec2 mid(w * 0.5f, h * 0.5f);
+    const float ring = std::min(w, h) * 0.2f;
+    for (const Threat& t : threats) {
+        const float b = t.bearing * math::kDeg2Rad;
+        const ImVec2 dir(std::sin(b), -std::cos(b)), across(-dir.y, dir.x);
+        const float size = (10.0f + 10.0f * t.strength) * ws;
+        const ImVec2 tip(mid.x + dir.x * (ring + size), mid.y + dir.y * (ring + size));
+        const ImVec2 l(mid.x + dir.x * ring + across.x * size * 0.8f, mid.y + dir.y * ring + across.y * size * 0.8f);
+        const ImVec2 r(mid.x + dir.x * ring - across.x * size * 0.8f, mid.y + dir.y * ring - across.y * size * 0.8f);
+        const int alpha = static_cast<int>(255 * std::clamp(0.35f + 0.65f * t.strength * pulse, 0.0f, 1.0f));
+        const ImU32 fill = t.hunting ? IM_COL32(235, 20, 20, alpha) : IM_COL32(240, 150, 60, alpha);
+        top->AddTriangleFilled(tip, l, r, fill);
+        top->AddTriangle(tip, l, r, IM_COL32(10, 0, 0, alpha), std::max(1.5f, 2 * ws));
+    }
+    // ...and an enemy close behind the player: its steps, in words, at the bottom of the view
+    if (behind) {
+        const float fs = 22 * ws;
+        const ImVec2 m = font_->CalcTextSizeA(fs, FLT_MAX, 0, kStepsBehindText);
+        const float x0 = mid.x - m.x * 0.5f, y0 = h * 0.78f;
+        top->AddRectFilled(ImVec2(x0 - 12 * ws, y0 - 6 * ws), ImVec2(x0 + m.x + 12 * ws, y0 + m.y + 6 * ws),
+                           IM_COL32(0, 0, 0, static_cast<int>(170 + 60 * pulse)), 6 * ws);
+        drawText(top, kStepsBehindText, x0, y0, x0 + m.x, y0 + m.y, fs, 4, {1, 0.55f, 0.45f, 1}, 0.75f + 0.25f * pulse, false);
     }
 }
 

@@ -32,6 +32,26 @@ namespace nl::desktop {
 /// of every rectangle of `avoid` (the shown buttons) that it would cover.
 Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vector<Rect>& avoid, int width, int height);
 
+/// An enemy the hunted warning tells of, as the view sees it.
+struct Threat {
+    float bearing;   ///< degrees from straight ahead, right positive, +-180 behind
+    float distance;  ///< metres from the eye
+    bool hunting;    ///< it sees, chases or strikes the player
+    float strength;  ///< 0..1: how strong the warning is (nearer is stronger)
+};
+/// Metres within which an enemy that could hurt the player warns though it does not hunt him.
+inline constexpr float kNearThreatMetres = 8;
+/// Metres within which an enemy behind the player shows the steps-behind cue.
+inline constexpr float kBehindThreatMetres = 5;
+/// Degrees off straight ahead beyond which an enemy counts as behind.
+inline constexpr float kBehindDegrees = 110;
+/// The words of the steps-behind cue.
+inline constexpr const char* kStepsBehindText = "Steps behind you";
+/// Every enemy (a PlayerHunter) that hunts the player, or that could hurt him and is within
+/// kNearThreatMetres of the eye: a hunter warns from 0.45 (far) to 1 (at hand), a near one
+/// from 0.2 to 0.6.
+std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation);
+
 class Screens {
 public:
     /// Loads the screen font (a system TrueType font when there is one, else ImGui's own).
