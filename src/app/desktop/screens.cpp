@@ -21,6 +21,26 @@ namespace nl::desktop {
 namespace {
 
 constexpr int kReadableFontSize = 17;
+constexpr float kObjectiveFontSize = 21;
+
+/// An objective prompt: a text among the level's "Objectives" (the interaction manager's list).
+bool isObjectiveLine(const SceneObject& o) {
+    const Transform* p = o.transform().parent();
+    return p && p->object().name == "Objectives";
+}
+
+/// A text with nothing of its screen behind it: no panel or picture on it or above it, so it
+/// lies over the scene itself (the objective, the prompts, the messages).
+bool overScene(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        const SceneObject& a = t->object();
+        const Graphic* p = a.getComponent<Panel>();
+        if (!p) p = a.getComponent<Image>();
+        if (!p) p = a.getComponent<Button>();
+        if (p && p->enabled() && p->color.a > 0.05f) return false;
+    }
+    return true;
+}
 
 ImU32 col(const Color& c, float alpha = 1) {
     auto b = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -286,6 +306,15 @@ void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float 
         const float lx = column == 0 ? x0 : column == 1 ? (x0 + x1 - widest) * 0.5f : x1 - widest;
         record(plainText(text), lx, y, lx + widest, y + total);
     }
+    if (backing_ > 0) {
+        // a dark backing under a line that lies over the scene itself, fitted to its words
+        float widest = 0;
+        for (const Line& l : lines) widest = std::max(widest, l.w);
+        const float lx = column == 0 ? x0 : column == 1 ? (x0 + x1 - widest) * 0.5f : x1 - widest;
+        const float pad = std::max(4.0f, size * 0.35f);
+        dl->AddRectFilled(ImVec2(lx - pad, y - pad * 0.4f), ImVec2(lx + widest + pad, y + total + pad * 0.3f),
+                          IM_COL32(0, 0, 0, static_cast<int>(255 * backing_ * alpha)), pad * 0.8f);
+    }
     for (const Line& l : lines) {
         float x = column == 0 ? x0 : column == 1 ? (x0 + x1 - l.w) * 0.5f : x1 - l.w;
         for (const Piece* pc : l.p) {
@@ -415,6 +444,17 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         return false;
     };
     const Dropdown* openDropdown = dynamic_cast<const Dropdown*>(openList_.get());
+    // the shown panels and buttons smaller than a screen, which the objective line keeps clear of
+    std::vector<Rect> beside;
+    world.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy() || (hudHidden && !kept(o))) return true;
+        const Graphic* g = o.getComponent<Panel>();
+        if (!g) g = o.getComponent<Button>();
+        if (!g || !g->enabled() || g->groupAlpha() <= 0.05f) return true;
+        const Rect r = screenRectOf(o);
+        if (r.width * r.height < 0.3f * static_cast<float>(width) * static_cast<float>(height)) beside.push_back(r);
+        return true;
+    });
     world.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return true;
         if (hudHidden && !kept(o)) return true;
@@ -500,14 +540,27 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 // nothing smaller than a comfortable reading size (the default 14 is faint), where
                 // the larger letters still fit the text's own box on one line
                 float fs = static_cast<float>(std::max(t->fontSize, 1)) * k;
-                if (t->fontSize < kReadableFontSize && !t->text.empty()) {
+                float tx1 = x1;
+                const bool objectiveLine = isObjectiveLine(o);
+                if (objectiveLine && !t->text.empty()) {
+                    // the objective: large, on up to two lines, and clear of the controls that
+                    // stand beside it (the Items panel)
+                    for (const Rect& r : beside)
+                        if (r.y < y1 && r.y + r.height > y0 && r.x > x0 + 60 * k && r.x < tx1) tx1 = r.x - 10 * k;
+                    fs = std::max(fs, kObjectiveFontSize * k);
+                    const std::string plain = plainText(t->text);
+                    const ImVec2 m = font_->CalcTextSizeA(fs, tx1 - x0, 0, plain.c_str(), plain.c_str() + plain.size());
+                    if (m.y > fs * 2.5f) fs = static_cast<float>(kReadableFontSize) * k;
+                } else if (t->fontSize < kReadableFontSize && !t->text.empty()) {
                     const std::string plain = plainText(t->text);
                     const float big = static_cast<float>(kReadableFontSize) * k;
                     const ImVec2 m = font_->CalcTextSizeA(big, FLT_MAX, 0, plain.c_str(), plain.c_str() + plain.size());
                     if (m.x <= x1 - x0 && plain.find('\n') == std::string::npos) fs = big;
                 }
-                drawText(dl, t->text, x0, y0, x1, y1, fs,
+                backing_ = view.hasCamera && overScene(o) ? 0.5f : 0;
+                drawText(dl, t->text, x0, y0, tx1, y1, fs,
                          static_cast<int>(t->alignment), t->color, alpha, true, k);
+                backing_ = 0;
             } else if (auto* im = dynamic_cast<Image*>(g)) {
                 // the examine view's icon, which the game finds by its name, is an eye when the
                 // level gave it no picture (a blank square told nothing)
@@ -570,22 +623,38 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
         if (!layerShown) break;
         if (!h->visible()) continue;
-        auto p = h->project(view.eye, view.rotation, view.fov, width, height);
-        if (!p) continue;
         const std::string icon = lower(h->icon);
         if (icon.empty() || contains(icon, "empty") || icon == "none") continue;
+        const MarkerPlace place = markerPlace(*h, view, width, height);
         const float s = 14 * ws, labelH = 22 * ws, labelW = 60 * ws;
-        const float lh = p->label.empty() ? 0 : labelH;
-        Vec2 at = placeMarker(p->screen, s, lh, labelW, buttons, width, height);
+        const float lh = place.label.empty() ? 0 : labelH;
+        Vec2 at = placeMarker(place.screen, s, lh, labelW, buttons, width, height);
         const Vec2 clear = placeMarker(at, s, lh, labelW, apart, width, height);
         if (glm::distance(clear, at) <= 90 * ws) at = clear;
         const Rect mine{at.x - std::max(s, labelW), at.y - s, 2 * std::max(s, labelW), 2 * s + lh};
         buttons.push_back(mine);
         apart.push_back(mine);
-        drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, h->color, 0.9f);
-        if (!p->label.empty())
-            drawText(dl, p->label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
-                     0.9f, false);
+        // faint near the crosshair, which the player aims through at what it marks
+        const float fromMiddle = glm::distance(at, Vec2(width * 0.5f, height * 0.5f));
+        const float alpha = 0.9f * std::clamp((fromMiddle - 30 * ws) / (90 * ws), 0.3f, 1.0f);
+        drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, h->color, alpha);
+        if (place.pinned) {
+            // pinned at the edge: an arrowhead beside it points the way (up, down, to a side,
+            // or down for behind, where the label says so)
+            const Vec2 d = place.way;
+            const Vec2 across(-d.y, d.x);
+            // one that points down (below, behind) stands beside the glyph, clear of its label
+            const Vec2 from = d.y > 0.5f ? at + Vec2(s * 1.9f, -s * 0.9f) : at;
+            const Vec2 base = from + d * (s * 1.35f), tip = from + d * (s * 2.2f);
+            const ImU32 c = col(h->color, alpha), rim = col({0.02f, 0.02f, 0.03f, 0.8f}, alpha);
+            const ImVec2 t(tip.x, tip.y), l(base.x + across.x * s * 0.7f, base.y + across.y * s * 0.7f),
+                r(base.x - across.x * s * 0.7f, base.y - across.y * s * 0.7f);
+            dl->AddTriangleFilled(t, l, r, c);
+            dl->AddTriangle(t, l, r, rim, std::max(1.5f, 1.5f * ws));
+        }
+        if (!place.label.empty())
+            drawText(dl, place.label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
+                     alpha, false);
     }
 
     // ---- the immediate-mode pass, over everything else ----
@@ -598,6 +667,36 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         if (!d.control) texts_.push_back(d.text);
         boxes_.push_back({d.control, Rect{d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0}, d.text});
     }
+}
+
+MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int width, int height) {
+    MarkerPlace out;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const Vec3 target = marker.anchor();
+    const Vec3 local = glm::inverse(view.rotation) * (target - view.eye);
+    const float metres = marker.distanceFrom(view.eye);
+    std::string where;
+    if (auto p = marker.project(view.eye, view.rotation, view.fov, width, height)) {
+        out.screen = p->screen;
+        const Vec2 from = p->screen - Vec2(w * 0.5f, h * 0.5f);
+        out.pinned = p->screen.x < 0 || p->screen.x > w || p->screen.y < 0 || p->screen.y > h;
+        if (out.pinned && glm::length(from) > 1e-3f) out.way = glm::normalize(from);
+    } else {
+        // behind the view: at the bottom edge, toward the side it lies on (the middle when it
+        // is straight behind), with the word
+        const float bearing = std::atan2(local.x, local.z) * 57.2958f;  // +-90 at the sides, +-180 behind
+        const float side = std::clamp((180.0f - std::abs(bearing)) / 90.0f, 0.0f, 1.0f);
+        out.screen = Vec2(w * 0.5f + (bearing >= 0 ? 1.0f : -1.0f) * side * w * 0.45f, h);
+        out.pinned = true;
+        out.way = Vec2(0, 1);
+        where = " behind";
+    }
+    // well above or below the eyes (another floor): the word says which
+    const float rise = target.y - view.eye.y;
+    if (where.empty() && std::abs(rise) > kMarkerFloorRise) where = rise > 0 ? " up" : " down";
+    if (marker.showDistance) out.label = std::to_string(static_cast<int>(std::lround(metres))) + " m" + where;
+    else if (!where.empty()) out.label = where.substr(1);
+    return out;
 }
 
 std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation) {

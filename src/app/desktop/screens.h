@@ -19,6 +19,7 @@ struct ImFont;
 struct ImDrawList;
 
 namespace nl {
+class HudIndicator;
 class Clickable;
 class Slider;
 class Dropdown;
@@ -31,6 +32,18 @@ namespace nl::desktop {
 /// labelW either side below it) is drawn: kept on the window, and moved the shortest way out
 /// of every rectangle of `avoid` (the shown buttons) that it would cover.
 Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vector<Rect>& avoid, int width, int height);
+
+/// Where a HUD marker goes on screen before it is kept clear of the controls: over its
+/// object's anchor, or pinned at the edge it lies beyond (at the bottom for one behind).
+struct MarkerPlace {
+    Vec2 screen{0};
+    bool pinned = false;  ///< off the screen or behind the view: at its edge, with an arrowhead
+    Vec2 way{0, 1};       ///< the arrowhead's way on screen (down for behind)
+    std::string label;    ///< "12 m", "12 m up", "12 m behind"; "behind" alone without distance
+};
+/// Metres above or below the eyes beyond which a marker's label says "up" or "down".
+inline constexpr float kMarkerFloorRise = 2.2f;
+MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int width, int height);
 
 /// An enemy the hunted warning tells of, as the view sees it.
 struct Threat {
@@ -100,6 +113,7 @@ private:
     std::vector<Drawn> drawn_;
 
     ImFont* font_ = nullptr;
+    float backing_ = 0;  // the next drawText's dark backing (0..1 opacity), 0 none
     std::vector<std::string> texts_;
     // the pointer's state
     Ref<Component> pressedRef_;
