@@ -163,6 +163,7 @@ public:
     /// only the screens, the black start screen and the floor notice (which carries the kill
     /// message) are drawn.
     bool hudHidden(std::vector<const SceneObject*>& keep) const override;
+    std::string adCaption() const override;
     /// A key of buttonKey pressed this frame presses the shown button it stands for.
     void pressKeyedButtons();
 

@@ -349,6 +349,14 @@ bool gamecontroller::hudHidden(std::vector<const SceneObject*>& keep) const {
     return true;
 }
 
+std::string gamecontroller::adCaption() const {
+    auto on = [](const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); };
+    if (on(LevelClearPanel)) return "You escaped!";
+    if (on(gameoverPanel)) return "Game over";
+    if (on(pauseMenuPanel)) return "Paused";
+    return {};
+}
+
 bool gamecontroller::controlShown(std::string_view input) const {
     if (input == "Move") return !TouchPad || TouchPad->activeInHierarchy();
     static constexpr std::string_view kActions[] = {"Interact", "Submit2", "Fire", "Reload"};

@@ -274,7 +274,11 @@ private:
         if (o_.sound) openSound();
         // A player closes ads by hand (skip, or close once the countdown has run); a recording's
         // close by themselves with --ad-result, as in the runner that replays it.
-        if (!shooting_ && o_.record.empty()) world_->service<Ads>().adSeconds = 1e9f;
+        if (!shooting_ && o_.record.empty()) {
+            world_->service<Ads>().adSeconds = 1e9f;
+            // and no more than one interstitial in three minutes of play (none in the first)
+            world_->service<Ads>().interstitialGapSeconds = 180;
+        }
         viewOptions_.debug = o_.debugDraw;
         Physics::of(*world_).setRecordCasts(o_.debugDraw);
         SDL_GetWindowSize(window_, &winW_, &winH_);

@@ -620,23 +620,65 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     std::vector<Rect> apart = buttons;
     for (const Drawn& d : drawn_)
         if (!d.hidden && !d.control) apart.push_back(Rect{d.x0 - 2, d.y0 - 2, d.x1 - d.x0 + 4, d.y1 - d.y0 + 4});
+    struct Placed {
+        HudIndicator* h;
+        std::string icon;
+        MarkerPlace place;
+    };
+    std::vector<Placed> placed;
     for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
         if (!layerShown) break;
         if (!h->visible()) continue;
         const std::string icon = lower(h->icon);
         if (icon.empty() || contains(icon, "empty") || icon == "none") continue;
-        const MarkerPlace place = markerPlace(*h, view, width, height);
+        placed.push_back({h, icon, markerPlace(*h, view, width, height)});
+    }
+    {
+        // the ones behind wait in a row along the bottom edge, in the order of their sides,
+        // never on each other
+        std::vector<Placed*> row;
+        for (Placed& p : placed)
+            if (p.place.pinned && p.place.screen.y >= static_cast<float>(height) - 1) row.push_back(&p);
+        std::sort(row.begin(), row.end(), [](const Placed* a, const Placed* b) { return a->place.screen.x < b->place.screen.x; });
+        const float step = 130 * ws, lo = 70 * ws, hi = static_cast<float>(width) - 70 * ws;
+        for (size_t i = 0; i < row.size(); ++i) {
+            float& x = row[i]->place.screen.x;
+            x = std::max(x, lo);
+            if (i > 0) x = std::max(x, row[i - 1]->place.screen.x + step);
+        }
+        if (!row.empty() && row.back()->place.screen.x > hi) {
+            const float back = row.back()->place.screen.x - hi;
+            for (Placed* p : row) p->place.screen.x = std::max(lo, p->place.screen.x - back);
+            for (size_t i = 1; i < row.size(); ++i)
+                row[i]->place.screen.x = std::max(row[i]->place.screen.x, row[i - 1]->place.screen.x + step);
+        }
+    }
+    for (const Placed& pl : placed) {
+        HudIndicator* h = pl.h;
+        const std::string& icon = pl.icon;
+        const MarkerPlace& place = pl.place;
         const float s = 14 * ws, labelH = 22 * ws, labelW = 60 * ws;
         const float lh = place.label.empty() ? 0 : labelH;
         Vec2 at = placeMarker(place.screen, s, lh, labelW, buttons, width, height);
         const Vec2 clear = placeMarker(at, s, lh, labelW, apart, width, height);
-        if (glm::distance(clear, at) <= 90 * ws) at = clear;
+        // (one pinned at an edge may go farther along it: it stands for a way, not a spot)
+        if (glm::distance(clear, at) <= (place.pinned ? 400 : 90) * ws) at = clear;
         const Rect mine{at.x - std::max(s, labelW), at.y - s, 2 * std::max(s, labelW), 2 * s + lh};
         buttons.push_back(mine);
         apart.push_back(mine);
         // faint near the crosshair, which the player aims through at what it marks
         const float fromMiddle = glm::distance(at, Vec2(width * 0.5f, height * 0.5f));
         const float alpha = 0.9f * std::clamp((fromMiddle - 30 * ws) / (90 * ws), 0.3f, 1.0f);
+        // an enemy's marker (one that could kill him) wears a red ring; a friend's, a waiting
+        // prisoner's, does not: the player tells at a glance who is coming for him
+        bool enemy = false;
+        for (const Transform* t = &h->transform(); t && !enemy; t = t->parent())
+            for (const auto& c : t->object().components())
+                if (dynamic_cast<const PlayerHunter*>(c.get())) enemy = true;
+        if (enemy) {
+            dl->AddCircleFilled(ImVec2(at.x, at.y), s * 1.45f, col({0.05f, 0, 0, 0.55f}, alpha), 24);
+            dl->AddCircle(ImVec2(at.x, at.y), s * 1.45f, col({0.95f, 0.15f, 0.12f, 1}, alpha), 24, std::max(2.0f, 2.5f * ws));
+        }
         drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, h->color, alpha);
         if (place.pinned) {
             // pinned at the edge: an arrowhead beside it points the way (up, down, to a side,
@@ -770,6 +812,21 @@ void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int
         top->AddTriangleFilled(tip, l, r, fill);
         top->AddTriangle(tip, l, r, IM_COL32(10, 0, 0, alpha), std::max(1.5f, 2 * ws));
     }
+    // The first time in a level an enemy hunts the player, the warning says once what it means.
+    bool hunted = false;
+    for (const Threat& t : threats) hunted = hunted || t.hunting;
+    if (hunted && !explained_.count(world.sceneBuildIndex())) {
+        explained_.insert(world.sceneBuildIndex());
+        explainUntil_ = now + 5.0;
+    }
+    if (now < explainUntil_) {
+        const float fs = 20 * ws;
+        const ImVec2 m = font_->CalcTextSizeA(fs, FLT_MAX, 0, kHuntedExplainText);
+        const float x0 = mid.x - m.x * 0.5f, y0 = h * 0.14f;
+        top->AddRectFilled(ImVec2(x0 - 12 * ws, y0 - 6 * ws), ImVec2(x0 + m.x + 12 * ws, y0 + m.y + 6 * ws), IM_COL32(40, 0, 0, 200),
+                           6 * ws);
+        drawText(top, kHuntedExplainText, x0, y0, x0 + m.x, y0 + m.y, fs, 4, {1, 0.75f, 0.7f, 1}, 1, false);
+    }
     // ...and an enemy close behind the player: its steps, in words, at the bottom of the view
     if (behind) {
         const float fs = 22 * ws;
@@ -798,6 +855,13 @@ void Screens::drawAd(World& world, int width, int height) {
     top->AddRectFilledMultiColor(ImVec2(w * 0.15f, h * 0.2f), ImVec2(w * 0.85f, h * 0.7f), IM_COL32(60, 20, 90, 255),
                                  IM_COL32(20, 60, 110, 255), IM_COL32(10, 90, 70, 255), IM_COL32(90, 40, 20, 255));
     const bool rewarded = ads->showingPlacement() == "rewardedVideo";
+    // what lies under the ad, so that one before the clear screen does not read as a death
+    const FrontEndHooks* hooks = frontEndHooks(world);
+    if (const std::string under = hooks ? hooks->adCaption() : std::string{}; !under.empty()) {
+        const bool won = under.find("escaped") != std::string::npos;
+        drawText(top, under, 0, h * 0.005f, w, h * 0.075f, 30 * k, 4, won ? Color{0.5f, 1, 0.55f, 1} : Color{0.9f, 0.9f, 0.9f, 1},
+                 1, false);
+    }
     drawText(top, "ADVERTISEMENT", 0, h * 0.08f, w, h * 0.18f, 34 * k, 4, {1, 1, 1, 1}, 1, false);
     drawText(top, rewarded ? "Watch to the end to continue" : "A word from our sponsor", w * 0.15f, h * 0.2f, w * 0.85f,
              h * 0.7f, 28 * k, 4, {1, 1, 1, 1}, 1, true);

@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ inline constexpr float kNearThreatMetres = 8;
 inline constexpr float kBehindThreatMetres = 5;
 /// Degrees off straight ahead beyond which an enemy counts as behind.
 inline constexpr float kBehindDegrees = 110;
+/// What the warning means, said once a level the first time an enemy hunts the player.
+inline constexpr const char* kHuntedExplainText = "Red at the edge: an enemy has seen you. Get out of his sight!";
 /// The words of the steps-behind cue.
 inline constexpr const char* kStepsBehindText = "Steps behind you";
 /// Every enemy (a PlayerHunter) that hunts the player, or that could hurt him and is within
@@ -113,7 +116,9 @@ private:
     std::vector<Drawn> drawn_;
 
     ImFont* font_ = nullptr;
-    float backing_ = 0;  // the next drawText's dark backing (0..1 opacity), 0 none
+    float backing_ = 0;
+    std::set<int> explained_;    // levels (build index) whose hunted warning was explained
+    double explainUntil_ = -1;   // the explanation shows until then (the screens' clock)  // the next drawText's dark backing (0..1 opacity), 0 none
     std::vector<std::string> texts_;
     // the pointer's state
     Ref<Component> pressedRef_;
