@@ -1,9 +1,11 @@
 // The warning before death, on the levels' own enemy scenarios: every kind of enemy that kills
 // the player (the monster, guards, soldiers, police, the zombie, wolves, the tower guard, the
-// sleeping guard) shows on the screen's warning seconds before its blow, from the side it comes,
-// and the death screen then names it.
+// sleeping guard) shows on the screen's warning seconds before its blow, from the side it comes;
+// the death screen then names it and the dead body's view ends on its face.
 #include "app/desktop/screens.h"
 #include "levels/level_scenario.h"
+#include "platform/physics.h"
+#include "player/death_view.h"
 #include "player/player_health.h"
 
 #include <gtest/gtest.h>
@@ -55,5 +57,24 @@ TEST(HuntedWarning, EveryKillerKindWarnsSecondsBeforeItsBlowAndIsNamedAfter) {
         EXPECT_GE(died - warned, 1.5) << "the warning came at the last instant";
         const auto& health = w.get<PlayerHealth>("Player");
         EXPECT_EQ(health.deathCause(), c.cause);
+        // the dead body's view ends on the killer's face, from this side of any wall
+        SceneObject* killer = health.killer();
+        ASSERT_NE(killer, nullptr);
+        w.run(1.5);
+        const DeathView* view = w->findObjectOfType<DeathView>();
+        ASSERT_NE(view, nullptr);
+        const Vec3 eye = view->transform().position();
+        const Vec3 toHead = DeathView::headOf(*killer) - eye;
+        const float off = math::angleBetween(view->transform().forward(), toHead);
+        EXPECT_LT(off, 12.0f) << "the view ends " << off << " degrees off the killer's head";
+        const Vec3 middle = view->transform().parent()->parent()->position();
+        RaycastHit wall;
+        const Vec3 out = eye - middle;
+        if (glm::length(out) > 0.05f && Physics::of(w.world()).raycast(middle, glm::normalize(out), wall, glm::length(out))) {
+            bool his = false;
+            for (const Transform* t = wall.object ? &wall.object->transform() : nullptr; t; t = t->parent())
+                his = his || &t->object() == killer;
+            EXPECT_TRUE(his) << "the eye is behind " << (wall.object ? wall.object->path() : "?");
+        }
     }
 }

@@ -454,6 +454,12 @@ private:
                     SDL_GetWindowSize(window_, &winW_, &winH_);
                     w.service<Screen>().setSize(winW_, winH_);
                 }
+                // focus back: the mouse is taken again from the window's middle (the next
+                // cursor step captures it anew), whatever SDL kept of the old grab
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && captured_) {
+                    SDL_SetRelativeMouseMode(SDL_FALSE);
+                    captured_ = false;
+                }
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: key(w, e);  break;
