@@ -134,11 +134,6 @@ public:
     /// Opens it all, or says why not (the fallback's line) and returns NoDisplay.
     PlayResult open(const PlayOptions& o) {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        // The mouse looks by warping the pointer back to the window's middle after each move:
-        // the raw-input mode leaves the X pointer where it went, so a look stopped at the
-        // screen's edge, and without a window manager the pointer leaving the window took the
-        // keyboard focus with it (look and keys stopped until the window was clicked or Tab).
-        SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
 #ifdef __EMSCRIPTEN__
         // fingers come as finger events only; the game takes the first as its pointer itself
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -157,6 +152,12 @@ public:
         const std::string drv = driver ? driver : "";
         if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows" && drv != "emscripten")
             return noDisplay("no display to open a window on (video driver '" + drv + "')");
+        // Under X the mouse looks by warping the pointer back to the window's middle after each
+        // move: the raw-input mode leaves the X pointer where it went, so a look stopped at the
+        // screen's edge, and without a window manager the pointer leaving the window took the
+        // keyboard focus with it (look and keys stopped until the window was clicked or Tab).
+        // (The browser's pointer lock and the other systems' relative modes hold the pointer.)
+        if (drv == "x11") SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
 #ifdef __EMSCRIPTEN__
         // WebGL 2: OpenGL ES 3.0
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -679,7 +680,8 @@ private:
             captured_ = wantCapture;
             SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
             // from the window's middle, so that the first move counts whole
-            if (captured_) SDL_WarpMouseInWindow(window_, winW_ / 2, winH_ / 2);
+            if (captured_ && SDL_GetHintBoolean(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, SDL_FALSE))
+                SDL_WarpMouseInWindow(window_, winW_ / 2, winH_ / 2);
         }
         if (world.timeScale() == 0) released_ = false;
     }
