@@ -457,10 +457,12 @@ private:
                 }
                 // focus back: the mouse is taken again from the window's middle (the next
                 // cursor step captures it anew), whatever SDL kept of the old grab
+#ifndef __EMSCRIPTEN__  // (the browser's pointer lock asks for a click to be taken again)
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && captured_) {
                     SDL_SetRelativeMouseMode(SDL_FALSE);
                     captured_ = false;
                 }
+#endif
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: key(w, e);  break;
