@@ -2,10 +2,8 @@
 
 #include "levelflow/gamecontroller.h"
 #include "platform/front_end.h"
-#include "platform/navigation.h"
 #include "player/death_view.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace nl {

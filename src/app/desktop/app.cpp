@@ -277,8 +277,10 @@ private:
         // close by themselves with --ad-result, as in the runner that replays it.
         if (!shooting_ && o_.record.empty()) {
             world_->service<Ads>().adSeconds = 1e9f;
+#ifndef __EMSCRIPTEN__  // (the browser's page keeps the ad service's own pace)
             // and no more than one interstitial in three minutes of play (none in the first)
             world_->service<Ads>().interstitialGapSeconds = 180;
+#endif
         }
         viewOptions_.debug = o_.debugDraw;
         Physics::of(*world_).setRecordCasts(o_.debugDraw);
