@@ -653,6 +653,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 row[i]->place.screen.x = std::max(row[i]->place.screen.x, row[i - 1]->place.screen.x + step);
         }
     }
+    const std::vector<Rect> shownButtons = buttons;  // the controls alone, before any marker
     for (const Placed& pl : placed) {
         HudIndicator* h = pl.h;
         const std::string& icon = pl.icon;
@@ -691,8 +692,15 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
             const ImU32 c = col(h->color, alpha), rim = col({0.02f, 0.02f, 0.03f, 0.8f}, alpha);
             const ImVec2 t(tip.x, tip.y), l(base.x + across.x * s * 0.7f, base.y + across.y * s * 0.7f),
                 r(base.x - across.x * s * 0.7f, base.y - across.y * s * 0.7f);
-            dl->AddTriangleFilled(t, l, r, c);
-            dl->AddTriangle(t, l, r, rim, std::max(1.5f, 1.5f * ws));
+            // never over a control (the pause button in its corner): there the edge says enough
+            const Rect box{std::min({t.x, l.x, r.x}), std::min({t.y, l.y, r.y}), std::max({t.x, l.x, r.x}) - std::min({t.x, l.x, r.x}),
+                           std::max({t.y, l.y, r.y}) - std::min({t.y, l.y, r.y})};
+            bool onControl = false;
+            for (const Rect& b : shownButtons) onControl = onControl || overlaps(box, b);
+            if (!onControl) {
+                dl->AddTriangleFilled(t, l, r, c);
+                dl->AddTriangle(t, l, r, rim, std::max(1.5f, 1.5f * ws));
+            }
         }
         if (!place.label.empty())
             drawText(dl, place.label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
