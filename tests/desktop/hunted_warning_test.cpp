@@ -29,6 +29,7 @@ TEST(HuntedWarning, EveryKillerKindWarnsSecondsBeforeItsBlowAndIsNamedAfter) {
         {3, "yard-enemy-police.txt", "Shot by the police"},
         {3, "yard-enemy-sleeper.txt", "Shot by a guard"},
         {3, "yard-enemy-towerguard.txt", "Caught by a guard"},
+        {3, "yard-enemy-escort.txt", "Shot by the police"},
         {4, "farmhouse-enemy-zombie.txt", "Caught by a zombie"},
         {5, "garage-enemy-wolf.txt", "Bitten by a wolf"},
     };
