@@ -96,7 +96,7 @@ bool writePng(const std::string& file, int w, int h) {
 }
 
 struct Stats {
-    std::vector<double> logic, draw, shadows;
+    std::vector<double> logic, draw, shadows, posing;
     int drawCalls = 0, triangles = 0;
     static double mean(const std::vector<double>& v) {
         double s = 0;
@@ -374,7 +374,9 @@ private:
 
         updateCursor();
         const auto t0 = Clock::now();
-        world_->service<Rendering>().setDrawing(true);  // what only shows on screen is posed
+        Rendering& rendering = world_->service<Rendering>();
+        rendering.setDrawing(true);  // what only shows on screen is posed
+        rendering.measurePosing = o_.stats;
         for (int i = 0; i < steps && running_; ++i) {
             world_->step(dt);
             if (world_->quitRequested() || (script_ && script_->quitSeen())) break;
@@ -397,7 +399,9 @@ private:
         int dw = winW_, dh = winH_;
         const RenderStats rs = draw(dw, dh);
         const auto t2 = Clock::now();
-        recordStats(ms(t1 - t0), ms(t2 - t1), rs);
+        // the logic as the headless runner runs it; the posing for drawing counts apart
+        const double posingMs = rendering.takePosingTime();
+        recordStats(ms(t1 - t0) - posingMs, ms(t2 - t1), posingMs, rs);
         takePictures(dw, dh);
         if (o_.onFrame) o_.onFrame(*world_);
 #ifdef __EMSCRIPTEN__
@@ -717,8 +721,9 @@ private:
         return rs;
     }
 
-    void recordStats(double logicMs, double drawMs, const RenderStats& rs) {
+    void recordStats(double logicMs, double drawMs, double posingMs, const RenderStats& rs) {
         stats_.logic.push_back(logicMs);
+        stats_.posing.push_back(posingMs);
         stats_.draw.push_back(drawMs);
         stats_.shadows.push_back(rs.shadowMs);
         stats_.drawCalls = rs.drawCalls;
@@ -783,9 +788,11 @@ private:
     // ---- tear-down ----
     void tearDown() {
         if (o_.stats && !stats_.logic.empty()) {
-            std::printf("stats: %zu frames at %dx%d: logic mean %.3f ms p95 %.3f ms; draw mean %.3f ms p95 %.3f ms; %d draws, %d triangles\n",
-                        stats_.logic.size(), winW_, winH_, Stats::mean(stats_.logic), Stats::p95(stats_.logic),
+            std::printf("stats: %zu frames (%lld world steps) at %dx%d: logic mean %.3f ms p95 %.3f ms; draw mean %.3f ms p95 %.3f ms; %d draws, %d triangles\n",
+                        stats_.logic.size(), static_cast<long long>(world_ ? world_->frameCount() : 0), winW_, winH_,
+                        Stats::mean(stats_.logic), Stats::p95(stats_.logic),
                         Stats::mean(stats_.draw), Stats::p95(stats_.draw), stats_.drawCalls, stats_.triangles);
+            std::printf("stats: posing bodies for drawing mean %.3f ms (not in the logic)\n", Stats::mean(stats_.posing));
             // the same frames' drawing with and without their shadow maps
             std::printf("stats: draw with shadows mean %.3f ms; without (their passes taken out) %.3f ms\n",
                         Stats::mean(stats_.draw), Stats::mean(stats_.draw) - Stats::mean(stats_.shadows));
