@@ -44,22 +44,38 @@ EM_JS(char*, nl_web_store_problem, (), {
 // the settings file changes only by a rename over it, so the store holds the old file or the
 // new one, whole. Module.nlSync: 1 while writing, 0 when the last write held, -1 when it failed.
 EM_JS(void, nl_web_sync, (), {
+    const id = (Module.nlSyncId || 0) + 1;
+    Module.nlSyncId = id;
     Module.nlSync = 1;
-    FS.syncfs(false, function(err) {
+    let timer = 0;
+    const finished = function(err) {
+        if (id !== Module.nlSyncId || Module.nlSync !== 1) return;  // an answer to a write given up on
+        clearTimeout(timer);
         Module.nlSync = err ? -1 : 0;
         if (err) {
             Module.nlSyncError = String(err && err.message || err);
             console.warn("nightlatch: the browser did not store the settings: " + Module.nlSyncError);
         }
-    });
+    };
+    // A transaction the browser aborts (a full disk) never calls back: no answer is a failure too.
+    timer = setTimeout(function() { finished(new Error("the browser's storage did not answer")); }, 10000);
+    try {
+        FS.syncfs(false, finished);
+    } catch (e) {
+        finished(e || new Error("the browser's storage threw"));
+    }
 });
 EM_JS(int, nl_web_width, (), { return window.innerWidth || 915; });
 EM_JS(int, nl_web_height, (), { return window.innerHeight || 412; });
 EM_JS(int, nl_web_sync_state, (), { return Module.nlSync || 0; });
 
 // Store links: a new tab, with no hold on this page.
+// (With noopener the browser gives no window back, so a blocked pop-up cannot be told apart.)
 EM_JS(int, nl_web_open, (const char* url), {
-    const w = window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+    const u = UTF8ToString(url);
+    const scheme = u.slice(0, 8).toLowerCase();  // (no slashes pair here: the macro would take it for a comment)
+    if (scheme.indexOf("https:") !== 0 && scheme.indexOf("http:") !== 0) return 0;
+    window.open(u, "_blank", "noopener,noreferrer");
     return 1;
 });
 
@@ -223,6 +239,11 @@ EMSCRIPTEN_KEEPALIVE const char* nl_web_layout() {
     static std::string text;
     text = nl::desktop::screenLayout();
     return text.c_str();
+}
+/// An address through the game's own opener, as a store button opens it (the tests give it
+/// the addresses the game must refuse).
+EMSCRIPTEN_KEEPALIVE int nl_web_open_url(const char* url) {
+    return world && url && world->service<nl::Application>().openURL(url) ? 1 : 0;
 }
 /// "x y z" of the object at this path, "" when there is none (or no world yet).
 EMSCRIPTEN_KEEPALIVE const char* nl_web_position(const char* path) {
