@@ -235,6 +235,7 @@ private:
         }
         screens_.init();
         screens_.setRealClock(!shooting_);
+        screens_.setKeyHints(o_.keyHints);
 #ifdef __EMSCRIPTEN__
         // the shadow maps are float targets: WebGL 2 draws into them only with this extension
         shadowTargets_ = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "EXT_color_buffer_float");
@@ -585,6 +586,22 @@ private:
         return len < 0.08f ? Vec2(0) : v;
     }
 
+    /// The move pad while its finger is down: a faint ring where the finger landed (its edge is
+    /// full speed) and a knob under the finger, kept inside the ring.
+    void drawPad() {
+        const FrontEndHooks* hooks = frontEndHooks(*world_);
+        if (move_.id < 0 || !hooks || !hooks->controlShown("Move") || world_->timeScale() == 0) return;
+        const float full = 0.2f * static_cast<float>(std::max(1, std::min(winW_, winH_)));
+        Vec2 d = move_.last - move_.start;
+        if (const float len = glm::length(d); len > full) d *= full / len;
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        const ImVec2 c(move_.start.x, move_.start.y), k(move_.start.x + d.x, move_.start.y + d.y);
+        dl->AddCircleFilled(c, full, IM_COL32(255, 255, 255, 18), 48);
+        dl->AddCircle(c, full, IM_COL32(255, 255, 255, 70), 48, 2.0f);
+        dl->AddCircleFilled(k, full * 0.38f, IM_COL32(255, 255, 255, 60), 32);
+        dl->AddCircle(k, full * 0.38f, IM_COL32(255, 255, 255, 90), 32, 1.5f);
+    }
+
     /// A click on a screen button goes into the recording by the button's object.
     void noteClick(World& w, Component* clicked) {
         if (!recorder_ || !clicked) return;
@@ -693,6 +710,7 @@ private:
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
+        drawPad();  // under the level's buttons
         screens_.draw(*world_, view_, winW_, winH_);
         notices_.draw(world_->settings(), world_->unscaledTime(), winW_, winH_);
         if (o_.notice) {
@@ -883,6 +901,8 @@ PlayResult playInBrowser(const PlayOptions& options) {
             emscripten_cancel_main_loop();
             running = nullptr;
             g->session->finish();
+            // the page says the game has closed (Exit), and a tap starts it again
+            EM_ASM(if (Module.nlEnded) Module.nlEnded(););
         },
         game, 0, 1);
     return PlayResult::Done;

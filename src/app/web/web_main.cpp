@@ -3,6 +3,7 @@
 // end's frames, called from the browser's animation frame.
 #include "app/desktop/app.h"
 #include "platform/application.h"
+#include "platform/rendering.h"
 #include "platform/settings.h"
 #include "platform/world.h"
 
@@ -66,8 +67,13 @@ EM_JS(void, nl_web_sync, (), {
     }
 });
 EM_JS(int, nl_web_width, (), { return window.innerWidth || 915; });
+// A fine pointer (a mouse) comes with a keyboard; a phone's finger does not.
+EM_JS(int, nl_web_has_keyboard, (), { return matchMedia("(pointer: fine)").matches ? 1 : 0; });
 EM_JS(int, nl_web_height, (), { return window.innerHeight || 412; });
 EM_JS(int, nl_web_sync_state, (), { return Module.nlSync || 0; });
+
+// The canvas's pixels per CSS pixel (index.html caps it by the device's and a pixel budget).
+EM_JS(void, nl_web_pixel_scale, (double scale), { if (Module.nlSetPixelScale) Module.nlSetPixelScale(scale); });
 
 // Store links: a new tab, with no hold on this page.
 // (With noopener the browser gives no window back, so a blocked pop-up cannot be told apart.)
@@ -208,10 +214,12 @@ int main() {
     }
     // steps of the world per drawn frame, for a replay faster than the clock (tests)
     if (parseInt(query("steps"), 1, 240, v)) o.fixedSteps = static_cast<int>(v);
-    // A phone's screen has two or three pixels to each CSS pixel: drawing them all costs its GPU
-    // six times the work for a sharper picture, so only when asked (&hidpi=1).
-    o.highDpi = query("hidpi") == "1";
+    // A phone's screen has two or three pixels to each CSS pixel: drawing them all would cost
+    // its GPU six times the work of one per CSS pixel. The quality level chooses (see onFrame).
+    o.highDpi = true;
+    const bool everyPixel = query("hidpi") == "1";
     if (query("stats") == "1") o.stats = true;
+    o.keyHints = nl_web_has_keyboard() != 0;  // a phone's buttons show no keys
     if (query("sound") == "0") o.sound = false;
     if (const std::string ads = query("ads"); ads == "ready" || ads == "never") o.ads = ads;
     if (const std::string r = query("adResult"); r == "finished" || r == "skipped" || r == "failed") o.adResult = r;
@@ -224,9 +232,18 @@ int main() {
         world = &w;
         w.service<nl::Application>().setOpener([](const std::string& url) { return nl_web_open(url.c_str()) != 0; });
     };
-    o.onFrame = [](nl::World& w) {
+    // The resolution follows the quality level: Low one canvas pixel per CSS pixel, Medium 1.5,
+    // High 2 (never more than the screen has, nor more than about two million pixels);
+    // &hidpi=1 every pixel of the screen.
+    o.onFrame = [everyPixel](nl::World& w) {
         store.frame(w);
         levels.frame(w);
+        static int shownLevel = -2;
+        const int level = w.service<nl::Rendering>().qualityLevel();
+        if (level != shownLevel) {
+            shownLevel = level;
+            nl_web_pixel_scale(everyPixel ? 100.0 : level <= 0 ? 1.0 : level == 1 ? 1.5 : 2.0);
+        }
     };
     o.notice = [] { return store.notice(world); };
     const nl::desktop::PlayResult r = nl::desktop::play(o);

@@ -53,6 +53,7 @@ const cases = {
     await g.frames(2);
     await g.move(1, 200, 230);
     await g.frames(40);
+    await g.screenshot(shot("house-pad"));  // the pad drawn under the finger
     const moved = await g.position("Player");
     const d = Math.hypot(moved[0] - before[0], moved[2] - before[2]);
     check(d > 0.3, "the player moved " + d.toFixed(2) + " m on the pad (from " + before + " to " + moved + ")");
