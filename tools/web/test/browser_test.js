@@ -99,11 +99,12 @@ const cases = {
   async progress(browser) {
     // a fresh profile's store: the replay clears the House and the level select shows level 2
     const context = await browser.createBrowserContext();
-    const g = await Game.open(context, base, "?scene=1&seed=3&input=scenarios/house-escape.txt&steps=20&sound=0");
+    const g = await Game.open(context, base, "?scene=1&seed=3&input=scenarios/house-escape.txt&steps=60&sound=0");
     await g.waitLog(/\] levelclear$/, 240000);
-    // the progress reaches the browser's store within a few seconds of the clear
+    // the script's quit closes the game; its last save reaches the browser's store
+    await g.waitFor(() => g.page.evaluate(() => /closed/.test(document.getElementById("status").textContent)),
+                    "the game to close at the script's quit", 120000);
     await g.waitFor(() => g.page.evaluate(() => Module.nlSync === 0), "the store's write", 20000);
-    await g.frames(120);
     await g.goto(base, "?seed=4");
     await toMenu(g);
     await g.waitLog(/playerpref[1-6]/, 10000).catch(() => {});
