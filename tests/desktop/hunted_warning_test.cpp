@@ -26,7 +26,7 @@ TEST(HuntedWarning, EveryKillerKindWarnsSecondsBeforeItsBlowAndIsNamedAfter) {
         {2, "cellblock-enemy-soldier.txt", "Shot by a soldier"},
         {3, "yard-enemy-police.txt", "Shot by the police"},
         {3, "yard-enemy-sleeper.txt", "Shot by a guard"},
-        {3, "yard-enemy-towerguard.txt", "Caught by a guard"},
+        {3, "yard-enemy-towerguard.txt", "Shot by the police"},  // his armed escorts shoot first
         {4, "farmhouse-enemy-zombie.txt", "Caught by a zombie"},
         {5, "garage-enemy-wolf.txt", "Bitten by a wolf"},
     };
