@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 
 namespace nl {
@@ -102,7 +103,13 @@ void CharacterBody::Start() {
 void CharacterBody::LateUpdate() {
     // Nothing draws in the headless runner: no rig, no cost (the benchmarks run a hundred).
     if (!rendering_ || !rendering_->drawing()) return;
+    if (!rendering_->measurePosing) {
+        pose(world().deltaTime());
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
     pose(world().deltaTime());
+    rendering_->addPosingTime(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
 }
 
 SceneObject* CharacterBody::limb(SceneObject* parent, const std::string& name, const Vec3& at) {

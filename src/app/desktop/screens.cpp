@@ -484,7 +484,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                     dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(c, a), 6 * k);
                     dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.25f}, a), 6 * k);
                 }
-                const std::string key = hooks ? hooks->buttonKey(*b) : std::string{};
+                const std::string key = hooks && keyHints_ ? hooks->buttonKey(*b) : std::string{};
                 const InventorySlot* slot = o.getComponent<InventorySlot>();
                 if (slot && !hasTextChild(o)) {
                     // the slot: its key in the corner, the item's glyph and its name

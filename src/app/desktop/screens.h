@@ -82,6 +82,8 @@ public:
     /// The ad stand-in counts down by the wall clock (true), or by the world's unscaled time
     /// (a picture taken at fixed frame steps, which must come out the same on every machine).
     void setRealClock(bool on) { realClock_ = on; }
+    /// Whether a button's face names the key that presses it ("Items [I]"); not where no keyboard is.
+    void setKeyHints(bool on) { keyHints_ = on; }
     /// Draws one frame's screens into ImGui's draw lists (call between NewFrame and Render).
     void draw(World& world, const ViewInfo& view, int width, int height);
     /// Pointer events, in screen pixels, at the input step of a frame.
@@ -144,6 +146,7 @@ private:
     // the ad stand-in
     double adShownAt_ = -1;
     bool realClock_ = true;
+    bool keyHints_ = true;
     struct AdButton {
         float x0, y0, x1, y1;
         int result;  // 0 finished, 1 skipped
