@@ -22,6 +22,7 @@ Shape shapeOf(PrimitiveShape s) {
     case PrimitiveShape::Capsule: return Shape::Capsule;
     case PrimitiveShape::Cylinder: return Shape::Cylinder;
     case PrimitiveShape::Plane: return Shape::Plane;
+    case PrimitiveShape::Glint: return Shape::Glint;
     }
     return Shape::Box;
 }
