@@ -276,12 +276,13 @@ void main() {
             vec3 Lq = q - uSpotPos[0].xyz;
             float dq = length(Lq);
             float cq = dot(Lq / max(dq, 1e-4), normalize(uSpotDir[0].xyz));
-            float inCone = smoothstep(uSpotDir[0].w, mix(uSpotDir[0].w, 1.0, 0.3), cq);
+            // a soft edge: the beam thins out towards the cone's rim rather than ending at it
+            float inCone = smoothstep(uSpotDir[0].w, mix(uSpotDir[0].w, 1.0, 0.7), cq);
             float fall = clamp(1.0 - dq / uSpotPos[0].w, 0.0, 1.0);
             float lit = uSpotShadow != 0 ? beamShadow(q, uSpotPos[0].xyz, uSpotPos[0].w) : 1.0;
             scatter += inCone * fall * fall * lit;
         }
-        color += uSpotColor[0] * scatter / 6.0 * min(dist, 12.0) * 0.035 * uBeam;
+        color += uSpotColor[0] * scatter / 6.0 * min(dist, 12.0) * 0.03 * uBeam;
     }
 #endif
     float fd = uFogDensity * dist;
