@@ -26,17 +26,22 @@ uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 out vec3 vWorld;
 out vec3 vNormal;
+// the lowest level draws no pattern and nothing dissolves in it: fewer values to interpolate
+#ifndef PLAIN
 out vec3 vLocal;
 out vec3 vTex;
 out vec3 vLocalN;
+#endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = uNormalMat * aNormal;
+#ifndef PLAIN
     vLocal = aPos;
     // the surface's pattern is laid in metres along the object's own axes, so it moves with it
     vTex = aPos * vec3(length(uModel[0].xyz), length(uModel[1].xyz), length(uModel[2].xyz));
     vLocalN = aNormal;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
@@ -44,9 +49,11 @@ void main() {
 const char* kLitFS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
+#ifndef PLAIN
 in vec3 vLocal;
 in vec3 vTex;
 in vec3 vLocalN;
+#endif
 out vec4 fragColor;
 uniform vec4 uColor;
 uniform vec3 uEmission;
@@ -1263,7 +1270,9 @@ void SceneRenderer::drawGlints(const FrameScene& s, RenderStats& stats) {
 // ---- 7: what the player holds, over everything ----
 void SceneRenderer::drawHands(const FrameScene& s, RenderStats& stats) {
     if (s.hands.empty()) return;
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // in front of everything drawn: the nearest sliver of the depth range is theirs (nothing of the
+    // scene lies that near the eye), so the scene's depth needs no clearing
+    glDepthRange(0.0, 0.002);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     const LitProgram& prog = shadedProgram(s);
@@ -1272,6 +1281,7 @@ void SceneRenderer::drawHands(const FrameScene& s, RenderStats& stats) {
         const Prepared pr{&it, Vec3(it.model[3]), worldExtent(it), 0.0f};
         drawItem(prog, pr, s, stats);
     }
+    glDepthRange(0.0, 1.0);
 }
 
 // ---- 8: the multisampled picture onto the window ----
