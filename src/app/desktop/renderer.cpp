@@ -109,8 +109,8 @@ uniform float uBeam;
 // filter. Against acne the point looked up is moved off its surface along the normal by about
 // a texel (more where the light grazes it), with a small bias that grows with the slope.
 float tanOf(float nl) { return min(sqrt(max(1.0 - nl * nl, 0.0)) / max(nl, 0.05), 6.0); }
-// Soft edges: filtered taps on a small disc across the direction to the light (a fixed
-// pattern: turned by a noise of the pixel it dots the edges and the corners where a wall meets
+// Soft edges: filtered taps on a small disc across the direction to the light, in a fixed
+// pattern (one turned by a noise of the pixel dots the edges and the line where a wall meets
 // the floor). Past four taps (High), where the first four agree (fully lit or fully dark, most
 // of the picture) the rest are not fetched.
 const vec2 kDisc[8] = vec2[8](vec2(0.92, 0.18), vec2(-0.92, -0.18), vec2(-0.2, 0.86), vec2(0.2, -0.86),
@@ -345,6 +345,14 @@ in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
+
+void setDepthRange(float nearEnd, float farEnd) {
+#ifdef __EMSCRIPTEN__
+    glDepthRangef(nearEnd, farEnd);
+#else
+    glDepthRange(nearEnd, farEnd);
+#endif
+}
 
 // A glint: a quad turned to the view round the object's centre, drawn a little towards the eye
 // so the item it sits on does not cut it, added over the picture: a hot core, a soft halo and a
@@ -1272,7 +1280,7 @@ void SceneRenderer::drawHands(const FrameScene& s, RenderStats& stats) {
     if (s.hands.empty()) return;
     // in front of everything drawn: the nearest sliver of the depth range is theirs (nothing of the
     // scene lies that near the eye), so the scene's depth needs no clearing
-    glDepthRange(0.0, 0.002);
+    setDepthRange(0.0f, 0.002f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     const LitProgram& prog = shadedProgram(s);
@@ -1281,7 +1289,7 @@ void SceneRenderer::drawHands(const FrameScene& s, RenderStats& stats) {
         const Prepared pr{&it, Vec3(it.model[3]), worldExtent(it), 0.0f};
         drawItem(prog, pr, s, stats);
     }
-    glDepthRange(0.0, 1.0);
+    setDepthRange(0.0f, 1.0f);
 }
 
 // ---- 8: the multisampled picture onto the window ----
