@@ -90,6 +90,7 @@ public:
 
     /// Has the player in its sights, or hunts it after a hit.
     bool huntingPlayer() const override { return isActiveAndEnabled() && !dead && (canShoot || RunOnShot); }
+    bool canHurtPlayer() const override { return isActiveAndEnabled() && !dead; }
 
     // ---- called by name (animation events, delayed calls) ----
     void Die();

@@ -90,6 +90,7 @@ public:
     void OnEnable() override;
     /// Alive and within its chase band of the player, or hunting it after a hit.
     bool huntingPlayer() const override;
+    bool canHurtPlayer() const override { return isActiveAndEnabled() && CurrentHealth > 0; }
     void Update() override;
 
     void Damage(int damage);

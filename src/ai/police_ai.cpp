@@ -67,7 +67,9 @@ void PoliceAI::normalStep() {
     } else {
         startwalk = true;
     }
-    if (d > armed::kLoseDistance && !AlwaysDetected) {
+    // Far off, or hidden (a hiding player's object is switched off): he is lost.
+    const bool hidden = !player.need("player").activeInHierarchy();
+    if ((d > armed::kLoseDistance || hidden) && !AlwaysDetected) {
         detected = false;
         startwalk = true;
     }

@@ -7,6 +7,7 @@
 //                         it), he runs at the player and strikes; his animation's `EndAttack`
 //                         event kills the player if he is still within reach.
 #include "platform/animation.h"
+#include "platform/front_end.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/world.h"
@@ -23,7 +24,7 @@ public:
     void OnTriggerEnter(Collider& other) override;
 };
 
-class SleepingPoliceAttack : public Behaviour {
+class SleepingPoliceAttack : public Behaviour, public PlayerHunter {
     NL_BINDING(SleepingPoliceAttack)
 public:
     Ref<NavMeshAgent> navmesh;         ///< own agent, taken on the first frame
@@ -40,6 +41,8 @@ public:
 
     void Start() override;
     void Update() override;
+    /// Woken: it runs at the player and strikes.
+    bool huntingPlayer() const override { return isActiveAndEnabled() && attack; }
     void Attack();
     void EndAttack();
 

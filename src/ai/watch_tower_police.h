@@ -4,6 +4,7 @@
 // player is out of his sight (10 or more away, or 30 degrees or more off his head's forward);
 // from then on he walks the loop for the rest of the level, whatever the player does.
 #include "platform/animation.h"
+#include "platform/front_end.h"
 #include "platform/world.h"
 
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace nl {
 
-class WatchTowerPolice : public Behaviour {
+class WatchTowerPolice : public Behaviour, public PlayerHunter {
     NL_BINDING(WatchTowerPolice)
 public:
     Ref<SceneObject> Player;             ///< the player's transform
@@ -29,6 +30,10 @@ public:
 
     void Start() override;
     void Update() override;
+    /// He never hunts: his round walks into the player (the level's grab volume on him); only
+    /// his nearness warns.
+    bool huntingPlayer() const override { return false; }
+    bool canHurtPlayer() const override { return isActiveAndEnabled(); }
 
 private:
     void walk(float dt);

@@ -5,6 +5,8 @@
 
 #include "platform/ui.h"
 
+#include <cmath>
+
 namespace nl {
 
 namespace {
@@ -19,6 +21,14 @@ void fadeTowards(const Ref<SceneObject>& o, bool in) {
         if (in) g.fadeIn();
         else g.fadeOut();
     }
+}
+
+// A door, a note, a lamp and the rest act on the aim by their tag: a ray on one keeps it.
+bool actsOnTag(const std::string& tag) {
+    for (const char* t : {"Key", "Flashlight", "FlashlightBattery", "Door", "Paper", "Telecamera", "Lamp", "PlayAudio",
+                          "SecurityCamera", "Food", "Weapon", "Ammo", "Examine", "Trunk", "TheLighter", "MedKit", "C4"})
+        if (tag == t) return true;
+    return false;
 }
 
 bool isStoryName(const std::string& n) {
@@ -61,6 +71,19 @@ void InteractionManager::aimRay() {
     const Vec3 origin = view.parent() ? view.parent()->position() : view.position();
     playerAim = Ray{origin, view.forward()};
     hitThisFrame_ = Physics::of(world()).raycast(playerAim, hit, distance, static_cast<uint32_t>(layerMaskInteract));
+    // A forgiving aim: the ray that misses a small item (or meets the table under it) takes the
+    // item in reach nearest the crosshair, within aimTolerance degrees.
+    const SceneObject* rayHit = hitThisFrame_ ? hit.object.get() : nullptr;
+    if (!rayHit || (!rayHit->getComponent<InventoryItem>() && !rayHit->getComponent<InteractText>() &&
+                    !actsOnTag(rayHit->tag) && !isStoryName(rayHit->name))) {
+        if (SceneObject* near = itemNearAim(playerAim, distance)) {
+            hit = RaycastHit{};
+            hit.object = near;
+            hit.point = near->transform().position();
+            hit.distance = glm::distance(origin, hit.point);
+            hitThisFrame_ = true;
+        }
+    }
     ClassFlags& f = flags(world());
     SceneObject* aimed = hitThisFrame_ ? hit.object.get() : nullptr;
     InventoryItem* item = aimed ? aimed->getComponent<InventoryItem>() : nullptr;
@@ -105,6 +128,51 @@ void InteractionManager::aimRay() {
     } else {
         setLabel(text->text);
     }
+}
+
+SceneObject* InteractionManager::itemNearAim(const Ray& aim, float reach) const {
+    if (aimTolerance <= 0) return nullptr;
+    const float cosTol = std::cos(aimTolerance * math::kDeg2Rad);
+    SceneObject* best = nullptr;
+    float bestCos = cosTol;
+    Physics& physics = Physics::of(world());
+    for (InventoryItem* item : world().findObjectsOfType<InventoryItem>()) {
+        SceneObject& o = item->object();
+        if (!o.activeInHierarchy()) continue;
+        const Vec3 to = o.transform().position() - aim.origin;
+        const float d = glm::length(to);
+        if (d < 1e-3f || d > reach) continue;
+        const float c = glm::dot(to / d, aim.direction);
+        if (c <= bestCos) continue;
+        // seen from the eye: the first thing on the line to it is the item (or a part of it)
+        RaycastHit seen;
+        if (physics.raycast(aim.origin, to / d, seen, d + 0.05f, static_cast<uint32_t>(layerMaskInteract))) {
+            bool its = false;
+            for (const Transform* t = seen.object ? &seen.object->transform() : nullptr; t; t = t->parent())
+                if (&t->object() == &o) its = true;
+            if (!its && seen.distance < d - 0.15f) continue;
+        }
+        best = &o;
+        bestCos = c;
+    }
+    return best;
+}
+
+void InteractionManager::tooFar() {
+    if (hitThisFrame_ || aimTolerance < 0) return;
+    Input& in = world().input();
+    if (!in.getButtonDown("Interact") && !in.getButtonDown("Submit2")) return;
+    if (flags(world()).ExaminingObject || flags(world()).ReadingPaper || PauseManager::paused(world())) return;
+    RaycastHit far;
+    const SceneObject* o = nullptr;
+    if (Physics::of(world()).raycast(playerAim, far, kTooFarReach, static_cast<uint32_t>(layerMaskInteract)) &&
+        far.distance > distance) {
+        const SceneObject* h = far.object.get();
+        if (h && (h->getComponent<InventoryItem>() || h->getComponent<InteractText>() || h->compareTag(DoorTag))) o = h;
+    }
+    if (!o) o = itemNearAim(playerAim, kTooFarReach);
+    if (!o) return;
+    showText(kTooFarText);
 }
 
 void InteractionManager::setAimFlags() {

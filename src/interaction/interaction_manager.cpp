@@ -101,6 +101,7 @@ void InteractionManager::bind(Binder<InteractionManager>& b) {
     b.field("PickButton", &I::PickButton);
     b.field("distance", &I::distance).unit("world units").range(0, 1000);
     b.field("layerMaskInteract", &I::layerMaskInteract).unit("layer bits");
+    b.field("aimTolerance", &I::aimTolerance).unit("degrees").range(0, 45);
     b.field("RayGizmoColor", &I::RayGizmoColor);
     // 4. sounds
     b.field("ItemPickup", &I::ItemPickup).unit("clips");
@@ -159,6 +160,7 @@ void InteractionManager::Update() {
     setAimFlags();
     namedInteractions();
     interactByFlag();
+    tooFar();
 }
 
 void InteractionManager::ShowObjective(int n) {

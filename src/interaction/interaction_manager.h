@@ -88,6 +88,13 @@ public:
     float distance = 2;             ///< world units the aim ray reaches
     int layerMaskInteract = static_cast<int>(Physics::kDefaultRaycastLayers);  ///< layers the ray sees
     Color RayGizmoColor{1, 0, 0, 1};
+    /// Degrees off the crosshair within which an item in reach counts as aimed at though the
+    /// ray misses it (small things on a table); 0: the ray alone.
+    float aimTolerance = 7;
+    /// World units within which an aimed item, door or text that is out of reach answers an
+    /// Interact or Submit2 press with "Too far".
+    static constexpr float kTooFarReach = 8;
+    static constexpr const char* kTooFarText = "TOO FAR";
 
     // ---- 4. sounds (level) ----
     std::vector<std::string> ItemPickup, PaperInteract, ExaminedReveal;  ///< clips, one drawn at random
@@ -210,6 +217,12 @@ private:
     /// The aim on nothing to act on: normal crosshair, no prompt, no highlight.
     void aimAtNothing();
     void aimRay();
+    /// An item within `reach` and `aimTolerance` degrees of the aim that the view sees (nothing
+    /// between), the nearest to the aim's line; null when none.
+    SceneObject* itemNearAim(const Ray& aim, float reach) const;
+    /// Interact or Submit2 pressed with nothing in reach: an item, door or text farther along
+    /// the aim says "Too far".
+    void tooFar();
     void setAimFlags();
     void highlight(SceneObject& o, bool on);
 

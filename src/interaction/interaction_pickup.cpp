@@ -29,10 +29,16 @@ void InteractionManager::creationSteps() {
     health = world().findObjectOfType<PlayerHealth>();
     Player = world().find("Player");
     flags(world()).ExaminingObject = false;
-    ExamineObjectInfoGUI = world().find("examineControls");
-    InteractInfoGui = world().find("interactControl");
-    ItemNameText = world().find("itemName");
-    examineEyeIcon = world().find("icon_examining");
+    // A level that makes no prompts of its own has the screens' default ones (the level
+    // canvas's DefaultPrompts): a player always sees what E and Q do.
+    auto prompt = [&](const char* name, const char* fallback) {
+        SceneObject* o = world().find(name);
+        return o ? o : world().find(fallback);
+    };
+    ExamineObjectInfoGUI = prompt("examineControls", "defaultExamineControls");
+    InteractInfoGui = prompt("interactControl", "defaultInteractControl");
+    ItemNameText = prompt("itemName", "defaultItemName");
+    examineEyeIcon = prompt("icon_examining", "defaultIconExamining");
     examinationLight = componentOn<Light>(world().find("ExaminationLight"));
     playerCam = componentOn<Camera>(world().find("Camera"));
     weaponManager = world().findObjectOfType<WeaponsManager>();

@@ -338,6 +338,18 @@ struct TextSenderShared {
     const void* sender = nullptr;
 };
 constexpr size_t kMaxQueuedTexts = 4;
+
+// Seconds a text stays by its length: a long line needs longer to read than a short one.
+float readingSeconds(const std::string& text) {
+    size_t letters = 0;
+    bool tag = false;
+    for (char c : text) {
+        if (c == '<') tag = true;
+        else if (c == '>') tag = false;
+        else if (!tag) ++letters;
+    }
+    return 1.0f + 0.04f * static_cast<float>(letters);
+}
 }  // namespace
 
 TextDisplay::Sender::Sender(World& w, const void* who) : w_(w), before_(w.classState<TextSenderShared>().sender) {
@@ -350,18 +362,30 @@ void TextDisplay::ShowTextInfo(std::string text) {
     world().log("text: " + text);
     ++received_;
     const void* sender = world().classState<TextSenderShared>().sender;
-    // Two senders in one frame (a door's answer and the cutscene it starts): the second
-    // waits, or the first would never be read.
-    if (visible_ && !current_.empty() && shownFrame_ == world().frameCount() && sender != shownSender_) {
-        if (queue_.size() < kMaxQueuedTexts) queue_.push_back(std::move(text));
-        return;
+    if (visible_ && !current_.empty()) {
+        if (text == current_) {  // the same again: it stays up
+            left_ = std::max(left_, std::max(showSeconds, readingSeconds(text)));
+            return;
+        }
+        const bool sameFrame = shownFrame_ == world().frameCount();
+        const float shownFor = static_cast<float>(world().unscaledTime() - shownAt_);
+        const bool ownCorrection = sender == shownSender_ && (sender || sameFrame);
+        // Two senders in one frame (a door's answer and the cutscene it starts): the second
+        // waits, or the first would never be read. A text that comes before the last had
+        // kMinReadSeconds waits too, and the last goes when it has had them.
+        if (!ownCorrection && (sameFrame || shownFor < kMinReadSeconds)) {
+            if (queue_.size() < kMaxQueuedTexts && (queue_.empty() || queue_.back() != text)) queue_.push_back(std::move(text));
+            if (!sameFrame) left_ = std::min(left_, kMinReadSeconds - shownFor);
+            return;
+        }
     }
     show(std::move(text), sender);
 }
 
 void TextDisplay::show(std::string text, const void* sender) {
     current_ = std::move(text);
-    left_ = showSeconds;
+    left_ = std::max(showSeconds, readingSeconds(current_));
+    shownAt_ = world().unscaledTime();
     visible_ = true;
     shownFrame_ = world().frameCount();
     shownSender_ = sender;

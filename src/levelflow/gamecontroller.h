@@ -163,6 +163,7 @@ public:
     /// only the screens, the black start screen and the floor notice (which carries the kill
     /// message) are drawn.
     bool hudHidden(std::vector<const SceneObject*>& keep) const override;
+    std::string adCaption() const override;
     /// A key of buttonKey pressed this frame presses the shown button it stands for.
     void pressKeyedButtons();
 
@@ -181,14 +182,23 @@ public:
     bool threatensPlayer(const Vec3& at, const SceneObject* self) const;
     /// The continue's fair restart: every enemy but the monster (which the restore withdraws)
     /// that has the player in reach or in sight is sent back to where it stood at the level's
-    /// start, or, when that too is near him, withdrawn for the monster's 10 s.
+    /// start, forgetting him, or, when that too is near him, withdrawn for kWithdrawSeconds.
     void fairRestart();
+    /// Seconds of game time an enemy the continue withdrew stays away: room to get clear.
+    static constexpr float kWithdrawSeconds = 20;
+    /// When a withdrawn enemy's start still has the player in reach or in sight as its time
+    /// is up, it waits this many seconds more (and again), rather than come back beside him.
+    static constexpr float kWithdrawAgainSeconds = 5;
+    /// ...at most this many times: an enemy is not kept away for good by a player who stays.
+    static constexpr int kWithdrawAgainTimes = 3;
     /// The levels-cleared rule for a clear of build index `level` from a stored `cleared`.
     static int levelsClearedAfter(int cleared, int level);
     /// The loading bar's value for a background load's progress.
     static float loadingProgress(float loadProgress);
     void showGoalMarker();
     void hideGoalMarker();
+    /// Writes what killed the player on the continue offer and the game-over screen.
+    void showDeathCause();
 
 private:
     void hideInGameInterface();
@@ -207,6 +217,7 @@ private:
     };
     std::vector<EnemyStart> enemyStarts_;     // every enemy's place at creation
     std::vector<Ref<SceneObject>> withdrawn_; // enemies a continue took away for a while
+    int returnDelays_ = 0;                    // times their return was put off
     const EnemyStart* startOf(const SceneObject& enemy) const;
     void putAt(SceneObject& enemy, const Vec3& position, const Quat& rotation);
 };

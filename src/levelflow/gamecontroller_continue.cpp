@@ -106,8 +106,9 @@ void gamecontroller::putAt(SceneObject& enemy, const Vec3& position, const Quat&
     if (auto* agent = enemy.getComponent<NavMeshAgent>(); agent && agent->enabled()) agent->warp(position);
     enemy.transform().setPosition(position);
     enemy.transform().setRotation(rotation);
-    // An armed enemy forgets it has seen the player.
+    // An armed enemy forgets it has seen the player; a shot one (armed or not) that it was hit.
     enemy.sendMessage("detectfalse", {}, false);
+    enemy.sendMessage("runOnShotFalse", {}, false);
 }
 
 void gamecontroller::fairRestart() {
@@ -122,11 +123,12 @@ void gamecontroller::fairRestart() {
             } else {
                 e->setActive(false);
                 withdrawn_.emplace_back(e);
-                world().log("continue: " + e->path() + " withdrawn for 10 s");
+                world().log("continue: " + e->path() + " withdrawn for " + logText(kWithdrawSeconds) + " s");
             }
         }
     }
-    if (!withdrawn_.empty()) world().invoke(*this, &gamecontroller::ReturnEnemies, 10.0f);
+    returnDelays_ = 0;
+    if (!withdrawn_.empty()) world().invoke(*this, &gamecontroller::ReturnEnemies, kWithdrawSeconds);
 }
 
 void gamecontroller::ReturnEnemies() {
@@ -135,9 +137,20 @@ void gamecontroller::ReturnEnemies() {
     for (auto& ref : back) {
         SceneObject* e = ref.get();
         if (!e) continue;
+        const EnemyStart* start = startOf(*e);
+        // not back beside him: while its start has the player in reach or in sight, later
+        if (start && returnDelays_ < kWithdrawAgainTimes && Player && Player->activeInHierarchy() &&
+            threatensPlayer(start->position, e)) {
+            withdrawn_.push_back(ref);
+            continue;
+        }
         e->setActive(true);
-        if (const EnemyStart* start = startOf(*e)) putAt(*e, start->position, start->rotation);
+        if (start) putAt(*e, start->position, start->rotation);
         world().log("continue: " + e->path() + " back");
+    }
+    if (!withdrawn_.empty()) {
+        ++returnDelays_;
+        world().invoke(*this, &gamecontroller::ReturnEnemies, kWithdrawAgainSeconds);
     }
 }
 

@@ -2,6 +2,7 @@
 // the slider's save button and the loading routine.
 #include "levelflow/gamecontroller.h"
 
+#include "levelflow/player_controls.h"
 #include "levelflow/script_for_events.h"
 #include "levelflow/settings_keys.h"
 
@@ -68,9 +69,25 @@ void gamecontroller::pause() {
     hideGoalMarker();
 }
 
+void gamecontroller::showDeathCause() {
+    // The offer's and the game-over screen's line under their title (a "Cause" text, where
+    // the level's screens have one): what killed the player, or nothing when it is not known.
+    const PlayerHealthPart* health = Player ? Player->getComponent<PlayerHealthPart>() : nullptr;
+    const std::string cause = health ? health->deathCause() : std::string{};
+    for (SceneObject* screen : {WatchAdCanvas.get(), gameoverPanel.get()}) {
+        if (!screen) continue;
+        Transform* t = screen->transform().find("Cause");
+        Text* text = t ? t->object().getComponent<Text>() : nullptr;
+        if (!text) continue;
+        text->setText(cause);
+        t->object().setActive(!cause.empty());
+    }
+}
+
 void gamecontroller::GameOver() {
     hideGoalMarker();
     Text1->object().setActive(false);
+    showDeathCause();
     if (IsWatchAdPanel) {
         // The first game over of this level run offers the continue instead (see
         // gamecontroller_continue.cpp); no ad on the way.
@@ -330,6 +347,14 @@ bool gamecontroller::hudHidden(std::vector<const SceneObject*>& keep) const {
     if (BlackScreen) keep.push_back(BlackScreen.get());
     if (const Text* t = Text1.get()) keep.push_back(&t->object());
     return true;
+}
+
+std::string gamecontroller::adCaption() const {
+    auto on = [](const Ref<SceneObject>& o) { return o && o->activeInHierarchy(); };
+    if (on(LevelClearPanel)) return "You escaped!";
+    if (on(gameoverPanel)) return "Game over";
+    if (on(pauseMenuPanel)) return "Paused";
+    return {};
 }
 
 bool gamecontroller::controlShown(std::string_view input) const {

@@ -9,6 +9,8 @@
 // player/lookAtTarget implement; triggers/, ai/ and interaction/ may include both.
 #include "platform/player.h"
 
+#include <string>
+
 namespace nl {
 
 /// The player's health as the level flow calls it (player/PlayerHealth).
@@ -19,6 +21,12 @@ public:
     virtual float health() const = 0;
     /// Any damage kills (see PlayerHealth).
     virtual void TakeDamage(float damage) = 0;
+    /// The enemy whose blow comes next: the death screen names it and the dead body's view
+    /// turns to it. Without a note the player's health finds the enemy that hunted him.
+    virtual void noteKiller(SceneObject& /*enemy*/) {}
+    /// What the death screen says killed the player ("Caught by the monster"); "" when
+    /// nothing is known (a trap, a fall).
+    virtual std::string deathCause() const { return {}; }
 };
 
 /// A look-at that turns its object to face a target, switched on and off by the level flow

@@ -67,6 +67,7 @@ void ScriptforEvents::Finishit() {
     world().log("Player Health: " + logText(health.health()));
     Text1->object().setActive(true);
     Text1->setText("Vorlek Saw You");
+    health.noteKiller(object());  // the death screen names the monster; the body's view turns to him
     health.TakeDamage(1000);
     EnemyAudioSource->setEnabled(false);
 }

@@ -30,7 +30,8 @@ public:
     bool testMode() const { return testMode_; }
 
     /// Logs "ads: isReady <placement> -> <0|1>". Not ready before initialise, while an ad
-    /// shows, or when the options say "never".
+    /// shows, when the options say "never", or (an interstitial) within
+    /// interstitialGapSeconds of the last.
     bool isReady(const std::string& placement = "");
     /// Shows a placement ("" the default interstitial, "rewardedVideo"). The callback gets the
     /// outcome after the ad closes; an interstitial always finishes. Showing when not ready
@@ -40,6 +41,10 @@ public:
     const std::string& showingPlacement() const { return placement_; }
     /// How long an ad plays, unscaled seconds (0: it closes at the next after-update step).
     float adSeconds = 1.0f;
+    /// Unscaled seconds after the last interstitial closed (or after the start) within which
+    /// no other is ready, as a real ad service spaces them out (0: every one is ready). The
+    /// desktop front end sets it for a player, so that a pause is not an ad each time.
+    float interstitialGapSeconds = 0;
     /// The player closes the showing ad by hand (the desktop's skip and close buttons): it
     /// ends with `result` at the next after-update step. Nothing when no ad shows.
     void close(ShowResult result);
@@ -58,6 +63,7 @@ private:
     bool initialised_ = false, testMode_ = false, showing_ = false;
     std::string gameId_, placement_;
     double closesAt_ = 0;
+    double lastInterstitialAt_ = 0;  // unscaled time the last interstitial closed
     ShowResult result_ = ShowResult::Finished;
     std::function<void(ShowResult)> callback_;
     std::vector<std::pair<std::function<void(ShowResult)>, ShowResult>> due_;

@@ -155,6 +155,7 @@ public:
     bool huntingPlayer() const override {
         return isActiveAndEnabled() && (attacking_ || action_ == "Chase" || action_ == "Attack");
     }
+    bool canHurtPlayer() const override { return isActiveAndEnabled(); }
 
 private:
     BtStatus tick(const BtNode& n);

@@ -31,6 +31,9 @@ public:
     /// loading) or the player is being killed. When it returns true, `keep` holds the objects
     /// whose interface is still drawn, with all below them (the screens themselves).
     virtual bool hudHidden(std::vector<const SceneObject*>& /*keep*/) const { return false; }
+    /// What the screen under an ad is ("You escaped!", "Game over", "Paused"), for a line over
+    /// the ad so that one before the clear screen does not read like a death; "" none.
+    virtual std::string adCaption() const { return {}; }
 };
 
 /// An enemy that says when it hunts the player: has it in sight, chases or strikes it. The
@@ -39,6 +42,9 @@ class PlayerHunter {
 public:
     virtual ~PlayerHunter() = default;
     virtual bool huntingPlayer() const = 0;
+    /// Alive and about: an enemy that could still kill the player. Its steps close behind him
+    /// warn even before it hunts; a dead or switched-off one warns of nothing.
+    virtual bool canHurtPlayer() const { return true; }
 };
 
 /// The first component of an active object of w that implements the hooks, or null.

@@ -234,7 +234,10 @@ public:
     /// "ShowTextInfo": shows `text` now; whatever was on screen goes. In the frame a text
     /// came up, a text of the same sender still replaces it (one step correcting itself), but
     /// another sender's text is queued and shown when the first has had its time, so that
-    /// neither goes unread.
+    /// neither goes unread; a text that comes within kMinReadSeconds of the last (from
+    /// another sender, or from nobody in particular) waits until the last has had them. A
+    /// text stays `showSeconds`, or longer when it is long (1 s and 0.04 s a letter).
+    static constexpr float kMinReadSeconds = 1.2f;
     void ShowTextInfo(std::string text);
     bool visible() const { return visible_; }
     const std::string& current() const { return current_; }
@@ -264,6 +267,7 @@ private:
     float left_ = 0;
     bool visible_ = false;
     int64_t shownFrame_ = -1;
+    double shownAt_ = 0;  // unscaled time the current text came up
     const void* shownSender_ = nullptr;
     std::vector<std::string> queue_;
     int received_ = 0;

@@ -1,6 +1,10 @@
 #include "player/player_health.h"
 
 #include "levelflow/gamecontroller.h"
+#include "platform/front_end.h"
+#include "player/death_view.h"
+
+#include <cctype>
 
 namespace nl {
 
@@ -49,10 +53,74 @@ void PlayerHealth::Awake() {
 
 SceneObject& PlayerHealth::livingPlayer() { return *DeadPlayer; }
 
+namespace {
+
+constexpr float kBlowReach = 3;  // metres: a blow comes from this near; a shot from farther
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::string PlayerHealth::killLine(const SceneObject& enemy) {
+    const std::string name = lower(enemy.name);
+    auto named = [&](const char* w) { return name.find(w) != std::string::npos; };
+    auto is = [&](const char* c) { return enemy.getComponent(c) != nullptr; };
+    const bool wolf = is("WildAnimalsAIWolf") || named("wolf");
+    const bool police = is("PoliceAI") || is("PatolAI") || is("SleepingPoliceAttack");
+    const bool armed = police || is("ShootingAI");
+    const bool monster = is("BehaviourTreeRunner") || is("ScriptforEvents") || named("mechanic") || named("monster");
+    std::string noun = wolf                                            ? "a wolf"
+                       : named("zombie")                               ? "a zombie"
+                       : monster                                       ? "the monster"
+                       : named("guard")                                ? "a guard"
+                       : named("soldier") || is("ShootingAI")          ? "a soldier"
+                       : police || named("officer") || named("police") || is("WatchTowerPolice") ? "the police"
+                       : is("GaurdController")                         ? "a guard"
+                                                                       : "an enemy";
+    const char* verb = wolf ? "Bitten by " : armed ? "Shot by " : "Caught by ";
+    return verb + noun;
+}
+
+SceneObject* PlayerHealth::likelyKiller(World& world, const Vec3& at) {
+    SceneObject* best = nullptr;
+    int bestRank = 3;
+    float bestD = 0;
+    world.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (const auto& c : o.components()) {
+            const auto* h = dynamic_cast<const PlayerHunter*>(c.get());
+            if (!h || !h->canHurtPlayer()) continue;
+            const float d = glm::distance(o.transform().position(), at);
+            const bool hunting = h->huntingPlayer();
+            // a shot comes from afar; a blow, a bite or a grab from at hand
+            const bool shoots = o.getComponent("ShootingAI") || o.getComponent("PoliceAI") || o.getComponent("PatolAI");
+            const int rank = hunting && d <= kBlowReach ? 0 : hunting && shoots ? 1 : d <= kBlowReach ? 2 : 3;
+            if (rank < bestRank || (rank == bestRank && rank < 3 && d < bestD)) {
+                best = &o;
+                bestRank = rank;
+                bestD = d;
+            }
+            break;
+        }
+        return true;
+    });
+    return best;
+}
+
 void PlayerHealth::TakeDamage(float damage) {
     // A player who is already dead (his object switched off) takes no more damage: a second
     // blow in the same frame would otherwise leave a second body and a second game over.
     if (!livingPlayer().activeInHierarchy()) return;
+    // who dealt it, for the death screen and the dead body's view
+    const Vec3 at = livingPlayer().transform().position();
+    SceneObject* by = noted_ ? noted_.get() : likelyKiller(world(), at);
+    noted_ = nullptr;
+    killer_ = by;
+    cause_ = by ? killLine(*by) : std::string{};
+    if (by) world().log("killed: " + cause_ + " (" + by->path() + ")");
     Health = 0;  // whatever the amount: any damage kills
     const std::string& clip = HurtsSounds.at(static_cast<size_t>(world().random().range(0, static_cast<int>(HurtsSounds.size()))));
     Hurts_audioSource->setClip(clip);
@@ -69,6 +137,8 @@ void PlayerHealth::Die() {
     SceneObject* body = world().instantiatePrefab(deadReplacement, at, facing);
     living.setActive(false);
     gamecontroller->DeadPlayer = body;  // the continue destroys it
+    // the body's view ends on the enemy that made the kill
+    if (body && killer_) DeathView::watch(*body, *killer_);
     // Scaled time: the game over freezes it at 2 s, so the refill waits for a continue.
     world().invoke(*this, &PlayerHealth::CamEffectOff, 1.5f);
     world().invoke(*this, &PlayerHealth::GameOverFun, 2.0f);

@@ -49,6 +49,18 @@ public:
 
     void TakeDamage(float damage) override;
     float health() const override { return Health; }
+    void noteKiller(SceneObject& enemy) override { noted_ = &enemy; }
+    std::string deathCause() const override { return cause_; }
+    /// The enemy that made the last kill (empty: none known).
+    SceneObject* killer() const { return killer_.get(); }
+    /// The death screen's line for a kill by `enemy`: the verb by what it is (a wolf bites, an
+    /// armed enemy shoots, the rest catch), the noun by its name, else by its kind: "Bitten by
+    /// a wolf", "Shot by a guard", "Caught by the monster".
+    static std::string killLine(const SceneObject& enemy);
+    /// The enemy most likely to have dealt a blow to a player at `at` now: of the enemies
+    /// that could hurt him, the nearest one hunting him within reach, else the nearest armed
+    /// one hunting him (a shot), else the nearest within reach; null when none (a trap).
+    static SceneObject* likelyKiller(World& world, const Vec3& at);
     void Die();
     void CamEffectOff();
     void GameOverFun();
@@ -56,6 +68,9 @@ public:
 
 private:
     SceneObject& livingPlayer();
+    Ref<SceneObject> noted_;   // noteKiller: the enemy whose blow comes next
+    Ref<SceneObject> killer_;  // the last kill's enemy
+    std::string cause_;        // its line
 };
 
 }  // namespace nl

@@ -3,6 +3,7 @@
 #include "interaction/interaction_manager.h"
 #include "levelflow/gamecontroller.h"
 #include "platform/doors.h"
+#include "platform/physics.h"
 #include "player/player_health.h"
 #include "triggers/traps.h"
 
@@ -16,6 +17,42 @@ constexpr float kHammerDamage = 30;
 const std::array<const char*, 3> kBarricades = {"DoorBarricade", "DoorBarricade1", "DoorBarricade2"};
 
 void unlockTarget(const ItemData& item) { item.target.need("target").sendMessage("UnlockDoor"); }
+
+/// Metres within which a player at an item's target (the door a key opens, the place on the
+/// car a part goes), facing it, uses the item there whatever the level's zone: where a player
+/// expects it to work, standing at the thing.
+constexpr float kAtTargetMetres = 2.2f;
+/// Degrees off his view's heading within which he counts as facing it.
+constexpr float kFacingDegrees = 70;
+
+bool atTarget(Inventory& inv, const ItemData& item) {
+    const SceneObject* target = item.target.get();
+    if (!target) return false;
+    World& w = inv.world();
+    const SceneObject* eye = w.findWithTag("MainCamera");
+    const Vec3 from = eye ? eye->transform().position() : inv.transform().position();
+    // the target's solid box (a door's leaf), else its place
+    Vec3 lo = target->transform().position(), hi = lo;
+    bool any = false;
+    for (const Collider* c : target->getComponentsInChildren<Collider>()) {
+        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
+        Vec3 a, b;
+        c->worldBounds(a, b);
+        lo = any ? glm::min(lo, a) : a;
+        hi = any ? glm::max(hi, b) : b;
+        any = true;
+    }
+    const Vec3 nearest = glm::clamp(from, lo, hi);
+    Vec3 flat = nearest - from;
+    flat.y = 0;
+    if (glm::length(flat) > kAtTargetMetres) return false;
+    if (glm::length(flat) < 0.8f || !eye) return true;
+    Vec3 heading = eye->transform().forward(), toward = (lo + hi) * 0.5f - from;
+    heading.y = 0;
+    toward.y = 0;
+    if (glm::length(heading) < 1e-3f || glm::length(toward) < 1e-3f) return true;
+    return math::angleBetween(heading, toward) <= kFacingDegrees;
+}
 
 // The main door key ends the level. Through the level controller, so the clear is recorded
 // (levels cleared, and with it the next level's lock); only a scene with no level controller
@@ -130,17 +167,19 @@ ItemUse useFirstAidKit(Inventory& inv, int slot) {
 
 ItemUse useItemInZone(Inventory& inv, int slot) {
     const ZoneFlags& f = BoolCheckTrigger::flags(inv.world());
+    // a key at its door, a car part at its place on the car: used there, as in its zone
+    const bool at = atTarget(inv, inv.slot(slot));
     switch (inv.slot(slot).kind) {
-    case ItemKind::MainDoorKey: return useDoorKey(inv, slot, f.mainDorKeyUnlock, true);
-    case ItemKind::UpperRoomKey: return useDoorKey(inv, slot, f.UpperDorKeyUnlock, false);
-    case ItemKind::GarageKey: return useDoorKey(inv, slot, f.GarageDorKeyUnlock, false);
-    case ItemKind::BackDoorKey: return useDoorKey(inv, slot, f.BackDorKeyUnlock, false);
+    case ItemKind::MainDoorKey: return useDoorKey(inv, slot, f.mainDorKeyUnlock || at, true);
+    case ItemKind::UpperRoomKey: return useDoorKey(inv, slot, f.UpperDorKeyUnlock || at, false);
+    case ItemKind::GarageKey: return useDoorKey(inv, slot, f.GarageDorKeyUnlock || at, false);
+    case ItemKind::BackDoorKey: return useDoorKey(inv, slot, f.BackDorKeyUnlock || at, false);
     case ItemKind::BloodyHammer: return f.BarricadeObjectUnlock ? useHammer(inv, slot) : ItemUse::NotHere;
     case ItemKind::lighter: return useLighter(inv, slot);
-    case ItemKind::Jack: return useCarTool(inv, slot, f.JackUnlock, "Jack", &InteractionManager::UseJack);
-    case ItemKind::Tyre: return useCarTool(inv, slot, f.TyreUnlock, "Tyre", &InteractionManager::UseTyre);
+    case ItemKind::Jack: return useCarTool(inv, slot, f.JackUnlock || at, "Jack", &InteractionManager::UseJack);
+    case ItemKind::Tyre: return useCarTool(inv, slot, f.TyreUnlock || at, "Tyre", &InteractionManager::UseTyre);
     case ItemKind::WaterBottle:
-        return useCarTool(inv, slot, f.waterBottleUnlock, "WaterBottle", &InteractionManager::UseWaterBottle);
+        return useCarTool(inv, slot, f.waterBottleUnlock || at, "WaterBottle", &InteractionManager::UseWaterBottle);
     case ItemKind::C4: return useCharge(inv, slot);
     case ItemKind::Medikit: return useFirstAidKit(inv, slot);
     default: return ItemUse::NotUsable;

@@ -1,7 +1,9 @@
 #pragma once
 // The item-use zones' rule for the inventory: what using the selected item does, item kind by
 // item kind, inside a zone of that item (BoolCheckTrigger's class-wide `...Unlock` flags).
-// Outside its zone an item is refused ("YOU CAN'T USE IT HERE") and stays in its slot.
+// Outside its zone an item is refused ("YOU CAN'T USE IT HERE") and stays in its slot. A key
+// or a car part whose item names a target (the door, its place on the car) also works where
+// the player stands within 2.2 m of that target and faces it, zone or not.
 //
 //   MainDoorKey                      unlocks its target door, empties the slot, closes the
 //                                    inventory and clears the level through the level

@@ -4,6 +4,7 @@
 #include "app/desktop/screens.h"
 #include "platform/ads.h"
 #include "platform/front_end.h"
+#include "platform/markers.h"
 #include "platform/ui.h"
 #include "support/test_world.h"
 
@@ -277,3 +278,100 @@ TEST(PauseScreen, ItsButtonsTakePressesAfterTheInterstitialWhereHiddenPromptsLie
 
 }  // namespace
 
+
+namespace {
+
+/// An enemy for the warning's tests: hunts or not, alive or not, as the test says.
+class HunterProbe : public Behaviour, public PlayerHunter {
+    NL_BINDING(HunterProbe)
+public:
+    bool hunting = false, alive = true;
+    bool huntingPlayer() const override { return hunting; }
+    bool canHurtPlayer() const override { return alive; }
+};
+NL_REGISTER(HunterProbe, Behaviour)
+void HunterProbe::bind(Binder<HunterProbe>& b) {
+    b.field("hunting", &HunterProbe::hunting);
+    b.field("alive", &HunterProbe::alive);
+}
+
+}  // namespace
+
+// The warning tells where and how near: a hunter ahead, at the right or behind by its bearing,
+// stronger as it comes nearer; an enemy close by that does not hunt warns a little, one out of
+// that reach or dead not at all.
+TEST(HuntedWarningCues, EachEnemyByItsSideAndNearness) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        bool hunting, alive;
+        bool warns;
+        float bearing;  // degrees, when it warns
+        float lo, hi;   // its strength
+    };
+    const Case cases[] = {
+        {"a hunter far ahead", {0, 0, 28}, true, true, true, 0, 0.45f, 0.46f},
+        {"a hunter near at the right", {4, 0, 0}, true, true, true, 90, 0.85f, 0.9f},
+        {"a hunter at hand behind", {0, 0, -1}, true, true, true, 180, 0.95f, 1.0f},
+        {"a walker close behind, not hunting", {0, 0, -3}, false, true, true, 180, 0.4f, 0.5f},
+        {"a walker out of its nearness", {0, 0, -9}, false, true, false, 0, 0, 0},
+        {"a dead one close by", {1, 0, 1}, false, false, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld w;
+        w.load(R"({"objects": [{"name": "E", "components": [{"type": "HunterProbe"}]}]})");
+        auto& e = w.get<HunterProbe>("E");
+        e.hunting = c.hunting;
+        e.alive = c.alive;
+        e.transform().setPosition(c.at);
+        const auto threats = threatsAround(w.world(), Vec3(0), Quat(1, 0, 0, 0));  // looking along +z
+        ASSERT_EQ(threats.size(), c.warns ? 1u : 0u);
+        if (!c.warns) continue;
+        EXPECT_NEAR(std::abs(threats[0].bearing), c.bearing, 0.5f);
+        EXPECT_GE(threats[0].strength, c.lo);
+        EXPECT_LE(threats[0].strength, c.hi);
+    }
+}
+
+// A marker off the screen waits at its edge with an arrowhead; one behind the view at the
+// bottom edge, on its side, and says "behind"; one a floor up says "up".
+TEST(MarkerPlaces, AheadOffTheEdgeBehindAndAFloorUp) {
+    struct Case {
+        const char* what;
+        Vec3 at;
+        bool pinned;
+        const char* label;
+        float x, y;  // where, in fractions of the screen (-1: any)
+    };
+    const Case cases[] = {
+        {"ahead", {0, 0, 10}, false, "10 m", 0.5f, 0.5f},
+        {"far to the right", {10, 0, 2}, true, "10 m", -1, -1},
+        {"straight behind", {0, 0, -6}, true, "6 m behind", 0.5f, 1.0f},
+        {"behind on the left", {-6, 0, -6}, true, "8 m behind", -1, 1.0f},
+        {"a floor up, ahead", {0, 3, 8}, false, "9 m up", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestWorld w;
+        w.load(R"({"objects": [{"name": "M", "components": [{"type": "HudIndicator", "icon": "door"}]}]})");
+        w.obj("M").transform().setPosition(c.at);
+        ViewInfo view;
+        view.hasCamera = true;
+        const MarkerPlace p = markerPlace(w.get<HudIndicator>("M"), view, 1280, 720);
+        EXPECT_EQ(p.pinned, c.pinned);
+        EXPECT_EQ(p.label, c.label);
+        if (c.x >= 0) {
+            EXPECT_NEAR(p.screen.x / 1280, c.x, 0.01f);
+        }
+        if (c.y >= 0) {
+            EXPECT_NEAR(p.screen.y / 720, c.y, 0.01f);
+        }
+        if (std::string(c.what) == "behind on the left") {
+            EXPECT_LT(p.screen.x, 640);
+        }
+        if (std::string(c.what) == "far to the right") {
+            EXPECT_GT(p.way.x, 0.9f);
+        }
+    }
+}

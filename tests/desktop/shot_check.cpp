@@ -1,6 +1,6 @@
 // Checks a screenshot of nl-play: the picture is what it should be (dark, or lit with detail)
 // and the texts the front end reports drawing (PNG + ".txt") hold or lack given words.
-//   shot_check FILE.png [--dark] [--lit] [--has TEXT]... [--lacks TEXT]... [--layout]
+//   shot_check FILE.png [--dark] [--lit] [--has TEXT]... [--lacks TEXT]... [--no-marker] [--layout]
 //              [--region X0 Y0 X1 Y1 LO HI]... [--red X0 Y0 X1 Y1 LO HI]... [--smooth X0 Y0 X1 Y1 MAX]... [--differs FILE MIN]
 // --red: how much redder than green and blue a rectangle is on the mean (0..1), within LO..HI.
 // --region: the mean luminance (0..1) of a rectangle given in fractions of the picture (0,0 the
@@ -15,6 +15,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -155,6 +156,17 @@ int main(int argc, char** argv) {
                              want.c_str());
                 for (const std::string& t : texts) std::fprintf(stderr, "  %s\n", t.c_str());
                 ++failures;
+            }
+        } else if (a == "--no-marker") {
+            // no marker's distance label: "12 m", "3 m up", "8 m behind"
+            for (const std::string& t : texts) {
+                size_t d = 0;
+                while (d < t.size() && std::isdigit(static_cast<unsigned char>(t[d]))) ++d;
+                const std::string rest = t.substr(d);
+                if (d > 0 && (rest == " m" || rest == " m up" || rest == " m down" || rest == " m behind")) {
+                    std::fprintf(stderr, "expected no marker; drawn: \"%s\"\n", t.c_str());
+                    ++failures;
+                }
             }
         } else if (a == "--region" && i + 6 < argc) {
             double v[6];

@@ -485,3 +485,49 @@ TEST(InteractionAim, AManagerAboveItsCameraAimsWithTheCamera) {
 
 }  // namespace
 }  // namespace nl::test
+
+namespace nl::test {
+
+// The aim forgives a small miss: an item in reach a few degrees off the crosshair (the ray
+// meets the table under it, or nothing) is aimed at and taken; beyond the tolerance, behind a
+// wall, or out of reach it is not, and a press at an item out of reach says "Too far".
+TEST(InteractionAim, ASmallMissStillAimsAndAnItemOutOfReachSaysTooFar) {
+    struct Case {
+        const char* what;
+        Vec3 at;       // the key's place (the eye at (0, 1.6, 20) looks along +z)
+        bool wall;     // a wall between
+        bool aimed;    // the aim takes it
+        bool tooFar;   // a press says "Too far"
+    };
+    const Case cases[] = {
+        {"on the crosshair", {0, 1.6f, 21.5f}, false, true, false},
+        {"a hand's breadth low (5 degrees)", {0, 1.47f, 21.5f}, false, true, false},
+        {"a table under it takes the ray", {0, 1.47f, 21.5f}, false, true, false},
+        {"well off the crosshair (20 degrees)", {0.55f, 1.6f, 21.5f}, false, false, false},
+        {"behind a wall", {0, 1.5f, 21.8f}, true, false, false},
+        {"out of reach, 4 m", {0, 1.6f, 24}, false, false, true},
+        {"out of reach and a little off", {0, 1.3f, 24}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string table = std::string(c.what).find("table") != std::string::npos
+                                      ? R"(, {"name": "Table", "position": [0, 1.2, 21.5], "components": [{"type": "BoxCollider", "size": [1.2, 0.5, 1.2]}]})"
+                                      : "";
+        const std::string wall =
+            c.wall ? R"(, {"name": "Wall", "position": [0, 1.6, 21.2], "components": [{"type": "BoxCollider", "size": [3, 3, 0.2]}]})" : "";
+        Hands h("", R"(, {"name": "Key", "tag": "Key", "position": [)" + std::to_string(c.at.x) + ", " + std::to_string(c.at.y) +
+                        ", " + std::to_string(c.at.z) +
+                        R"(], "scale": [0.1, 0.1, 0.1], "components": [{"type": "BoxCollider", "size": [0.5, 0.2, 0.5]}, {"type": "InventoryItem", "kind": "Key"}]})" +
+                        table + wall);
+        h.w.step();
+        EXPECT_EQ(h.im().raycasted_obj.get() == &h.w.obj("Key"), c.aimed);
+        h.press("Submit2");
+        h.w.step();
+        EXPECT_EQ(h.w->find("Key") == nullptr, c.aimed) << "taken";
+        const bool said = std::find(h.probe->texts.begin(), h.probe->texts.end(), InteractionManager::kTooFarText) != h.probe->texts.end();
+        EXPECT_EQ(said, c.tooFar);
+        EXPECT_FALSE(h.w.logged("fault:"));
+    }
+}
+
+}  // namespace nl::test

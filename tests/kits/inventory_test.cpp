@@ -112,12 +112,25 @@ TEST(TextDisplay, AnotherSendersTextInTheSameFrameWaitsItsTurn) {
     EXPECT_TRUE(td.visible());
     w.run(0.3);
     EXPECT_FALSE(td.visible());
-    // a later frame's text still replaces at once
+    // a later frame's text waits until the last has been up long enough to read...
     player.sendMessage("ShowTextInfo", Arg{std::string("A")});
     w.step();
     player.sendMessage("ShowTextInfo", Arg{std::string("B")});
+    EXPECT_EQ(td.current(), "A");
+    EXPECT_EQ(td.queued(), std::vector<std::string>{"B"});
+    w.run(TextDisplay::kMinReadSeconds);
     EXPECT_EQ(td.current(), "B");
+    // ...and after that replaces it at once
+    w.run(TextDisplay::kMinReadSeconds + 0.1);
+    player.sendMessage("ShowTextInfo", Arg{std::string("C")});
+    EXPECT_EQ(td.current(), "C");
     EXPECT_TRUE(td.queued().empty());
+    // a long line stays longer than a short one
+    w.run(0.1);
+    const std::string longLine = "IT'S LOCKED, YOU NEED THE UPPER BEDROOM KEY. IT IS UPSTAIRS.";
+    player.sendMessage("ShowTextInfo", Arg{longLine});
+    w.run(3.0);
+    EXPECT_EQ(td.current(), longLine);
 }
 
 }  // namespace

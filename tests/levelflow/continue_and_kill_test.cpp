@@ -251,11 +251,34 @@ TEST(Continue, NoEnemyHasThePlayerInReachOrInSightWhenControlReturns) {
     for (const char* e : {"Near", "Watcher", "Walled"})
         EXPECT_FALSE(l.gc().threatensPlayer(l.w.obj(e).transform().position(), &l.w.obj(e))) << e;
     EXPECT_TRUE(l.w.logged("continue: Near sent back to its start"));
-    EXPECT_TRUE(l.w.logged("continue: Post withdrawn for 10 s"));
-    l.w.run(9.9);
+    EXPECT_TRUE(l.w.logged("continue: Post withdrawn for 20 s"));
+    l.w.run(19.9);
     EXPECT_FALSE(l.on("Post"));
+    // its time is up, but its start is still beside the player: it waits...
     l.w.run(0.2);
+    EXPECT_FALSE(l.on("Post"));
+    // ...until he has gone from there
+    l.w.obj("Player").transform().setPosition(Vec3(0, 1, -80));
+    l.w.run(5.0);
     EXPECT_TRUE(l.on("Post"));
     EXPECT_EQ(l.w.obj("Post").transform().position(), Vec3(62, 0, 60));
     EXPECT_FALSE(l.w.logged("fault:")) << l.w.logText();
+}
+
+TEST(Continue, AWithdrawnEnemyIsNotKeptAwayForGoodByAPlayerWhoStays) {
+    Level l;
+    l.w.load(levelScene("", R"(, {"name": "Post", "tag": "EnemyD", "position": [62, 0, 60]})"));
+    l.w.run(5.5);
+    l.w.obj("Player").transform().setPosition(Vec3(60, 1, 60));
+    l.w.step();
+    l.health().TakeDamage(1);
+    l.w.run(2.1);
+    l.w->settings().setInt("finished", 1);
+    l.w.step();
+    ASSERT_FALSE(l.on("Post"));
+    const float most = gamecontroller::kWithdrawSeconds + gamecontroller::kWithdrawAgainTimes * gamecontroller::kWithdrawAgainSeconds;
+    l.w.run(most - 0.2);
+    EXPECT_FALSE(l.on("Post"));
+    l.w.run(0.4);
+    EXPECT_TRUE(l.on("Post"));
 }

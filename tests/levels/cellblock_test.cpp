@@ -82,6 +82,9 @@ TEST(CellBlock, EscapeClearsTheLevelOnEverySeed) {
         EXPECT_EQ(firstFault(w), "");
         EXPECT_FALSE(w.logged("DIEEEEEEEEEEE")) << "shot on the way";
         EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Cell Block")) << "the start's title";
+        // the red gate's marker waits for the 3rd key, so that one door marker shows at a time
+        EXPECT_TRUE(w.logged("LastDoor HudIndicator.shown=false"));
+        EXPECT_TRUE(w.logged("LastDoor HudIndicator.shown=true"));
         EXPECT_TRUE(w.logged("cutscene: play AfterCellKey"));
         EXPECT_TRUE(w.logged("cutscene: play PrisonerWithKey"));
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> 2ND WING KEY</color>"));
@@ -137,6 +140,10 @@ TEST(CellBlock, WingKeyWorksFromTheCorridorBeforeTheBarredDoor) {
         EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
         EXPECT_TRUE(w.logged("Doors/SecondWingDoor Door.isOpen=true"));
         EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
+        // the marker leads to the door the key opens first (not through it to the table beyond)
+        EXPECT_TRUE(w.logged("HUDTrigger02 active=true position=(19.90, 1.60, 2.00)"));
+        EXPECT_TRUE(w.logged("HUDTrigger02 active=false"));
+        EXPECT_TRUE(w.logged("TableKeyMarker active=true position=(37.00, 1.60, 7.40)"));
         EXPECT_EQ(firstFault(w), "");
     }
 }

@@ -44,13 +44,19 @@ TEST(FairContinue, EveryEnemyKindOnEveryLevelIsOutOfReachAndSightWhenControlRetu
         w->settings().setInt("finished", 1);
         w.step();
         ASSERT_TRUE(player.activeInHierarchy());
+        std::vector<SceneObject*> away;
         for (SceneObject* e : enemies) {
-            if (!e->activeInHierarchy()) continue;  // withdrawn for a while
+            if (!e->activeInHierarchy()) {  // withdrawn for a while
+                away.push_back(e);
+                continue;
+            }
             EXPECT_FALSE(gc.threatensPlayer(e->transform().position(), e)) << e->path();
         }
         const int deaths = w.countLogged("DIEEEEEEEEEEE");
-        w.run(4.0);
+        // room to get clear: the withdrawn stay away well past the monster's 10 s
+        w.run(15.0);
         EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), deaths) << "killed again after the continue";
+        for (SceneObject* e : away) EXPECT_FALSE(e->activeInHierarchy()) << e->path() << " back within 15 s";
         EXPECT_EQ(firstFault(w), "");
     }
 }

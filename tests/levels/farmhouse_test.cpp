@@ -34,6 +34,8 @@ TEST(Farmhouse, EscapeBurnsTheWebAndClearsTheLevelOnEverySeed) {
         // stairs the objective stays the web's
         EXPECT_TRUE(w.logged("Canvas/Objectives/O15 active=false"));
         EXPECT_TRUE(w.logged("Canvas/Objectives/O19 active=true"));
+        // the key used by the bedroom door swung it open there and then, with no Interact
+        EXPECT_TRUE(w.logged("UpperRoomDoor Door.isOpen=true"));
         for (const auto& line : w.log())
             if (line.rfind("The playerplacer value is ", 0) == 0) placers.insert(line.substr(26));
     }

@@ -10,6 +10,16 @@
 using namespace nl;
 using namespace nl::test;
 
+namespace {
+// The place in the log of the first line holding `text` (the log's length when none does).
+size_t lineOf(const TestWorld& w, std::string_view text) {
+    const auto& log = w.log();
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].find(text) != std::string::npos) return i;
+    return log.size();
+}
+}  // namespace
+
 TEST(Garage, EscapeInTheCarOnEverySeed) {
     for (uint64_t seed = 1; seed <= 20; ++seed) {
         TestWorld w(seed);
@@ -24,11 +34,18 @@ TEST(Garage, EscapeInTheCarOnEverySeed) {
         EXPECT_TRUE(w.logged("Canvas/Objectives/O1 active=false"));
         EXPECT_TRUE(w.logged("Canvas/Objectives/O3 active=true"));
         EXPECT_TRUE(w.logged("cutscene: play AfterGarageKey"));
-        // the jack and the tyre brought the back door key out from under the car
+        // the jack and the tyre, fitted at the car, brought the back door key out from under it
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> JACK</color>"));
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> TYRE</color>"));
+        EXPECT_TRUE(w.logged("Car/JackFitted/WheelFR active=true"));
+        EXPECT_TRUE(w.logged("Car/JackFitted/WheelFR/BackDoorKey active=true"));
         EXPECT_TRUE(w.logged("text: YOU GOT<color=green> BACKDOOR KEY</color>"));
-        EXPECT_TRUE(w.logged("cutscene: play LeavingGarage"));
+        // the doors swung open, the player stepped to the open one: the car backs out, then the
+        // level clears (not at the key)
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O17 active=true"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O19 active=true"));
+        EXPECT_LT(lineOf(w, "text: YOU GOT<color=green> BACKDOOR KEY</color>"), lineOf(w, "cutscene: play LeavingGarage"));
+        EXPECT_LT(lineOf(w, "cutscene: play LeavingGarage"), lineOf(w, "levelclear"));
         EXPECT_TRUE(w.logged("Story/MorningTrigger active=true position=(4.00, 2.00, 24.00)"));
         EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
         EXPECT_EQ(w.countLogged("levelclear"), 1);
@@ -129,7 +146,12 @@ TEST(Garage, JackAndTyreFittedAtTheCar) {
     EXPECT_TRUE(w.logged("i have Jack in my hand"));
     EXPECT_TRUE(w.logged("i have Tyre in my hand"));
     EXPECT_TRUE(w.logged("Car/JackFitted active=true"));
-    EXPECT_TRUE(w.logged("Car/WheelFR active=true"));
+    EXPECT_TRUE(w.logged("Car/JackFitted/WheelFR active=true"));
+    // with both fitted, and only then, the key falls from under the car
+    EXPECT_TRUE(w.logged("Car/JackFitted/WheelFR/BackDoorKey active=false"));
+    EXPECT_TRUE(w.logged("text: THE CAR IS READY: A KEY FELL FROM UNDER IT"));
+    EXPECT_TRUE(w.logged("Car/JackFitted/WheelFR/BackDoorKey active=true"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O18 active=true"));
     EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
     EXPECT_EQ(firstFault(w), "");
 }

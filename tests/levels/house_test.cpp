@@ -173,3 +173,39 @@ TEST(HouseLevel, EveryRoomIsOnTheMonstersWay) {
                           Room{"landing", {0, 3.2, -5}}, Room{"cellar west room", {-5, -4, 0}}})
         EXPECT_EQ(walkProblem(w, Vec3{9, -4, 1}, r.at), "") << r.name;
 }
+
+// The narrow stair from the cellar's west room up to the hall is the player's way out of the
+// cellar starts: he climbs it, and the monster's mesh does not take it (its way up is the ramp
+// in its own room, so the way from the stair's foot to its head is long).
+TEST(HouseLevel, TheCellarStairIsThePlayersWayUpAndNotTheMonsters) {
+    TestWorld w(1);
+    playText(w, 1, R"(
+at 5.3 teleport Player -3.4 -3 -5
+at 5.4 look 180 0
+at 5.5 move 0 1 4
+at 9.6 print Player
+at 9.7 quit
+)");
+    float x, y, z;
+    ASSERT_TRUE(lastPosition(w, "Player", x, y, z));
+    EXPECT_NEAR(y, 1.0f, 0.1f) << "on the hall floor";
+    EXPECT_GT(z, 2.0f) << "past the stair's head";
+
+    Navigation& nav = Navigation::of(w.world());
+    std::vector<Vec3> corners;
+    ASSERT_TRUE(nav.calculatePath(Vec3{-3.4f, -4, -5}, Vec3{-3.4f, 0, 3}, corners));
+    float metres = 0;
+    for (size_t i = 1; i < corners.size(); ++i) metres += length(corners[i] - corners[i - 1]);
+    EXPECT_GT(metres, 20.0f) << "the monster's way from the stair's foot to its head goes round by the ramp";
+}
+
+// A close call: spotted in the hall, the player who runs at once down the cellar stair loses the
+// monster and lives (it searches and goes back to its round).
+TEST(HouseLevel, SpottedInTheHallThePlayerGetsAwayDownTheCellarStair) {
+    TestWorld w(2);
+    playScenario(w, 1, "house-close-call.txt");
+    EXPECT_TRUE(w.logged("tree: Mechanic spotted Player"));
+    EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+    EXPECT_FALSE(w.logged("Vorlek Saw You"));
+    EXPECT_EQ(firstFault(w), "");
+}

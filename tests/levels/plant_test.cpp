@@ -12,6 +12,9 @@ TEST(PlantLevel, EscapeRepairsTheCarPlacesTheChargesAndClearsOnEverySeed) {
         w->settings().setInt("LevelsCleared", 5);  // the five levels before it
         playScenario(w, 6, "plant-escape.txt", 150);
         EXPECT_TRUE(w.logged("i have WaterBottle in my hand")) << "seed " << seed;
+        // each find shows fitted on the car where it was used
+        for (const char* part : {"JackFitted", "WheelFR", "RadiatorFilled"})
+            EXPECT_TRUE(w.logged(std::string("Roadside/Example_Assembly/") + part + " active=true")) << part;
         EXPECT_TRUE(w.logged("cutscene: play CarRepaired")) << "seed " << seed;
         EXPECT_TRUE(w.logged("car: entered CarSet/Car")) << "seed " << seed;
         EXPECT_TRUE(w.logged("cutscene: play BossSeen")) << "seed " << seed;
@@ -96,11 +99,20 @@ TEST(PlantLevel, BreachOpensOnlyOnceTheCarIsDrivenToTheGate) {
         script += "at 5.4 look 180 0\nat 5.5 move 0 1 5\nat 11 quit\n";
         playText(w, 6, script);
         const float z = w.obj("Player").transform().position().z;
+        const bool choked = w.logged("text: RUBBLE CHOKES THE GAP");
         if (b == Before::RepairDriveToTheGate) {
             EXPECT_TRUE(w.logged("car: entered CarSet/Car"));
             EXPECT_GT(z, 1.0f);
+            EXPECT_FALSE(choked);
+            EXPECT_TRUE(w.obj("Canvas/Objectives/O3").activeSelf());
         } else {
+            // the player on foot is told why the gap will not let him through, and not sent on
+            // to the charges
             EXPECT_LT(z, 0.0f);
+            EXPECT_TRUE(choked);
+            EXPECT_FALSE(w.obj("Canvas/Objectives/O3").activeSelf());
+            // nor told to get out of a car he is not in (the road block's prompt is the car's)
+            EXPECT_FALSE(w.obj("Canvas/Objectives/O2").activeSelf());
         }
     }
 }

@@ -51,6 +51,7 @@ TEST(Yard, EveryEnemyKindFindsAndKills) {
         {"yard-enemy-police.txt", "YardOfficer PoliceAI.detected=true"},  // sees him ahead, runs, fires
         {"yard-enemy-sleeper.txt", "condition 1"},                        // woken, runs at him
         {"yard-enemy-towerguard.txt", "text: THE GUARD GRABS YOU"},      // walks into him
+        {"yard-enemy-escort.txt", "text: THE TOWER GUARD SAW YOU: RUN"},  // his escorts come and shoot
         {"yard-enemy-monster.txt", "tree: Mechanic spotted Player"},      // sees him in the west yard
     };
     for (const Case& c : cases)
@@ -63,4 +64,36 @@ TEST(Yard, EveryEnemyKindFindsAndKills) {
             EXPECT_TRUE(w.logged("Player PlayerHealth.Health=0"));
             EXPECT_EQ(firstFault(w), "");
         }
+}
+
+// Seen by the tower guard, the player hides under the barracks bunk: his escorts lose him (they
+// do not stand over the hiding spot) and go back behind the guard; he comes out alive.
+TEST(Yard, TowerEscortsLoseAPlayerWhoHides) {
+    for (uint64_t seed : {1, 3}) {
+        TestWorld w(seed);
+        playScenario(w, 3, "yard-escort-hide.txt");
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_TRUE(w.logged("text: THE TOWER GUARD SAW YOU: RUN"));
+        EXPECT_TRUE(w.logged("Walkers/Walker1 PoliceAI.detected=false"));
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+        EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+        const Vec3 escort = w.obj("Walkers/Walker1").transform().position();
+        EXPECT_GT(escort.z, -5.0f) << "the escort stayed by the barracks";
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
+
+// The police gun lies on the hut's desk from the start: a player who goes to the hut before the
+// gate takes it there, and the jammed gate then leaves him on "shoot the lock", not sent back
+// for the gun he holds.
+TEST(Yard, GunTakenBeforeTheGateKeepsTheObjectiveOnTheLock) {
+    TestWorld w(1);
+    playScenario(w, 3, "yard-gun-first.txt");
+    EXPECT_TRUE(w.logged("PoliceGun active=true"));
+    EXPECT_TRUE(w.logged("text: YOU GOT<color=red> COLT.357</color>"));
+    EXPECT_TRUE(w.logged("cutscene: play StayHere"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O2 active=false"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O11 active=true"));
+    EXPECT_EQ(w.countLogged("Canvas/Objectives/O11 active=false"), 0);
+    EXPECT_EQ(firstFault(w), "");
 }

@@ -243,6 +243,44 @@ TEST(Character, BumpingABodyRaisesContact) {
     EXPECT_EQ(w.countLogged("Prop touch Player"), 1) << w.logText();
 }
 
+// Walks its capsule into "Key" and takes it (destroys it) in the same update, as a player
+// taking a key lying at his feet.
+class WalkAndTake : public Behaviour {
+    NL_BINDING(WalkAndTake)
+public:
+    bool go = false;
+    void Update() override {
+        if (!go) return;
+        go = false;
+        object().getComponent<CharacterController>()->move({0, -0.05f, 0.3f});
+        if (SceneObject* key = world().find("Key")) world().destroy(*key);
+    }
+};
+NL_REGISTER(WalkAndTake, Behaviour)
+void WalkAndTake::bind(Binder<WalkAndTake>&) {}
+
+// What the capsule touched in that update must not outlive the key: the next step raises the
+// capsule's touches (a crash once; the address sanitizer sees the freed key read).
+TEST(Character, ATouchedColliderTakenInTheSameUpdateIsForgotten) {
+    for (const bool onBody : {false, true}) {
+        test::TestWorld w;
+        w.load(std::string(R"({"objects": [
+            {"name": "Floor", "tag": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+            {"name": "Key", "position": [0, 0.25, 0.75], "components": [{"type": "BoxCollider", "size": [0.5, 0.5, 0.5]})") +
+               (onBody ? R"(, {"type": "Rigidbody", "isKinematic": true})" : "") + R"(]},
+            {"name": "Player", "tag": "Player", "position": [0, 1.1, 0],
+             "components": [{"type": "CharacterController", "radius": 0.4, "height": 2}, {"type": "EventProbe"},
+                            {"type": "WalkAndTake"}]}]})");
+        w.run(0.3);
+        w.get<WalkAndTake>("Player").go = true;
+        w.step(1, 0.02f);
+        EXPECT_EQ(w->find("Key"), nullptr);
+        w.clearLog();
+        w.step(3, 0.02f);
+        EXPECT_EQ(w.countLogged("Player touch Key"), 0) << w.logText();
+    }
+}
+
 TEST(Load, BadShapesAreRefusedNamingTheObject) {
     struct Case {
         const char* component;

@@ -317,13 +317,44 @@ TEST(Markers, ThePathIsMeasuredAFewTimesASecondAndKeptInBetween) {
     const float round = m.distanceFrom(eyes);
     ASSERT_GT(round, 13.0f);
     // The door comes to the player's side: the frames before the next measure keep the last one...
-    w.obj("Door").transform().setPosition({2, 1, -5});
+    w.obj("Door").transform().setPosition({4, 1, -2});
     w.step();
     EXPECT_FLOAT_EQ(m.distanceFrom(eyes), round);
     // ...and the next measure, a quarter of a second on, has the short walk (never less than
     // the straight line from the eyes).
     w.run(HudIndicator::kPathRefresh);
-    EXPECT_NEAR(m.distanceFrom(eyes), glm::distance(eyes, Vec3(2, 1, -5)), 0.05f);
+    EXPECT_NEAR(m.distanceFrom(eyes), glm::distance(eyes, Vec3(4, 1, -2)), 0.05f);
+}
+
+// A marker on a door that turns on its hinge: it stands over the leaf's middle, not over the
+// hinge, and reads the metres to the leaf's nearest point; so near, the walk round a crate
+// between does not count.
+TEST(Markers, ADoorsMarkerStandsOnItsLeafAndReadsTheNearestPoint) {
+    std::string scene = markerScene(true);
+    scene.insert(scene.rfind("\n  ]"), R"(,
+    {"name": "Leaf", "position": [-6, 0, -6], "components": [{"type": "HudIndicator", "icon": "door"}],
+     "children": [{"name": "Panel", "position": [0.5, 1, 0], "components": [{"type": "BoxCollider", "size": [1, 2, 0.1], "navigationStatic": false}]}]},
+    {"name": "Crate", "position": [-5.5, 0.4, -7], "components": [{"type": "BoxCollider", "size": [2.4, 0.8, 0.8]}]})");
+    test::TestWorld w;
+    w.load(scene);
+    w.step();
+    const auto& m = w.get<HudIndicator>("Leaf");
+    const Vec3 a = m.anchor();
+    EXPECT_NEAR(a.x, -5.5f, 1e-3f);
+    EXPECT_NEAR(a.y, 1.0f, 1e-3f);
+    struct Case {
+        Vec3 eyes;
+        float metres;
+    } cases[] = {
+        {{-5.5f, 1.6f, -6.4f}, 0.35f},  // touching the leaf: not the hinge's 1.7
+        {{-5.5f, 1.6f, -8.0f}, 1.95f},  // across the crate: the straight line, not the walk round it
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(m.distanceFrom(c.eyes), c.metres, 0.05f);
+        auto p = m.project(c.eyes, Quat{1, 0, 0, 0}, 60, 800, 600);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->label, std::to_string(int(std::lround(c.metres))) + " m");
+    }
 }
 
 }  // namespace

@@ -81,6 +81,26 @@ TEST(Ads, InterstitialFinishesWhateverTheRewardedOutcomeAndASecondShowFails) {
     EXPECT_EQ(second, std::vector<ShowResult>{ShowResult::Failed});
 }
 
+// Spaced out as a real service spaces them: with a gap, no interstitial is ready in the first
+// minutes nor within the gap after the last one; a rewarded video is ready all the while.
+TEST(Ads, InterstitialsAreSpacedByTheGapAndRewardedVideosAreNot) {
+    auto w = adWorld("ready", "finished");
+    Ads& ads = (*w)->service<Ads>();
+    ads.initialise("g", true);
+    ads.interstitialGapSeconds = 10;
+    EXPECT_FALSE(ads.isReady());
+    EXPECT_TRUE(ads.isReady("rewardedVideo"));
+    w->run(10.1);
+    ASSERT_TRUE(ads.isReady());
+    ads.show();
+    w->run(ads.adSeconds + 0.1);
+    EXPECT_FALSE(ads.isReady()) << "two in a row";
+    w->run(9.0);
+    EXPECT_FALSE(ads.isReady());
+    w->run(1.2);
+    EXPECT_TRUE(ads.isReady());
+}
+
 TEST(Ads, ClosingByHandEndsTheAdWithThatResult) {
     auto w = adWorld("ready", "finished");
     Ads& ads = (*w)->service<Ads>();

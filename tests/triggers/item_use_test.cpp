@@ -102,6 +102,43 @@ TEST_F(Zones, AKeyIsRefusedOutsideItsZoneAndUnlocksItsDoorInside) {
     EXPECT_EQ(shown(), "YOU CAN'T USE IT HERE");
 }
 
+// Standing at its door and facing it, a key works though the level's zone is elsewhere (or
+// too tight); facing away, or a few steps off, it is refused as outside its zone.
+TEST(KeyAtItsDoor, WorksWithinTwoMetresFacingItOutsideAnyZone) {
+    struct Case {
+        const char* what;
+        Vec3 eye;
+        float yaw;  // degrees; 0 looks along +z, toward the door
+        bool opens;
+    };
+    const Case cases[] = {
+        {"1.5 m before it, facing it", {0.3f, 1.6f, -31.5f}, 0, true},
+        {"1.5 m before it, its back to it", {0.3f, 1.6f, -31.5f}, 180, false},
+        {"3.5 m off, facing it", {0.3f, 1.6f, -33.5f}, 0, false},
+        {"at arm's length, looking aside", {0.3f, 1.6f, -30.6f}, 90, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWorld w;
+        w.load(scene(mover("Player", "Player", "[0, 1, 40]", R"(, {"type": "TextDisplay"}, {"type": "Inventory", "slotCount": 4})") + "," +
+                     zone("GarageZone", 200, R"("GarageDorKey": true)") + R"(
+          {"name": "Eye", "tag": "MainCamera"},
+          {"name": "ShedDoor", "position": [0, 1, -30], "components": [{"type": "Door", "lockState": "Locked"}],
+           "children": [{"name": "Leaf", "position": [0.5, 0, 0], "components": [{"type": "BoxCollider", "size": [1, 2, 0.1]}]}]})"));
+        w.step();
+        moveTo(w, "Player", {c.eye.x, 1, c.eye.z});
+        w.obj("Eye").transform().setPosition(c.eye);
+        w.obj("Eye").transform().setRotation(math::euler(0, c.yaw, 0));
+        Inventory& inv = w.get<Inventory>("Player");
+        ASSERT_TRUE(inv.addItem("Shed key", "", ItemKind::GarageKey, "", 0, nullptr, 0, Ref<SceneObject>(&w.obj("ShedDoor"))));
+        inv.OpenInventory();
+        inv.SelectSlot(inv.findKind(ItemKind::GarageKey));
+        w->callMethod(inv, "UseSelected");
+        EXPECT_EQ(w.get<Door>("ShedDoor").lockState == LockState::Open, c.opens);
+        EXPECT_EQ(w.get<TextDisplay>("Player").current() == "YOU CAN'T USE IT HERE", !c.opens);
+    }
+}
+
 TEST_F(Zones, TheMainDoorKeyWithoutALevelControllerShowsThePanelAndStopsTime) {
     walkTo(15);
     use(ItemKind::MainDoorKey, "MainDoor");

@@ -152,6 +152,12 @@ public:
         const std::string drv = driver ? driver : "";
         if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows" && drv != "emscripten")
             return noDisplay("no display to open a window on (video driver '" + drv + "')");
+        // Under X the mouse looks by warping the pointer back to the window's middle after each
+        // move: the raw-input mode leaves the X pointer where it went, so a look stopped at the
+        // screen's edge, and without a window manager the pointer leaving the window took the
+        // keyboard focus with it (look and keys stopped until the window was clicked or Tab).
+        // (The browser's pointer lock and the other systems' relative modes hold the pointer.)
+        if (drv == "x11") SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
 #ifdef __EMSCRIPTEN__
         // WebGL 2: OpenGL ES 3.0
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -269,7 +275,13 @@ private:
         if (o_.sound) openSound();
         // A player closes ads by hand (skip, or close once the countdown has run); a recording's
         // close by themselves with --ad-result, as in the runner that replays it.
-        if (!shooting_ && o_.record.empty()) world_->service<Ads>().adSeconds = 1e9f;
+        if (!shooting_ && o_.record.empty()) {
+            world_->service<Ads>().adSeconds = 1e9f;
+#ifndef __EMSCRIPTEN__  // (the browser's page keeps the ad service's own pace)
+            // and no more than one interstitial in three minutes of play (none in the first)
+            world_->service<Ads>().interstitialGapSeconds = 180;
+#endif
+        }
         viewOptions_.debug = o_.debugDraw;
         Physics::of(*world_).setRecordCasts(o_.debugDraw);
         SDL_GetWindowSize(window_, &winW_, &winH_);
@@ -445,6 +457,14 @@ private:
                     SDL_GetWindowSize(window_, &winW_, &winH_);
                     w.service<Screen>().setSize(winW_, winH_);
                 }
+                // focus back: the mouse is taken again from the window's middle (the next
+                // cursor step captures it anew), whatever SDL kept of the old grab
+#ifndef __EMSCRIPTEN__  // (the browser's pointer lock asks for a click to be taken again)
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && captured_) {
+                    SDL_SetRelativeMouseMode(SDL_FALSE);
+                    captured_ = false;
+                }
+#endif
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: key(w, e);  break;
@@ -663,6 +683,9 @@ private:
         if (wantCapture != captured_) {
             captured_ = wantCapture;
             SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
+            // from the window's middle, so that the first move counts whole
+            if (captured_ && SDL_GetHintBoolean(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, SDL_FALSE))
+                SDL_WarpMouseInWindow(window_, winW_ / 2, winH_ / 2);
         }
         if (world.timeScale() == 0) released_ = false;
     }

@@ -21,6 +21,26 @@ namespace nl::desktop {
 namespace {
 
 constexpr int kReadableFontSize = 17;
+constexpr float kObjectiveFontSize = 21;
+
+/// An objective prompt: a text among the level's "Objectives" (the interaction manager's list).
+bool isObjectiveLine(const SceneObject& o) {
+    const Transform* p = o.transform().parent();
+    return p && p->object().name == "Objectives";
+}
+
+/// A text with nothing of its screen behind it: no panel or picture on it or above it, so it
+/// lies over the scene itself (the objective, the prompts, the messages).
+bool overScene(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        const SceneObject& a = t->object();
+        const Graphic* p = a.getComponent<Panel>();
+        if (!p) p = a.getComponent<Image>();
+        if (!p) p = a.getComponent<Button>();
+        if (p && p->enabled() && p->color.a > 0.05f) return false;
+    }
+    return true;
+}
 
 ImU32 col(const Color& c, float alpha = 1) {
     auto b = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -286,6 +306,15 @@ void Screens::drawText(ImDrawList* dl, const std::string& text, float x0, float 
         const float lx = column == 0 ? x0 : column == 1 ? (x0 + x1 - widest) * 0.5f : x1 - widest;
         record(plainText(text), lx, y, lx + widest, y + total);
     }
+    if (backing_ > 0) {
+        // a dark backing under a line that lies over the scene itself, fitted to its words
+        float widest = 0;
+        for (const Line& l : lines) widest = std::max(widest, l.w);
+        const float lx = column == 0 ? x0 : column == 1 ? (x0 + x1 - widest) * 0.5f : x1 - widest;
+        const float pad = std::max(4.0f, size * 0.35f);
+        dl->AddRectFilled(ImVec2(lx - pad, y - pad * 0.4f), ImVec2(lx + widest + pad, y + total + pad * 0.3f),
+                          IM_COL32(0, 0, 0, static_cast<int>(255 * backing_ * alpha)), pad * 0.8f);
+    }
     for (const Line& l : lines) {
         float x = column == 0 ? x0 : column == 1 ? (x0 + x1 - l.w) * 0.5f : x1 - l.w;
         for (const Piece* pc : l.p) {
@@ -415,6 +444,17 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         return false;
     };
     const Dropdown* openDropdown = dynamic_cast<const Dropdown*>(openList_.get());
+    // the shown panels and buttons smaller than a screen, which the objective line keeps clear of
+    std::vector<Rect> beside;
+    world.visit([&](SceneObject& o) {
+        if (!o.activeInHierarchy() || (hudHidden && !kept(o))) return true;
+        const Graphic* g = o.getComponent<Panel>();
+        if (!g) g = o.getComponent<Button>();
+        if (!g || !g->enabled() || g->groupAlpha() <= 0.05f) return true;
+        const Rect r = screenRectOf(o);
+        if (r.width * r.height < 0.3f * static_cast<float>(width) * static_cast<float>(height)) beside.push_back(r);
+        return true;
+    });
     world.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return true;
         if (hudHidden && !kept(o)) return true;
@@ -500,14 +540,27 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 // nothing smaller than a comfortable reading size (the default 14 is faint), where
                 // the larger letters still fit the text's own box on one line
                 float fs = static_cast<float>(std::max(t->fontSize, 1)) * k;
-                if (t->fontSize < kReadableFontSize && !t->text.empty()) {
+                float tx1 = x1;
+                const bool objectiveLine = isObjectiveLine(o);
+                if (objectiveLine && !t->text.empty()) {
+                    // the objective: large, on up to two lines, and clear of the controls that
+                    // stand beside it (the Items panel)
+                    for (const Rect& r : beside)
+                        if (r.y < y1 && r.y + r.height > y0 && r.x > x0 + 60 * k && r.x < tx1) tx1 = r.x - 10 * k;
+                    fs = std::max(fs, kObjectiveFontSize * k);
+                    const std::string plain = plainText(t->text);
+                    const ImVec2 m = font_->CalcTextSizeA(fs, tx1 - x0, 0, plain.c_str(), plain.c_str() + plain.size());
+                    if (m.y > fs * 2.5f) fs = static_cast<float>(kReadableFontSize) * k;
+                } else if (t->fontSize < kReadableFontSize && !t->text.empty()) {
                     const std::string plain = plainText(t->text);
                     const float big = static_cast<float>(kReadableFontSize) * k;
                     const ImVec2 m = font_->CalcTextSizeA(big, FLT_MAX, 0, plain.c_str(), plain.c_str() + plain.size());
                     if (m.x <= x1 - x0 && plain.find('\n') == std::string::npos) fs = big;
                 }
-                drawText(dl, t->text, x0, y0, x1, y1, fs,
+                backing_ = view.hasCamera && overScene(o) ? 0.5f : 0;
+                drawText(dl, t->text, x0, y0, tx1, y1, fs,
                          static_cast<int>(t->alignment), t->color, alpha, true, k);
+                backing_ = 0;
             } else if (auto* im = dynamic_cast<Image*>(g)) {
                 // the examine view's icon, which the game finds by its name, is an eye when the
                 // level gave it no picture (a blank square told nothing)
@@ -567,25 +620,83 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     std::vector<Rect> apart = buttons;
     for (const Drawn& d : drawn_)
         if (!d.hidden && !d.control) apart.push_back(Rect{d.x0 - 2, d.y0 - 2, d.x1 - d.x0 + 4, d.y1 - d.y0 + 4});
+    struct Placed {
+        HudIndicator* h;
+        std::string icon;
+        MarkerPlace place;
+    };
+    std::vector<Placed> placed;
     for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
         if (!layerShown) break;
         if (!h->visible()) continue;
-        auto p = h->project(view.eye, view.rotation, view.fov, width, height);
-        if (!p) continue;
         const std::string icon = lower(h->icon);
         if (icon.empty() || contains(icon, "empty") || icon == "none") continue;
+        placed.push_back({h, icon, markerPlace(*h, view, width, height)});
+    }
+    {
+        // the ones behind wait in a row along the bottom edge, in the order of their sides,
+        // never on each other
+        std::vector<Placed*> row;
+        for (Placed& p : placed)
+            if (p.place.pinned && p.place.screen.y >= static_cast<float>(height) - 1) row.push_back(&p);
+        std::sort(row.begin(), row.end(), [](const Placed* a, const Placed* b) { return a->place.screen.x < b->place.screen.x; });
+        const float step = 130 * ws, lo = 70 * ws, hi = static_cast<float>(width) - 70 * ws;
+        for (size_t i = 0; i < row.size(); ++i) {
+            float& x = row[i]->place.screen.x;
+            x = std::max(x, lo);
+            if (i > 0) x = std::max(x, row[i - 1]->place.screen.x + step);
+        }
+        if (!row.empty() && row.back()->place.screen.x > hi) {
+            const float back = row.back()->place.screen.x - hi;
+            for (Placed* p : row) p->place.screen.x = std::max(lo, p->place.screen.x - back);
+            for (size_t i = 1; i < row.size(); ++i)
+                row[i]->place.screen.x = std::max(row[i]->place.screen.x, row[i - 1]->place.screen.x + step);
+        }
+    }
+    for (const Placed& pl : placed) {
+        HudIndicator* h = pl.h;
+        const std::string& icon = pl.icon;
+        const MarkerPlace& place = pl.place;
         const float s = 14 * ws, labelH = 22 * ws, labelW = 60 * ws;
-        const float lh = p->label.empty() ? 0 : labelH;
-        Vec2 at = placeMarker(p->screen, s, lh, labelW, buttons, width, height);
+        const float lh = place.label.empty() ? 0 : labelH;
+        Vec2 at = placeMarker(place.screen, s, lh, labelW, buttons, width, height);
         const Vec2 clear = placeMarker(at, s, lh, labelW, apart, width, height);
-        if (glm::distance(clear, at) <= 90 * ws) at = clear;
+        // (one pinned at an edge may go farther along it: it stands for a way, not a spot)
+        if (glm::distance(clear, at) <= (place.pinned ? 400 : 90) * ws) at = clear;
         const Rect mine{at.x - std::max(s, labelW), at.y - s, 2 * std::max(s, labelW), 2 * s + lh};
         buttons.push_back(mine);
         apart.push_back(mine);
-        drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, h->color, 0.9f);
-        if (!p->label.empty())
-            drawText(dl, p->label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
-                     0.9f, false);
+        // faint near the crosshair, which the player aims through at what it marks
+        const float fromMiddle = glm::distance(at, Vec2(width * 0.5f, height * 0.5f));
+        const float alpha = 0.9f * std::clamp((fromMiddle - 30 * ws) / (90 * ws), 0.3f, 1.0f);
+        // an enemy's marker (one that could kill him) wears a red ring; a friend's, a waiting
+        // prisoner's, does not: the player tells at a glance who is coming for him
+        bool enemy = false;
+        for (const Transform* t = &h->transform(); t && !enemy; t = t->parent())
+            for (const auto& c : t->object().components())
+                if (dynamic_cast<const PlayerHunter*>(c.get())) enemy = true;
+        if (enemy) {
+            dl->AddCircleFilled(ImVec2(at.x, at.y), s * 1.45f, col({0.05f, 0, 0, 0.55f}, alpha), 24);
+            dl->AddCircle(ImVec2(at.x, at.y), s * 1.45f, col({0.95f, 0.15f, 0.12f, 1}, alpha), 24, std::max(2.0f, 2.5f * ws));
+        }
+        drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, h->color, alpha);
+        if (place.pinned) {
+            // pinned at the edge: an arrowhead beside it points the way (up, down, to a side,
+            // or down for behind, where the label says so)
+            const Vec2 d = place.way;
+            const Vec2 across(-d.y, d.x);
+            // one that points down (below, behind) stands beside the glyph, clear of its label
+            const Vec2 from = d.y > 0.5f ? at + Vec2(s * 1.9f, -s * 0.9f) : at;
+            const Vec2 base = from + d * (s * 1.35f), tip = from + d * (s * 2.2f);
+            const ImU32 c = col(h->color, alpha), rim = col({0.02f, 0.02f, 0.03f, 0.8f}, alpha);
+            const ImVec2 t(tip.x, tip.y), l(base.x + across.x * s * 0.7f, base.y + across.y * s * 0.7f),
+                r(base.x - across.x * s * 0.7f, base.y - across.y * s * 0.7f);
+            dl->AddTriangleFilled(t, l, r, c);
+            dl->AddTriangle(t, l, r, rim, std::max(1.5f, 1.5f * ws));
+        }
+        if (!place.label.empty())
+            drawText(dl, place.label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
+                     alpha, false);
     }
 
     // ---- the immediate-mode pass, over everything else ----
@@ -600,30 +711,82 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     }
 }
 
-void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int width, int height) {
-    // the strongest warning on each edge: right, left, ahead (top), behind (bottom)
-    float edge[4] = {0, 0, 0, 0};
+MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int width, int height) {
+    MarkerPlace out;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const Vec3 target = marker.anchor();
+    const Vec3 local = glm::inverse(view.rotation) * (target - view.eye);
+    const float metres = marker.distanceFrom(view.eye);
+    std::string where;
+    if (auto p = marker.project(view.eye, view.rotation, view.fov, width, height)) {
+        out.screen = p->screen;
+        const Vec2 from = p->screen - Vec2(w * 0.5f, h * 0.5f);
+        out.pinned = p->screen.x < 0 || p->screen.x > w || p->screen.y < 0 || p->screen.y > h;
+        if (out.pinned && glm::length(from) > 1e-3f) out.way = glm::normalize(from);
+    } else {
+        // behind the view: at the bottom edge, toward the side it lies on (the middle when it
+        // is straight behind), with the word
+        const float bearing = std::atan2(local.x, local.z) * 57.2958f;  // +-90 at the sides, +-180 behind
+        const float side = std::clamp((180.0f - std::abs(bearing)) / 90.0f, 0.0f, 1.0f);
+        out.screen = Vec2(w * 0.5f + (bearing >= 0 ? 1.0f : -1.0f) * side * w * 0.45f, h);
+        out.pinned = true;
+        out.way = Vec2(0, 1);
+        where = " behind";
+    }
+    // well above or below the eyes (another floor): the word says which
+    const float rise = target.y - view.eye.y;
+    if (where.empty() && std::abs(rise) > kMarkerFloorRise) where = rise > 0 ? " up" : " down";
+    if (marker.showDistance) out.label = std::to_string(static_cast<int>(std::lround(metres))) + " m" + where;
+    else if (!where.empty()) out.label = where.substr(1);
+    return out;
+}
+
+std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation) {
+    std::vector<Threat> out;
     world.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return true;
         for (auto& c : o.components()) {
             const auto* h = dynamic_cast<const PlayerHunter*>(c.get());
-            if (!h || !h->huntingPlayer()) continue;
-            const Vec3 local = glm::inverse(view.rotation) * (o.transform().position() - view.eye);
+            if (!h) continue;
+            const bool hunting = h->huntingPlayer();
+            const Vec3 local = glm::inverse(rotation) * (o.transform().position() - eye);
             const float d = glm::length(local);
-            const float strength = std::clamp(1.0f - d / 25.0f, 0.4f, 1.0f);
-            const float angle = std::atan2(local.x, local.z) * 57.2958f;  // 0 ahead, 90 right
-            const int side = std::abs(angle) <= 45 ? 2 : std::abs(angle) >= 135 ? 3 : angle > 0 ? 0 : 1;
-            edge[side] = std::max(edge[side], strength);
+            if (!hunting && (d >= kNearThreatMetres || !h->canHurtPlayer())) continue;
+            Threat t;
+            t.bearing = std::atan2(local.x, local.z) * 57.2958f;  // 0 ahead, 90 right
+            t.distance = d;
+            t.hunting = hunting;
+            t.strength = hunting ? std::clamp(1.0f - d / 30.0f, 0.45f, 1.0f) : 0.2f + 0.4f * (1.0f - d / kNearThreatMetres);
+            out.push_back(t);
+            break;  // one warning an enemy
         }
         return true;
     });
+    return out;
+}
+
+void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int width, int height) {
+    const std::vector<Threat> threats = threatsAround(world, view.eye, view.rotation);
+    if (threats.empty()) return;
+    // the strongest warning on each edge: right, left, ahead (top), behind (bottom)
+    float edge[4] = {0, 0, 0, 0};
+    float strongest = 0;
+    bool behind = false;
+    for (const Threat& t : threats) {
+        const float a = t.bearing;
+        const int side = std::abs(a) <= 45 ? 2 : std::abs(a) >= 135 ? 3 : a > 0 ? 0 : 1;
+        edge[side] = std::max(edge[side], t.strength);
+        strongest = std::max(strongest, t.strength);
+        if (t.distance < kBehindThreatMetres && std::abs(a) >= kBehindDegrees) behind = true;
+    }
     const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
-    const float pulse = 0.7f + 0.3f * static_cast<float>(std::sin(now * 7.0));
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float band = std::min(w, h) * 0.16f;
+    // the nearer, the quicker it beats
+    const float pulse = 0.7f + 0.3f * static_cast<float>(std::sin(now * (5.0 + 7.0 * strongest)));
+    const float w = static_cast<float>(width), h = static_cast<float>(height), ws = windowScale(width, height);
     for (int side = 0; side < 4; ++side) {
         if (edge[side] <= 0) continue;
-        const ImU32 red = IM_COL32(220, 0, 0, static_cast<int>(200 * edge[side] * pulse));
+        const float band = std::min(w, h) * (0.08f + 0.12f * edge[side]);
+        const ImU32 red = IM_COL32(220, 0, 0, static_cast<int>(210 * edge[side] * pulse));
         const ImU32 none = IM_COL32(220, 0, 0, 0);
         switch (side) {
         case 0: dl->AddRectFilledMultiColor(ImVec2(w - band, 0), ImVec2(w, h), none, red, red, none); break;
@@ -631,6 +794,47 @@ void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int
         case 2: dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, band), red, red, none, none); break;
         default: dl->AddRectFilledMultiColor(ImVec2(0, h - band), ImVec2(w, h), none, none, red, red); break;
         }
+    }
+    // ...and round the crosshair, an arrowhead pointing the way each one comes from (up is
+    // ahead, down behind), larger and redder the nearer it is
+    ImDrawList* top = ImGui::GetForegroundDrawList();
+    const ImVec2 mid(w * 0.5f, h * 0.5f);
+    const float ring = std::min(w, h) * 0.2f;
+    for (const Threat& t : threats) {
+        const float b = t.bearing * math::kDeg2Rad;
+        const ImVec2 dir(std::sin(b), -std::cos(b)), across(-dir.y, dir.x);
+        const float size = (10.0f + 10.0f * t.strength) * ws;
+        const ImVec2 tip(mid.x + dir.x * (ring + size), mid.y + dir.y * (ring + size));
+        const ImVec2 l(mid.x + dir.x * ring + across.x * size * 0.8f, mid.y + dir.y * ring + across.y * size * 0.8f);
+        const ImVec2 r(mid.x + dir.x * ring - across.x * size * 0.8f, mid.y + dir.y * ring - across.y * size * 0.8f);
+        const int alpha = static_cast<int>(255 * std::clamp(0.35f + 0.65f * t.strength * pulse, 0.0f, 1.0f));
+        const ImU32 fill = t.hunting ? IM_COL32(235, 20, 20, alpha) : IM_COL32(240, 150, 60, alpha);
+        top->AddTriangleFilled(tip, l, r, fill);
+        top->AddTriangle(tip, l, r, IM_COL32(10, 0, 0, alpha), std::max(1.5f, 2 * ws));
+    }
+    // The first time in a level an enemy hunts the player, the warning says once what it means.
+    bool hunted = false;
+    for (const Threat& t : threats) hunted = hunted || t.hunting;
+    if (hunted && !explained_.count(world.sceneBuildIndex())) {
+        explained_.insert(world.sceneBuildIndex());
+        explainUntil_ = now + 5.0;
+    }
+    if (now < explainUntil_) {
+        const float fs = 20 * ws;
+        const ImVec2 m = font_->CalcTextSizeA(fs, FLT_MAX, 0, kHuntedExplainText);
+        const float x0 = mid.x - m.x * 0.5f, y0 = h * 0.14f;
+        top->AddRectFilled(ImVec2(x0 - 12 * ws, y0 - 6 * ws), ImVec2(x0 + m.x + 12 * ws, y0 + m.y + 6 * ws), IM_COL32(40, 0, 0, 200),
+                           6 * ws);
+        drawText(top, kHuntedExplainText, x0, y0, x0 + m.x, y0 + m.y, fs, 4, {1, 0.75f, 0.7f, 1}, 1, false);
+    }
+    // ...and an enemy close behind the player: its steps, in words, at the bottom of the view
+    if (behind) {
+        const float fs = 22 * ws;
+        const ImVec2 m = font_->CalcTextSizeA(fs, FLT_MAX, 0, kStepsBehindText);
+        const float x0 = mid.x - m.x * 0.5f, y0 = h * 0.78f;
+        top->AddRectFilled(ImVec2(x0 - 12 * ws, y0 - 6 * ws), ImVec2(x0 + m.x + 12 * ws, y0 + m.y + 6 * ws),
+                           IM_COL32(0, 0, 0, static_cast<int>(170 + 60 * pulse)), 6 * ws);
+        drawText(top, kStepsBehindText, x0, y0, x0 + m.x, y0 + m.y, fs, 4, {1, 0.55f, 0.45f, 1}, 0.75f + 0.25f * pulse, false);
     }
 }
 
@@ -651,6 +855,13 @@ void Screens::drawAd(World& world, int width, int height) {
     top->AddRectFilledMultiColor(ImVec2(w * 0.15f, h * 0.2f), ImVec2(w * 0.85f, h * 0.7f), IM_COL32(60, 20, 90, 255),
                                  IM_COL32(20, 60, 110, 255), IM_COL32(10, 90, 70, 255), IM_COL32(90, 40, 20, 255));
     const bool rewarded = ads->showingPlacement() == "rewardedVideo";
+    // what lies under the ad, so that one before the clear screen does not read as a death
+    const FrontEndHooks* hooks = frontEndHooks(world);
+    if (const std::string under = hooks ? hooks->adCaption() : std::string{}; !under.empty()) {
+        const bool won = under.find("escaped") != std::string::npos;
+        drawText(top, under, 0, h * 0.005f, w, h * 0.075f, 30 * k, 4, won ? Color{0.5f, 1, 0.55f, 1} : Color{0.9f, 0.9f, 0.9f, 1},
+                 1, false);
+    }
     drawText(top, "ADVERTISEMENT", 0, h * 0.08f, w, h * 0.18f, 34 * k, 4, {1, 1, 1, 1}, 1, false);
     drawText(top, rewarded ? "Watch to the end to continue" : "A word from our sponsor", w * 0.15f, h * 0.2f, w * 0.85f,
              h * 0.7f, 28 * k, 4, {1, 1, 1, 1}, 1, true);

@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ImFont;
 struct ImDrawList;
 
 namespace nl {
+class HudIndicator;
 class Clickable;
 class Slider;
 class Dropdown;
@@ -31,6 +33,40 @@ namespace nl::desktop {
 /// labelW either side below it) is drawn: kept on the window, and moved the shortest way out
 /// of every rectangle of `avoid` (the shown buttons) that it would cover.
 Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vector<Rect>& avoid, int width, int height);
+
+/// Where a HUD marker goes on screen before it is kept clear of the controls: over its
+/// object's anchor, or pinned at the edge it lies beyond (at the bottom for one behind).
+struct MarkerPlace {
+    Vec2 screen{0};
+    bool pinned = false;  ///< off the screen or behind the view: at its edge, with an arrowhead
+    Vec2 way{0, 1};       ///< the arrowhead's way on screen (down for behind)
+    std::string label;    ///< "12 m", "12 m up", "12 m behind"; "behind" alone without distance
+};
+/// Metres above or below the eyes beyond which a marker's label says "up" or "down".
+inline constexpr float kMarkerFloorRise = 2.2f;
+MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int width, int height);
+
+/// An enemy the hunted warning tells of, as the view sees it.
+struct Threat {
+    float bearing;   ///< degrees from straight ahead, right positive, +-180 behind
+    float distance;  ///< metres from the eye
+    bool hunting;    ///< it sees, chases or strikes the player
+    float strength;  ///< 0..1: how strong the warning is (nearer is stronger)
+};
+/// Metres within which an enemy that could hurt the player warns though it does not hunt him.
+inline constexpr float kNearThreatMetres = 8;
+/// Metres within which an enemy behind the player shows the steps-behind cue.
+inline constexpr float kBehindThreatMetres = 5;
+/// Degrees off straight ahead beyond which an enemy counts as behind.
+inline constexpr float kBehindDegrees = 110;
+/// What the warning means, said once a level the first time an enemy hunts the player.
+inline constexpr const char* kHuntedExplainText = "Red at the edge: an enemy has seen you. Get out of his sight!";
+/// The words of the steps-behind cue.
+inline constexpr const char* kStepsBehindText = "Steps behind you";
+/// Every enemy (a PlayerHunter) that hunts the player, or that could hurt him and is within
+/// kNearThreatMetres of the eye: a hunter warns from 0.45 (far) to 1 (at hand), a near one
+/// from 0.2 to 0.6.
+std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation);
 
 class Screens {
 public:
@@ -80,6 +116,9 @@ private:
     std::vector<Drawn> drawn_;
 
     ImFont* font_ = nullptr;
+    float backing_ = 0;
+    std::set<int> explained_;    // levels (build index) whose hunted warning was explained
+    double explainUntil_ = -1;   // the explanation shows until then (the screens' clock)  // the next drawText's dark backing (0..1 opacity), 0 none
     std::vector<std::string> texts_;
     // the pointer's state
     Ref<Component> pressedRef_;

@@ -228,6 +228,11 @@ void Physics::Impl::placeCollider(ColliderProxy& p) {
 }
 
 void Physics::Impl::unplaceCollider(ColliderProxy& p) {
+    // What a character touched this frame may be this collider: it must not be reported
+    // touched after it left (and it may be freed before the step raises the events).
+    for (auto& c : colliders)
+        if (c->character)
+            std::erase_if(c->touches, [&](const ColliderProxy::Touch& t) { return t.other == &p; });
     if (p.body) {
         BodyProxy& b = *p.body;
         b.children.erase(std::remove(b.children.begin(), b.children.end(), &p), b.children.end());

@@ -29,7 +29,9 @@ void Ads::initialise(const std::string& gameId, bool testMode) {
 }
 
 bool Ads::isReady(const std::string& placement) {
-    const bool ready = initialised_ && !showing_ && world_.options().ads == "ready";
+    const bool spaced = placement == "rewardedVideo" || interstitialGapSeconds <= 0 ||
+                        world_.unscaledTime() - lastInterstitialAt_ >= interstitialGapSeconds;
+    const bool ready = initialised_ && !showing_ && world_.options().ads == "ready" && spaced;
     note("isReady " + (placement.empty() ? std::string("default") : placement) + " -> " + (ready ? "1" : "0"));
     return ready;
 }
@@ -63,6 +65,7 @@ void Ads::close(ShowResult result) {
 void Ads::afterUpdate() {
     if (showing_ && world_.unscaledTime() + 1e-9 >= closesAt_) {
         showing_ = false;
+        if (placement_ != "rewardedVideo") lastInterstitialAt_ = world_.unscaledTime();
         note("closed " + placement_ + ": " + showResultName(result_));
         due_.emplace_back(std::move(callback_), result_);
         callback_ = {};

@@ -2,6 +2,7 @@
 #include "platform/markers.h"
 
 #include "platform/navigation.h"
+#include "platform/physics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +20,41 @@ void HudIndicator::bind(Binder<HudIndicator>& b) {
     b.method("Hide", &HudIndicator::Hide);
 }
 
+namespace {
+
+// The box of the object's solid, switched-on colliders (its own and its children's); false
+// when it has none.
+bool solidBox(const SceneObject& o, Vec3& lo, Vec3& hi) {
+    bool any = false;
+    std::vector<Collider*> colliders = o.getComponentsInChildren<Collider>();
+    for (Collider* c : colliders) {
+        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
+        Vec3 a, b;
+        c->worldBounds(a, b);
+        lo = any ? glm::min(lo, a) : a;
+        hi = any ? glm::max(hi, b) : b;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+Vec3 HudIndicator::anchor() const {
+    Vec3 lo, hi;
+    return solidBox(object(), lo, hi) ? (lo + hi) * 0.5f : transform().position();
+}
+
+float HudIndicator::nearestFrom(const Vec3& from) const {
+    Vec3 lo, hi;
+    if (!solidBox(object(), lo, hi)) return math::distance(from, transform().position());
+    return math::distance(from, glm::clamp(from, lo, hi));
+}
+
 std::optional<HudIndicator::Projection> HudIndicator::project(const Vec3& viewPos, const Quat& viewRot, float fov,
                                                               int width, int height) const {
     if (!visible() || width <= 0 || height <= 0) return std::nullopt;
-    const Vec3 p = transform().position();
+    const Vec3 p = anchor();
     const Vec3 local = glm::inverse(viewRot) * (p - viewPos);
     if (local.z <= 1e-4f) return std::nullopt;
     const float tanHalf = std::tan(fov * 0.5f * math::kDeg2Rad);
@@ -36,8 +68,9 @@ std::optional<HudIndicator::Projection> HudIndicator::project(const Vec3& viewPo
 }
 
 float HudIndicator::distanceFrom(const Vec3& from) const {
-    const Vec3 p = transform().position();
-    const float straight = math::distance(from, p);
+    const Vec3 p = anchor();
+    const float straight = nearestFrom(from);
+    if (straight <= kNearbyMetres) return straight;
     Navigation* nav = world().findService<Navigation>();  // a scene without agents has none
     if (!nav || !nav->hasNavMesh()) {
         pathAt_ = -1;
