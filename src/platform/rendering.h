@@ -149,7 +149,9 @@ public:
     bool effectActive(std::string_view effect);
 };
 
-enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
+/// Glint: a soft glow of the renderer's colour and emission, turned to the view and drawn over
+/// what it sits on (a spark on an item); no collider, no shadow, no body.
+enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane, Glint };
 
 /// What a renderer's shape is made of, drawn by the front end as a pattern over its colour
 /// (docs/desktop.md, "Surfaces"); None is the plain colour.
