@@ -82,7 +82,7 @@ drawmean() {
     (cd "$src" && xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --scene 1 --windowed 1280x720 --stats --no-sound \
         --content "$content" --data-dir "$data" --screenshot "$work/shot-$4.png" --frames "$FRAMES" \
         --input content/scenarios/house-escape.txt 2>&1) |
-        sed -n 's/.*frames at [0-9x]*:.* draw mean \([0-9.]*\) ms.*/\1/p' | tail -1
+        sed -n 's/.*frames[^:]* at [0-9x]*:.* draw mean \([0-9.]*\) ms.*/\1/p' | tail -1
 }
 
 # pair QUALITY FIRST: the two builds side by side, FIRST (old or new) started a moment before
