@@ -10,7 +10,9 @@ set(P ${NIGHTLATCH_WEB_PREFIX})
 # The content is served beside the page, under content/, and read from the virtual file system.
 set(NIGHTLATCH_CONTENT_DIR "${CMAKE_SOURCE_DIR}/content")
 
-add_compile_options(-Wno-unused-parameter -fwasm-exceptions)
+# -O3 from the Release build; WebAssembly SIMD (every current phone's browser has it) and
+# link-time optimisation across the game and its logic libraries (built so by tools/web/setup.sh)
+add_compile_options(-Wno-unused-parameter -fwasm-exceptions -msimd128 -flto)
 # emscripten's OpenAL headers have no calling-convention macros; the extension headers want them
 add_compile_definitions(AL_APIENTRY= ALC_APIENTRY=)
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/tools/web/include ${P}/include-host ${P}/include ${P}/include/bullet ${P}/include/recastnavigation
@@ -37,7 +39,7 @@ target_link_libraries(nightlatch PRIVATE ${NL_GAME_LINK} nl_imgui ${P}/lib/libSD
 target_link_options(nightlatch PRIVATE -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
                     -sINITIAL_MEMORY=67108864 -lopenal -lidbfs.js -sFORCE_FILESYSTEM=1
                     -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency,UTF8ToString,ccall -sEXPORTED_FUNCTIONS=_main,_malloc,_free -fwasm-exceptions
-                    -sENVIRONMENT=web)
+                    -msimd128 -flto -sENVIRONMENT=web)
 set_target_properties(nightlatch PROPERTIES SUFFIX ".js")
 
 # The served site: the page, its manifest, service worker and icons beside the program.

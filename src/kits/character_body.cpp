@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 
 namespace nl {
@@ -102,7 +103,13 @@ void CharacterBody::Start() {
 void CharacterBody::LateUpdate() {
     // Nothing draws in the headless runner: no rig, no cost (the benchmarks run a hundred).
     if (!rendering_ || !rendering_->drawing()) return;
+    if (!rendering_->measurePosing) {
+        pose(world().deltaTime());
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
     pose(world().deltaTime());
+    rendering_->addPosingTime(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
 }
 
 SceneObject* CharacterBody::limb(SceneObject* parent, const std::string& name, const Vec3& at) {
@@ -268,8 +275,15 @@ void CharacterBody::make() {
         SceneObject* knee = limb(hip, (front ? "Elbow" : "Knee") + side, Vec3(0, -upper, 0));
         segment(knee, "Lower", PrimitiveShape::Capsule, Vec3(0, -lower / 2, 0), Vec3(limbW_, lower, limbW_), Part::Legs);
         SceneObject* foot = limb(knee, "Foot" + side, Vec3(0, -lower, 0));
-        segment(foot, "Sole", PrimitiveShape::Box, Vec3(0, -kFoot / 2, limbW_ * 0.6f),
-                Vec3(limbW_ * 1.1f, kFoot, limbW_ * 2.2f), Part::Shoes);
+        if (build == BodyBuild::Monster) {
+            // a long, narrow, bony foot lying along the stride, no shoe
+            SceneObject* sole = segment(foot, "Sole", PrimitiveShape::Capsule, Vec3(0, -kFoot * 0.55f, limbW_ * 1.1f),
+                                        Vec3(limbW_ * 0.9f, limbW_ * 3.4f, kFoot * 0.9f), Part::Shoes);
+            sole->transform().setLocalRotation(math::euler(90, 0, 0));
+        } else {
+            segment(foot, "Sole", PrimitiveShape::Box, Vec3(0, -kFoot / 2, limbW_ * 0.6f),
+                    Vec3(limbW_ * 1.1f, kFoot, limbW_ * 2.2f), Part::Shoes);
+        }
         if (front) shoulders_[slot] = hip, elbows_[slot] = knee, feet_[2 + slot] = foot;
         else hips_[slot] = hip, knees_[slot] = knee, feet_[slot] = foot;
     };
@@ -321,7 +335,20 @@ void CharacterBody::make() {
             segment(sh, "Upper", PrimitiveShape::Capsule, Vec3(0, -armUpper_ / 2, 0), Vec3(limbW_ * 0.9f, armUpper_, limbW_ * 0.9f), Part::Top);
             SceneObject* el = limb(sh, "Elbow" + side, Vec3(0, -armUpper_, 0));
             segment(el, "Lower", PrimitiveShape::Capsule, Vec3(0, -armFore_ / 2, 0), Vec3(limbW_ * 0.8f, armFore_, limbW_ * 0.8f), Part::Sleeve);
-            segment(el, "Hand", PrimitiveShape::Sphere, Vec3(0, -armFore_, 0), Vec3(limbW_ * (build == BodyBuild::Monster ? 1.6f : 0.9f)), Part::Skin);
+            if (build == BodyBuild::Monster) {
+                // no fist: a narrow palm, dark as the arm, and three long pale fingers hanging from it, a
+                // little curled
+                segment(el, "Hand", PrimitiveShape::Capsule, Vec3(0, -armFore_ - 0.03f, 0), Vec3(limbW_ * 0.9f, 0.09f, limbW_ * 0.5f),
+                        Part::Sleeve);
+                for (int f = 0; f < 3; ++f) {
+                    const float x = static_cast<float>(f - 1) * limbW_ * 0.34f;
+                    SceneObject* finger = segment(el, "Finger" + std::to_string(f), PrimitiveShape::Capsule,
+                                                  Vec3(x, -armFore_ - 0.15f, 0.012f), Vec3(0.024f, 0.17f, 0.024f), Part::Skin);
+                    finger->transform().setLocalRotation(math::euler(-14, 0, static_cast<float>(f - 1) * 7));
+                }
+            } else {
+                segment(el, "Hand", PrimitiveShape::Sphere, Vec3(0, -armFore_, 0), Vec3(limbW_ * 0.9f), Part::Skin);
+            }
             shoulders_[s] = sh, elbows_[s] = el;
             leg(pelvis_, side, Vec3(sx * hipW_, 0, 0), thigh_, shin_, s, false);
         }

@@ -86,7 +86,15 @@ void PlayerGun::Update() {
     if (world().deltaTime() <= 0) return;  // paused: no shots
     Input& in = world().input();
     if (in.getButtonDown(reloadButton)) Reload();
-    if (in.getButton(fireButton)) Fire();
+    // A press that comes before the gun is ready again is kept and fires when it is: each
+    // press is a shot (three taps, three rounds), as the count on screen says.
+    if (in.getButtonDown(fireButton) && world().time() < nextShot_) pendingShots_ = std::min(pendingShots_ + 1, 3);
+    if (pendingShots_ > 0 && world().time() >= nextShot_) {
+        --pendingShots_;
+        Fire();
+    } else if (in.getButton(fireButton)) {
+        Fire();
+    }
 }
 
 void PlayerGun::Fire() {

@@ -289,7 +289,14 @@ void Flashlight::bind(Binder<Flashlight>& b) {
 }
 
 void Flashlight::Update() {
-    if (world().input().getButtonDown("Flashlight")) Toggle();
+    if (!world().input().getButtonDown("Flashlight")) return;
+    if (!hasFlashlight && world().timeScale() > 0) {
+        // a press that cannot light anything says why, rather than nothing
+        TextDisplay::Sender from(world(), this);
+        object().sendMessage("ShowTextInfo", Arg{std::string(kNoFlashlightText)});
+        return;
+    }
+    Toggle();
 }
 
 void Flashlight::HasFlashlight() { hasFlashlight = true; }
@@ -362,7 +369,7 @@ void TextDisplay::ShowTextInfo(std::string text) {
     world().log("text: " + text);
     ++received_;
     const void* sender = world().classState<TextSenderShared>().sender;
-    if (visible_ && !current_.empty()) {
+    if (visible_ && !current_.empty() && !text.empty()) {  // (an empty text clears at once)
         if (text == current_) {  // the same again: it stays up
             left_ = std::max(left_, std::max(showSeconds, readingSeconds(text)));
             return;

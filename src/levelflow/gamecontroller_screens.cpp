@@ -337,9 +337,11 @@ bool gamecontroller::hudHidden(std::vector<const SceneObject*>& keep) const {
                                     LoadingScreen.get(), WatchAdCanvas.get()};
     bool hidden = BlackScreen && BlackScreen->activeInHierarchy();  // the level's first 0.7 s
     for (const SceneObject* o : screens) hidden = hidden || (o && o->activeInHierarchy());
-    // being killed: the death cutscene runs, or the body lies there until the offer
+    // being killed: the death cutscene runs, or the body lies there until the offer (a cutscene
+    // left half played on an enemy held away after a continue does not run: the HUD is back)
     if (const ScriptforEvents* e = EventScript.get())
-        if (const CutscenePlayer* c = e->deathCutscene.get(); c && c->isPlaying()) hidden = true;
+        if (const CutscenePlayer* c = e->deathCutscene.get(); c && c->isPlaying() && c->isActiveAndEnabled())
+            hidden = true;
     if (DeadPlayer) hidden = true;
     if (!hidden) return false;
     for (const SceneObject* o : screens)

@@ -207,7 +207,10 @@ public:
     bool isOn = false;
     Ref<SceneObject> lightObject;   ///< the beam, switched with the flashlight
 
+    /// The "Flashlight" button: on and off; before the player has one, the player's text
+    /// display says kNoFlashlightText.
     void Update() override;
+    static constexpr const char* kNoFlashlightText = "YOU HAVE NO FLASHLIGHT YET";
     /// "HasFlashlight": the player owns it from now on.
     void HasFlashlight();
     void SwitchOn();

@@ -111,10 +111,21 @@ public:
     /// shows on screen (character bodies' poses) is skipped while nothing draws.
     void setDrawing(bool on) { drawing_ = on; }
     bool drawing() const { return drawing_; }
+    /// A front end timing its frames (--stats) sets this: the time spent posing what only shows
+    /// on screen is summed apart, so that its logic time counts what the headless runner runs.
+    bool measurePosing = false;
+    void addPosingTime(double ms) { posingMs_ += ms; }
+    /// The posing time summed since the last call.
+    double takePosingTime() {
+        const double ms = posingMs_;
+        posingMs_ = 0;
+        return ms;
+    }
 
 private:
     void ensureQuality();
     bool drawing_ = false;
+    double posingMs_ = 0;
     World& world_;
     std::vector<QualityLevel> levels_;
     bool qualityRead_ = false;
@@ -138,7 +149,9 @@ public:
     bool effectActive(std::string_view effect);
 };
 
-enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
+/// Glint: a soft glow of the renderer's colour and emission, turned to the view and drawn over
+/// what it sits on (a spark on an item); no collider, no shadow, no body.
+enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane, Glint };
 
 /// What a renderer's shape is made of, drawn by the front end as a pattern over its colour
 /// (docs/desktop.md, "Surfaces"); None is the plain colour.

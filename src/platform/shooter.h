@@ -129,6 +129,7 @@ public:
 private:
     bool reloading_ = false;
     double nextShot_ = 0;
+    int pendingShots_ = 0;  // presses before the gun was ready (three at most): fired as it is
     double lastShot_ = -1;
     void showMagazine();
 };

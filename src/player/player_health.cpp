@@ -97,7 +97,7 @@ SceneObject* PlayerHealth::likelyKiller(World& world, const Vec3& at) {
             const bool hunting = h->huntingPlayer();
             // a shot comes from afar; a blow, a bite or a grab from at hand
             const bool shoots = o.getComponent("ShootingAI") || o.getComponent("PoliceAI") || o.getComponent("PatolAI");
-            const int rank = hunting && d <= kBlowReach ? 0 : hunting && shoots ? 1 : d <= kBlowReach ? 2 : 3;
+            const int rank = d <= kBlowReach ? 0 : hunting && shoots ? 1 : 3;
             if (rank < bestRank || (rank == bestRank && rank < 3 && d < bestD)) {
                 best = &o;
                 bestRank = rank;

@@ -58,8 +58,8 @@ public:
     /// a wolf", "Shot by a guard", "Caught by the monster".
     static std::string killLine(const SceneObject& enemy);
     /// The enemy most likely to have dealt a blow to a player at `at` now: of the enemies
-    /// that could hurt him, the nearest one hunting him within reach, else the nearest armed
-    /// one hunting him (a shot), else the nearest within reach; null when none (a trap).
+    /// that could hurt him, the nearest within reach (3 m: a blow, a bite, a grab), else the
+    /// nearest armed one hunting him (a shot); null when none (a trap).
     static SceneObject* likelyKiller(World& world, const Vec3& at);
     void Die();
     void CamEffectOff();

@@ -469,6 +469,30 @@ TEST(Bullets, GunReloadsFromSpareRounds) {
     EXPECT_EQ(gun.ammunition, 2);
 }
 
+// Three quick taps of the fire key, closer together than the gun's interval: three shots, each
+// as soon as the gun is ready, so the count on screen goes down by three.
+TEST(Bullets, EveryTapIsAShotThoughItComesBeforeTheGunIsReady) {
+    TestWorld w;
+    w.load(arena(R"(, {"name": "Gun", "components": [{"type": "WeaponsManager", "hasGun": true},
+        {"type": "PlayerGun", "weapons": "Gun", "bullet": "Gun/B", "magazineSize": 6, "ammunition": 6,
+         "spareAmmunition": 0, "fireInterval": 0.2}],
+        "children": [{"name": "B", "active": false, "components": [{"type": "Bullet"}]}]})"));
+    w.step();
+    auto& gun = w.get<PlayerGun>("Gun");
+    bool tap = false;
+    w->inputSource = [&](World& world) {
+        if (tap) world.input().pressButton(gun.fireButton);
+        tap = false;
+    };
+    for (int i = 0; i < 3; ++i) {
+        tap = true;
+        w.step();
+        w.run(0.05);  // 0.05 s apart: well within the 0.2 s interval
+    }
+    w.run(0.6);
+    EXPECT_EQ(gun.ammunition, 3);
+}
+
 TEST(Bullets, DamageReceiverRefusesAnOperationNobodyBinds) {
     TestWorld w;
     EXPECT_ANY_THROW(w->loadSceneText(arena(R"(, {"name": "X", "components": [{"type": "DamageReceiver", "operation": "Explode"}]})")));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace nl;
 using namespace nl::desktop;
 using namespace nl::test;
@@ -26,7 +28,8 @@ TEST(HuntedWarning, EveryKillerKindWarnsSecondsBeforeItsBlowAndIsNamedAfter) {
         {2, "cellblock-enemy-soldier.txt", "Shot by a soldier"},
         {3, "yard-enemy-police.txt", "Shot by the police"},
         {3, "yard-enemy-sleeper.txt", "Shot by a guard"},
-        {3, "yard-enemy-towerguard.txt", "Shot by the police"},  // his armed escorts shoot first
+        {3, "yard-enemy-towerguard.txt", "Caught by a guard"},
+        {3, "yard-enemy-escort.txt", "Shot by the police"},
         {4, "farmhouse-enemy-zombie.txt", "Caught by a zombie"},
         {5, "garage-enemy-wolf.txt", "Bitten by a wolf"},
     };
@@ -38,11 +41,28 @@ TEST(HuntedWarning, EveryKillerKindWarnsSecondsBeforeItsBlowAndIsNamedAfter) {
         w->inputSource = [&s](World& world) { s.apply(world); };
         double warned = -1;  // since when the warning has shown without a break
         float strongest = 0;
+        // as the screens tell an enemy that moves: faster than 0.4 m/s over a quarter second
+        struct Seen {
+            Vec3 at;
+            double time;
+            bool moving;
+        };
+        std::map<const SceneObject*, Seen> seen;
+        auto moving = [&](const SceneObject& o) {
+            auto [it, fresh] = seen.try_emplace(&o, Seen{o.transform().position(), w->unscaledTime(), false});
+            Seen& m = it->second;
+            if (!fresh && w->unscaledTime() - m.time >= 0.25) {
+                m.moving = glm::distance(o.transform().position(), m.at) > 0.4f * static_cast<float>(w->unscaledTime() - m.time);
+                m.at = o.transform().position();
+                m.time = w->unscaledTime();
+            }
+            return m.moving;
+        };
         while (!w->quitRequested() && w->unscaledTime() < 150 && !w.logged("DIEEEEEEEEEEE")) {
             w.step(1, 1.0f / 60.0f);
             SceneObject* eye = w->findWithTag("MainCamera");
             if (!eye || !eye->activeInHierarchy()) continue;
-            const auto threats = threatsAround(w.world(), eye->transform().position(), eye->transform().rotation());
+            const auto threats = threatsAround(w.world(), eye->transform().position(), eye->transform().rotation(), moving);
             float now = 0;
             for (const Threat& t : threats) now = std::max(now, t.strength);
             if (now > 0 && warned < 0) warned = w->time();

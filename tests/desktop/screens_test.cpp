@@ -332,6 +332,16 @@ TEST(HuntedWarningCues, EachEnemyByItsSideAndNearness) {
         EXPECT_GE(threats[0].strength, c.lo);
         EXPECT_LE(threats[0].strength, c.hi);
     }
+    // one that stands still (asleep, at his post) warns only at hand; one that walks, farther
+    test::TestWorld w;
+    w.load(R"({"objects": [{"name": "E", "components": [{"type": "HunterProbe"}]}]})");
+    SceneObject& e = w.obj("E");
+    for (bool walks : {false, true})
+        for (float d : {3.0f, 7.0f}) {
+            e.transform().setPosition({0, 0, -d});
+            const auto threats = threatsAround(w.world(), Vec3(0), Quat(1, 0, 0, 0), [&](const SceneObject&) { return walks; });
+            EXPECT_EQ(threats.size(), walks || d < kStandingThreatMetres ? 1u : 0u) << (walks ? "walking " : "standing ") << d << " m";
+        }
 }
 
 // A marker off the screen waits at its edge with an arrowhead; one behind the view at the

@@ -235,8 +235,8 @@ TEST(SceneFile, ABadFileIsRefusedWithItsPlaceNamed) {
         {"unnamed object", "{\"objects\": [{\"tag\": \"Enemy\"}]}", {"bad.json:1:", "name: every object needs a name"}},
         {"unknown object key", "{\"objects\": [{\"name\": \"A\", \"colour\": 1}]}", {"colour: unknown key of an object"}},
         // Numbers checked against the type they land in, never clipped or made infinite.
-        {"enum one past its end", "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"Renderer\", \"shape\": 5}]}]}",
-         {"bad.json:2:", "A: Renderer.shape: value 5 is not one of 0 to 4"}},
+        {"enum one past its end", "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"Renderer\", \"shape\": 6}]}]}",
+         {"bad.json:2:", "A: Renderer.shape: value 6 is not one of 0 to 5"}},
         {"layer 32", "{\"objects\": [\n{\"name\": \"A\", \"layer\": 32}]}", {"bad.json:2:", "A: layer: expected an integer from 0 to 31"}},
         {"int above 32 bits", "{\"objects\": [{\"name\": \"A\", \"components\": [\n{\"type\": \"Probe\", \"hits\": 4294967297}]}]}",
          {"bad.json:2:", "A: Probe.hits: value 4.29497e+09 does not fit an integer"}},

@@ -133,5 +133,25 @@ TEST(TextDisplay, AnotherSendersTextInTheSameFrameWaitsItsTurn) {
     EXPECT_EQ(td.current(), longLine);
 }
 
+// L before the player has a flashlight says so; once he has it, L switches it on.
+TEST(Flashlight, APressWithoutOneSaysSoAndWithOneLights) {
+    TestWorld w;
+    w.load(R"({"objects": [{"name": "Player", "tag": "Player", "components": [
+      {"type": "TextDisplay", "showSeconds": 2}, {"type": "Flashlight", "lightObject": "Beam"}]},
+      {"name": "Beam", "active": false}]})");
+    w.step();
+    w->inputSource = [](World& world) { world.input().pressButton("Flashlight"); };
+    w.step();
+    w->inputSource = nullptr;
+    EXPECT_EQ(w.get<TextDisplay>("Player").current(), Flashlight::kNoFlashlightText);
+    EXPECT_FALSE(w.obj("Beam").activeSelf());
+    w.get<Flashlight>("Player").HasFlashlight();
+    w.get<TextDisplay>("Player").ShowTextInfo("");
+    w->inputSource = [](World& world) { world.input().pressButton("Flashlight"); };
+    w.step();
+    EXPECT_TRUE(w.obj("Beam").activeSelf());
+    EXPECT_NE(w.get<TextDisplay>("Player").current(), Flashlight::kNoFlashlightText);
+}
+
 }  // namespace
 }  // namespace nl::test

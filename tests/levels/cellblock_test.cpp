@@ -144,6 +144,10 @@ TEST(CellBlock, WingKeyWorksFromTheCorridorBeforeTheBarredDoor) {
         EXPECT_TRUE(w.logged("HUDTrigger02 active=true position=(19.90, 1.60, 2.00)"));
         EXPECT_TRUE(w.logged("HUDTrigger02 active=false"));
         EXPECT_TRUE(w.logged("TableKeyMarker active=true position=(37.00, 1.60, 7.40)"));
+        // one guard's marker at a time: the wing guard's in the wing, the hall's once it is open
+        EXPECT_TRUE(w.logged("Enemies/YardSoldier HudIndicator.shown=false"));
+        EXPECT_TRUE(w.logged("Enemies/YardSoldier HudIndicator.shown=true"));
+        EXPECT_TRUE(w.logged("Enemies/WingGuard HudIndicator.shown=false"));
         EXPECT_EQ(firstFault(w), "");
     }
 }

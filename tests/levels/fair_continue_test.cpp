@@ -60,3 +60,21 @@ TEST(FairContinue, EveryEnemyKindOnEveryLevelIsOutOfReachAndSightWhenControlRetu
         EXPECT_EQ(firstFault(w), "");
     }
 }
+
+// After the House's continue the monster is held away, and with it its death cutscene, which
+// stands half played while its object is switched off: the HUD must come back with the player
+// all the same (it stayed hidden for the whole 25 s).
+TEST(FairContinue, TheHouseHudComesBackWithThePlayer) {
+    TestWorld w(3);
+    ASSERT_TRUE(playUntilDeath(w, 1, "house-caught.txt"));
+    auto& gc = w.get<gamecontroller>("LevelController");
+    w.run(2.1);
+    ASSERT_TRUE(w.obj("Canvas/WatchAdCanvas").activeInHierarchy());
+    w->settings().setInt("finished", 1);
+    w.step(2);
+    std::vector<const SceneObject*> keep;
+    EXPECT_FALSE(gc.hudHidden(keep)) << "back in play after the continue";
+    w.run(5.0);
+    keep.clear();
+    EXPECT_FALSE(gc.hudHidden(keep)) << "5 s after the continue";
+}

@@ -5,7 +5,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 OUT="${NIGHTLATCH_WEB_BUILD_DIR:-$ROOT/build-web}"
 LIB="$("$ROOT/tools/web/setup.sh")"
 export EM_CONFIG="$LIB/emscripten/config" EM_CACHE="$LIB/emscripten/cache" NODE_PATH=/usr/share/nodejs
-if [ ! -f "$OUT/build.ninja" ]; then
+# configured again when the library folder is another (new package versions or flags)
+if [ ! -f "$OUT/build.ninja" ] || ! grep -qxF "NIGHTLATCH_WEB_PREFIX:PATH=$LIB/prefix" "$OUT/CMakeCache.txt"; then
     emcmake cmake -S "$ROOT" -B "$OUT" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNIGHTLATCH_WEB_PREFIX="$LIB/prefix" >&2
 fi
 cmake --build "$OUT" -j "${NIGHTLATCH_JOBS:-$(nproc)}" >&2

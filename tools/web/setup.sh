@@ -9,6 +9,10 @@ set -euo pipefail
 WEB_PACKAGES=(emscripten chromium nodejs npm libglm-dev nlohmann-json3-dev libstb-dev libopenal-dev dpkg-dev
               python3 gzip)
 SOURCE_PACKAGES=(libsdl2 bullet recastnavigation imgui)
+# The logic libraries' code flags beyond their Release builds' -O3 (the game's own are in
+# cmake/Web.cmake): WebAssembly SIMD for what the compiler vectorises, and link-time optimisation
+# with the game. Part of the library folder's name, so that other flags never reuse a folder.
+LIB_FLAGS="-msimd128 -flto"
 
 sudo_cmd() { if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi; }
 
@@ -91,11 +95,13 @@ build_one() {
         libsdl2)
             emcmake cmake -S "$dir" -B "$b" "${common[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >&2 ;;
         bullet)
-            emcmake cmake -S "$dir" -B "$b" "${common[@]}" -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF \
+            emcmake cmake -S "$dir" -B "$b" "${common[@]}" -DCMAKE_C_FLAGS="$LIB_FLAGS" -DCMAKE_CXX_FLAGS="$LIB_FLAGS" \
+                -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF \
                 -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF \
                 -DBUILD_BULLET3=OFF -DINSTALL_LIBS=ON -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF >&2 ;;
         recastnavigation)
-            emcmake cmake -S "$dir" -B "$b" "${common[@]}" -DRECASTNAVIGATION_DEMO=OFF \
+            emcmake cmake -S "$dir" -B "$b" "${common[@]}" -DCMAKE_C_FLAGS="$LIB_FLAGS" -DCMAKE_CXX_FLAGS="$LIB_FLAGS" \
+                -DRECASTNAVIGATION_DEMO=OFF \
                 -DRECASTNAVIGATION_TESTS=OFF -DRECASTNAVIGATION_EXAMPLES=OFF >&2 ;;
         imgui)
             # The package has no build of its own that fits: the core files are compiled by the game.
@@ -130,7 +136,7 @@ main() {
     enable_deb_src
     local key=""
     for p in "${SOURCE_PACKAGES[@]}"; do key+="$p-$(source_version "$p")_"; done
-    key+="emscripten-$(dpkg-query -W -f='${Version}' emscripten)"
+    key+="emscripten-$(dpkg-query -W -f='${Version}' emscripten)_flags${LIB_FLAGS// /}"
     key="$(echo "$key" | tr -c 'A-Za-z0-9._+\n-' '_')"
     local lib="${NIGHTLATCH_WEB_LIBS:-${XDG_CACHE_HOME:-$HOME/.cache}/nightlatch-web}/$key"
     mkdir -p "$lib"

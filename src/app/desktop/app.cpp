@@ -96,7 +96,7 @@ bool writePng(const std::string& file, int w, int h) {
 }
 
 struct Stats {
-    std::vector<double> logic, draw, shadows;
+    std::vector<double> logic, draw, shadows, posing;
     int drawCalls = 0, triangles = 0;
     static double mean(const std::vector<double>& v) {
         double s = 0;
@@ -241,6 +241,7 @@ private:
         }
         screens_.init();
         screens_.setRealClock(!shooting_);
+        screens_.setKeyHints(o_.keyHints);
 #ifdef __EMSCRIPTEN__
         // the shadow maps are float targets: WebGL 2 draws into them only with this extension
         shadowTargets_ = emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "EXT_color_buffer_float");
@@ -386,7 +387,9 @@ private:
 
         updateCursor();
         const auto t0 = Clock::now();
-        world_->service<Rendering>().setDrawing(true);  // what only shows on screen is posed
+        Rendering& rendering = world_->service<Rendering>();
+        rendering.setDrawing(true);  // what only shows on screen is posed
+        rendering.measurePosing = o_.stats;
         for (int i = 0; i < steps && running_; ++i) {
             world_->step(dt);
             if (world_->quitRequested() || (script_ && script_->quitSeen())) break;
@@ -409,7 +412,9 @@ private:
         int dw = winW_, dh = winH_;
         const RenderStats rs = draw(dw, dh);
         const auto t2 = Clock::now();
-        recordStats(ms(t1 - t0), ms(t2 - t1), rs);
+        // the logic as the headless runner runs it; the posing for drawing counts apart
+        const double posingMs = rendering.takePosingTime();
+        recordStats(ms(t1 - t0) - posingMs, ms(t2 - t1), posingMs, rs);
         takePictures(dw, dh);
         if (o_.onFrame) o_.onFrame(*world_);
 #ifdef __EMSCRIPTEN__
@@ -601,6 +606,22 @@ private:
         return len < 0.08f ? Vec2(0) : v;
     }
 
+    /// The move pad while its finger is down: a faint ring where the finger landed (its edge is
+    /// full speed) and a knob under the finger, kept inside the ring.
+    void drawPad() {
+        const FrontEndHooks* hooks = frontEndHooks(*world_);
+        if (move_.id < 0 || !hooks || !hooks->controlShown("Move") || world_->timeScale() == 0) return;
+        const float full = 0.2f * static_cast<float>(std::max(1, std::min(winW_, winH_)));
+        Vec2 d = move_.last - move_.start;
+        if (const float len = glm::length(d); len > full) d *= full / len;
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        const ImVec2 c(move_.start.x, move_.start.y), k(move_.start.x + d.x, move_.start.y + d.y);
+        dl->AddCircleFilled(c, full, IM_COL32(255, 255, 255, 18), 48);
+        dl->AddCircle(c, full, IM_COL32(255, 255, 255, 70), 48, 2.0f);
+        dl->AddCircleFilled(k, full * 0.38f, IM_COL32(255, 255, 255, 60), 32);
+        dl->AddCircle(k, full * 0.38f, IM_COL32(255, 255, 255, 90), 32, 1.5f);
+    }
+
     /// A click on a screen button goes into the recording by the button's object.
     void noteClick(World& w, Component* clicked) {
         if (!recorder_ || !clicked) return;
@@ -712,6 +733,7 @@ private:
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
+        drawPad();  // under the level's buttons
         screens_.draw(*world_, view_, winW_, winH_);
         notices_.draw(world_->settings(), world_->unscaledTime(), winW_, winH_);
         if (o_.notice) {
@@ -740,8 +762,9 @@ private:
         return rs;
     }
 
-    void recordStats(double logicMs, double drawMs, const RenderStats& rs) {
+    void recordStats(double logicMs, double drawMs, double posingMs, const RenderStats& rs) {
         stats_.logic.push_back(logicMs);
+        stats_.posing.push_back(posingMs);
         stats_.draw.push_back(drawMs);
         stats_.shadows.push_back(rs.shadowMs);
         stats_.drawCalls = rs.drawCalls;
@@ -806,9 +829,11 @@ private:
     // ---- tear-down ----
     void tearDown() {
         if (o_.stats && !stats_.logic.empty()) {
-            std::printf("stats: %zu frames at %dx%d: logic mean %.3f ms p95 %.3f ms; draw mean %.3f ms p95 %.3f ms; %d draws, %d triangles\n",
-                        stats_.logic.size(), winW_, winH_, Stats::mean(stats_.logic), Stats::p95(stats_.logic),
+            std::printf("stats: %zu frames (%lld world steps) at %dx%d: logic mean %.3f ms p95 %.3f ms; draw mean %.3f ms p95 %.3f ms; %d draws, %d triangles\n",
+                        stats_.logic.size(), static_cast<long long>(world_ ? world_->frameCount() : 0), winW_, winH_,
+                        Stats::mean(stats_.logic), Stats::p95(stats_.logic),
                         Stats::mean(stats_.draw), Stats::p95(stats_.draw), stats_.drawCalls, stats_.triangles);
+            std::printf("stats: posing bodies for drawing mean %.3f ms (not in the logic)\n", Stats::mean(stats_.posing));
             // the same frames' drawing with and without their shadow maps
             std::printf("stats: draw with shadows mean %.3f ms; without (their passes taken out) %.3f ms\n",
                         Stats::mean(stats_.draw), Stats::mean(stats_.draw) - Stats::mean(stats_.shadows));
@@ -899,6 +924,8 @@ PlayResult playInBrowser(const PlayOptions& options) {
             emscripten_cancel_main_loop();
             running = nullptr;
             g->session->finish();
+            // the page says the game has closed (Exit), and a tap starts it again
+            EM_ASM(if (Module.nlEnded) Module.nlEnded(););
         },
         game, 0, 1);
     return PlayResult::Done;

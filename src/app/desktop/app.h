@@ -26,6 +26,7 @@ struct PlayOptions {
     std::string record;       ///< write what the player does to this input script (fixed frame time)
     std::string picturesDir;  ///< where F12's pictures and F9's recordings go ("" the working folder)
     bool stats = false;       ///< print logic and drawing time per frame
+    bool keyHints = true;     ///< the keys that press the on-screen buttons, on their faces (not on a phone)
     bool sound = true;
     bool shadows = true;  ///< false: no shadow maps whatever the quality level (--no-shadows, to measure)
     bool debugDraw = false;   ///< start with the F3 view (colliders, casts, navmesh)

@@ -26,17 +26,22 @@ uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 out vec3 vWorld;
 out vec3 vNormal;
+// the lowest level draws no pattern and nothing dissolves in it: fewer values to interpolate
+#ifndef PLAIN
 out vec3 vLocal;
 out vec3 vTex;
 out vec3 vLocalN;
+#endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = uNormalMat * aNormal;
+#ifndef PLAIN
     vLocal = aPos;
     // the surface's pattern is laid in metres along the object's own axes, so it moves with it
     vTex = aPos * vec3(length(uModel[0].xyz), length(uModel[1].xyz), length(uModel[2].xyz));
     vLocalN = aNormal;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
@@ -44,9 +49,11 @@ void main() {
 const char* kLitFS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
+#ifndef PLAIN
 in vec3 vLocal;
 in vec3 vTex;
 in vec3 vLocalN;
+#endif
 out vec4 fragColor;
 uniform vec4 uColor;
 uniform vec3 uEmission;
@@ -102,25 +109,30 @@ uniform float uBeam;
 // filter. Against acne the point looked up is moved off its surface along the normal by about
 // a texel (more where the light grazes it), with a small bias that grows with the slope.
 float tanOf(float nl) { return min(sqrt(max(1.0 - nl * nl, 0.0)) / max(nl, 0.05), 6.0); }
+// Soft edges: filtered taps on a small disc across the direction to the light, in a fixed
+// pattern (one turned by a noise of the pixel dots the edges and the line where a wall meets
+// the floor). Past four taps (High), where the first four agree (fully lit or fully dark, most
+// of the picture) the rest are not fetched.
+const vec2 kDisc[8] = vec2[8](vec2(0.92, 0.18), vec2(-0.92, -0.18), vec2(-0.2, 0.86), vec2(0.2, -0.86),
+                              vec2(0.46, 0.42), vec2(-0.46, -0.42), vec2(-0.52, 0.34), vec2(0.52, -0.34));
 float cubeShadow(samplerCubeShadow map, vec3 lightPos, float range, vec3 Ng, float nl) {
     vec3 p = vWorld - lightPos;
     float texel = 2.0 * length(p) / CUBE_SIZE;
     p += Ng * texel * (1.0 + tanOf(nl) * 0.5);
     float ref = length(p) / range - texel * (0.3 + 0.3 * tanOf(nl)) / range;
-#if SHADOW_TAPS > 1
-    // soft edges: four filtered taps round the point, across the direction to the light
     vec3 dir = normalize(p);
     vec3 t1 = normalize(cross(dir, abs(dir.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
     vec3 t2 = cross(dir, t1);
-    float r = texel * SHADOW_SOFT;
-    float lit = texture(map, vec4(p + (t1 + t2) * r, ref));
-    lit += texture(map, vec4(p + (t1 - t2) * r, ref));
-    lit += texture(map, vec4(p - (t1 + t2) * r, ref));
-    lit += texture(map, vec4(p - (t1 - t2) * r, ref));
-    return lit * 0.25;
-#else
-    return texture(map, vec4(p, ref));
+    vec3 u = t1 * (texel * SHADOW_SOFT), v = t2 * (texel * SHADOW_SOFT);
+    float lit = 0.0;
+    for (int k = 0; k < 4; ++k) lit += texture(map, vec4(p + u * kDisc[k].x + v * kDisc[k].y, ref));
+#if SHADOW_TAPS > 4
+    if (lit > 0.02 && lit < 3.98) {
+        for (int k = 4; k < SHADOW_TAPS; ++k) lit += texture(map, vec4(p + u * kDisc[k].x + v * kDisc[k].y, ref));
+        return lit / float(SHADOW_TAPS);
+    }
 #endif
+    return lit * 0.25;
 }
 void shadowLamp(samplerCubeShadow map, vec4 posRange, vec3 col, vec3 N, vec3 Ng, vec3 V, inout vec3 light, inout vec3 specular) {
     vec3 L = posRange.xyz - vWorld;
@@ -132,8 +144,9 @@ void shadowLamp(samplerCubeShadow map, vec4 posRange, vec3 col, vec3 N, vec3 Ng,
     att *= att;
     float nl = max(dot(N, L), 0.0);
     float ng = dot(Ng, L);
-    // the side facing away from the light gets none: no need to look it up
-    att *= cubeShadow(map, posRange.xyz, range, Ng, max(ng, 0.0)) * step(0.0, ng);
+    // the side facing away from the light, or out of its reach, gets none: nothing to look up
+    if (att * ng <= 0.0) return;
+    att *= cubeShadow(map, posRange.xyz, range, Ng, ng);
     light += col * nl * att;
     specular += col * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * 0.25;
 }
@@ -142,16 +155,16 @@ float spotLookup(vec3 world, vec3 light, float range, float bias) {
     vec3 p = c.xyz / c.w * 0.5 + 0.5;
     if (c.w <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
     float ref = length(world - light) / range - bias;
-#if SHADOW_TAPS > 1
-    float o = uSpotTexel.x * SHADOW_SOFT;
-    float lit = texture(uSpotMap, vec3(p.xy + vec2(o, o), ref));
-    lit += texture(uSpotMap, vec3(p.xy + vec2(o, -o), ref));
-    lit += texture(uSpotMap, vec3(p.xy + vec2(-o, o), ref));
-    lit += texture(uSpotMap, vec3(p.xy + vec2(-o, -o), ref));
-    return lit * 0.25;
-#else
-    return texture(uSpotMap, vec3(p.xy, ref));
+    vec2 u = vec2(uSpotTexel.x * SHADOW_SOFT, 0.0), v = vec2(0.0, uSpotTexel.x * SHADOW_SOFT);
+    float lit = 0.0;
+    for (int k = 0; k < 4; ++k) lit += texture(uSpotMap, vec3(p.xy + u * kDisc[k].x + v * kDisc[k].y, ref));
+#if SHADOW_TAPS > 4
+    if (lit > 0.02 && lit < 3.98) {
+        for (int k = 4; k < SHADOW_TAPS; ++k) lit += texture(uSpotMap, vec3(p.xy + u * kDisc[k].x + v * kDisc[k].y, ref));
+        return lit / float(SHADOW_TAPS);
+    }
 #endif
+    return lit * 0.25;
 }
 float spotShadow(vec3 light, float range, vec3 Ng, float nl) {
     float texel = 2.0 * length(vWorld - light) * uSpotTexel.y * uSpotTexel.x;
@@ -248,7 +261,7 @@ void main() {
         float nl = max(dot(N, L), 0.0);
 #ifdef SHADOWS
         float ng = dot(Ng, L);
-        if (i == 0 && uSpotShadow != 0) att *= spotShadow(uSpotPos[0].xyz, uSpotPos[0].w, Ng, max(ng, 0.0)) * step(0.0, ng);
+        if (i == 0 && uSpotShadow != 0) att = att * cone * ng > 0.0 ? att * spotShadow(uSpotPos[0].xyz, uSpotPos[0].w, Ng, ng) : 0.0;
 #endif
         light += uSpotColor[i] * nl * att * cone;
         specular += uSpotColor[i] * pow32(max(dot(N, normalize(L + V)), 0.0)) * att * cone * 0.3;
@@ -270,12 +283,13 @@ void main() {
             vec3 Lq = q - uSpotPos[0].xyz;
             float dq = length(Lq);
             float cq = dot(Lq / max(dq, 1e-4), normalize(uSpotDir[0].xyz));
-            float inCone = smoothstep(uSpotDir[0].w, mix(uSpotDir[0].w, 1.0, 0.3), cq);
+            // a soft edge: the beam thins out towards the cone's rim rather than ending at it
+            float inCone = smoothstep(uSpotDir[0].w, mix(uSpotDir[0].w, 1.0, 0.7), cq);
             float fall = clamp(1.0 - dq / uSpotPos[0].w, 0.0, 1.0);
             float lit = uSpotShadow != 0 ? beamShadow(q, uSpotPos[0].xyz, uSpotPos[0].w) : 1.0;
             scatter += inCone * fall * fall * lit;
         }
-        color += uSpotColor[0] * scatter / 6.0 * min(dist, 12.0) * 0.035 * uBeam;
+        color += uSpotColor[0] * scatter / 6.0 * min(dist, 12.0) * 0.03 * uBeam;
     }
 #endif
     float fd = uFogDensity * dist;
@@ -330,6 +344,54 @@ const char* kLineFS = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
+)";
+
+void setDepthRange(float nearEnd, float farEnd) {
+#ifdef __EMSCRIPTEN__
+    glDepthRangef(nearEnd, farEnd);
+#else
+    glDepthRange(nearEnd, farEnd);
+#endif
+}
+
+// A glint: a quad turned to the view round the object's centre, drawn a little towards the eye
+// so the item it sits on does not cut it, added over the picture: a hot core, a soft halo and a
+// faint four-pointed flare, in the emission's colour (its pulse makes it twinkle).
+const char* kGlintVS = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vUv;
+out float vDist;
+void main() {
+    vec3 c = uModel[3].xyz;
+    float size = max(length(uModel[0].xyz), max(length(uModel[1].xyz), length(uModel[2].xyz))) * 3.0;
+    vec3 toEye = uEye - c;
+    float d = length(toEye);
+    c += toEye / max(d, 1e-3) * min(size * 0.5, d * 0.5);
+    vUv = aPos.xz * 2.0;
+    vDist = d;
+    gl_Position = uViewProj * vec4(c + (uRight * aPos.x + uUp * aPos.z) * size, 1.0);
+}
+)";
+
+const char* kGlintFS = R"(
+in vec2 vUv;
+in float vDist;
+out vec4 fragColor;
+uniform vec3 uGlow;
+uniform float uFogDensity;
+void main() {
+    float r2 = dot(vUv, vUv);
+    float core = exp(-r2 * 40.0);
+    float halo = exp(-r2 * 7.0) * 0.35;
+    float flare = (exp(-abs(vUv.x) * 60.0) + exp(-abs(vUv.y) * 60.0)) * max(1.0 - sqrt(r2), 0.0) * 0.45;
+    float fd = uFogDensity * vDist;
+    fragColor = vec4(uGlow * (core + halo + flare) * exp(-fd * fd), 1.0);
+}
 )";
 
 // ---- post effects: full-screen passes over the resolved picture ----
@@ -523,6 +585,13 @@ MeshData plane() {
     return m;
 }
 
+// a glint's quad, half a unit each way in x and z (the vertex shader turns it to the view)
+MeshData glintQuad() {
+    MeshData m;
+    m.quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0});
+    return m;
+}
+
 // A surface of revolution around Y: rings of (radius, y, normal radial part, normal y).
 MeshData lathe(const std::vector<Vec4>& profile, int segments) {
     MeshData m;
@@ -578,7 +647,8 @@ SceneRenderer::~SceneRenderer() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
     if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-    for (unsigned p : {lit_.id, plain_.id, dissolve_.id, shadowLit_.id, shadowLitHigh_.id, skyProgram_, lineProgram_, shadowProgram_})
+    for (unsigned p : {lit_.id, plain_.id, dissolve_.id, shadowLit_.id, shadowLitHigh_.id, skyProgram_, lineProgram_, shadowProgram_,
+                       glintProgram_})
         if (p) glDeleteProgram(p);
     for (unsigned t : shadowCube_)
         if (t) glDeleteTextures(1, &t);
@@ -710,18 +780,20 @@ bool SceneRenderer::init(std::string* error) {
     if (!dissolve_.build(NL_GLSL_HEADER "#define DISSOLVE 1\n", error)) return false;
     // with the shadow maps and the beam: llvmpipe pays for every branch, so only when they are
     // on; two lamps' maps and edges softened a little (Medium), four and softer (High)
-    if (!shadowLit_.build(NL_GLSL_HEADER "#define SHADOWS 1\n#define SHADOW_CUBES 2\n#define SHADOW_TAPS 1\n"
-                          "#define SHADOW_SOFT 0.9\n#define CUBE_SIZE 256.0\n",
+    if (!shadowLit_.build(NL_GLSL_HEADER "#define SHADOWS 1\n#define SHADOW_CUBES 2\n#define SHADOW_TAPS 4\n"
+                          "#define SHADOW_SOFT 1.5\n#define CUBE_SIZE 256.0\n",
                           error))
         return false;
-    if (!shadowLitHigh_.build(NL_GLSL_HEADER "#define SHADOWS 1\n#define SHADOW_CUBES 4\n#define SHADOW_TAPS 4\n"
-                              "#define SHADOW_SOFT 1.6\n#define CUBE_SIZE 256.0\n",
+    if (!shadowLitHigh_.build(NL_GLSL_HEADER "#define SHADOWS 1\n#define SHADOW_CUBES 4\n#define SHADOW_TAPS 8\n"
+                              "#define SHADOW_SOFT 2.6\n#define CUBE_SIZE 256.0\n",
                               error))
         return false;
     skyProgram_ = link(kSkyVS, kSkyFS, error);
     if (!skyProgram_) return false;
     lineProgram_ = link(kLineVS, kLineFS, error);
     if (!lineProgram_) return false;
+    glintProgram_ = link(kGlintVS, kGlintFS, error);
+    if (!glintProgram_) return false;
     shadowProgram_ = link(kShadowVS, kShadowFS, error);
     if (!shadowProgram_) return false;
     brightProgram_ = link(kPostVS, kBrightFS, error);
@@ -749,7 +821,7 @@ bool SceneRenderer::init(std::string* error) {
 
 void SceneRenderer::buildMeshes() {
     MeshData data[static_cast<int>(Shape::Count)] = {box(), sphere(0.5f, 0, 0, 20), sphere(0.5f, -0.5f, 0.5f, 20),
-                                                      cylinder(), plane()};
+                                                      cylinder(), plane(), glintQuad()};
     for (int k = 0; k < static_cast<int>(Shape::Count); ++k) {
         Mesh& m = meshes_[k];
         glGenVertexArrays(1, &m.vao);
@@ -851,6 +923,7 @@ Vec3 localExtent(Shape shape) {
     case Shape::Capsule:
     case Shape::Cylinder: return Vec3(0.5f, 1.0f, 0.5f);
     case Shape::Plane: return Vec3(5.0f, 0.0f, 5.0f);
+    case Shape::Glint: return Vec3(1.5f);  // its glow reaches past the object's own size
     case Shape::Count: break;
     }
     return Vec3(1.0f);
@@ -881,7 +954,7 @@ void SceneRenderer::shadowPass(const FrameScene& s, const Mat4& viewProj, const 
     glUniform1f(loc(shadowProgram_, "uRange"), range);
     const GLint model = loc(shadowProgram_, "uModel");
     for (const DrawItem& it : s.items) {
-        if (!it.castShadows || it.color.a < 0.999f) continue;
+        if (!it.castShadows || it.color.a < 0.999f || it.shape == Shape::Glint) continue;
         const float d = boxDistance(light, Vec3(it.model[3]), worldExtent(it));
         // out of reach, or round the light itself (its bulb, its shade): it casts nothing
         if (d >= range || d <= 0) continue;
@@ -995,6 +1068,7 @@ void SceneRenderer::cullView(const FrameScene& s, RenderStats& stats) {
     f.opaque.clear();
     f.burning.clear();
     f.blended.clear();
+    f.glints.clear();
     f.opaque.reserve(s.items.size());
     for (const DrawItem& it : s.items) {
         const Vec3 extent = worldExtent(it);
@@ -1012,7 +1086,8 @@ void SceneRenderer::cullView(const FrameScene& s, RenderStats& stats) {
             continue;
         }
         const Prepared pr{&it, center, extent, boxDistance(s.eye, center, extent)};
-        if (it.color.a < 0.999f) f.blended.push_back(pr);
+        if (it.shape == Shape::Glint) f.glints.push_back(pr);
+        else if (it.color.a < 0.999f) f.blended.push_back(pr);
         else if (it.progress >= 0) f.burning.push_back(pr);
         else f.opaque.push_back(pr);
     }
@@ -1166,10 +1241,46 @@ void SceneRenderer::drawBlended(const FrameScene& s, RenderStats& stats) {
     glDisable(GL_BLEND);
 }
 
+// ---- 6b: glints, added over the picture (no depth written, so they do not hide each other) ----
+void SceneRenderer::drawGlints(const FrameScene& s, RenderStats& stats) {
+    const Frame& f = frame_;
+    if (f.glints.empty()) return;
+    const glm::mat3 r = glm::mat3_cast(s.rotation);
+    glUseProgram(glintProgram_);
+    glUniformMatrix4fv(loc(glintProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform3fv(loc(glintProgram_, "uEye"), 1, glm::value_ptr(s.eye));
+    glUniform3fv(loc(glintProgram_, "uRight"), 1, glm::value_ptr(r[0]));
+    glUniform3fv(loc(glintProgram_, "uUp"), 1, glm::value_ptr(r[1]));
+    glUniform1f(loc(glintProgram_, "uFogDensity"), s.fogDensity);
+    const GLint model = loc(glintProgram_, "uModel"), glow = loc(glintProgram_, "uGlow");
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    const Mesh& mesh = meshes_[static_cast<int>(Shape::Glint)];
+    glBindVertexArray(mesh.vao);
+    for (const Prepared& pr : f.glints) {
+        const DrawItem& it = *pr.item;
+        // the emission's colour (brightened as bloom brightens emission) over a faint glow of its
+        // own colour, so it never goes out between pulses
+        const Vec3 e = it.emission * s.emissionBoost + Vec3(it.color) * 0.15f;
+        glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniform3fv(glow, 1, glm::value_ptr(e * it.color.a));
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats.drawCalls++;
+        stats.triangles += mesh.indexCount / 3;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
 // ---- 7: what the player holds, over everything ----
 void SceneRenderer::drawHands(const FrameScene& s, RenderStats& stats) {
     if (s.hands.empty()) return;
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // in front of everything drawn: the nearest sliver of the depth range is theirs (nothing of the
+    // scene lies that near the eye), so the scene's depth needs no clearing
+    setDepthRange(0.0f, 0.002f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     const LitProgram& prog = shadedProgram(s);
@@ -1178,6 +1289,7 @@ void SceneRenderer::drawHands(const FrameScene& s, RenderStats& stats) {
         const Prepared pr{&it, Vec3(it.model[3]), worldExtent(it), 0.0f};
         drawItem(prog, pr, s, stats);
     }
+    setDepthRange(0.0f, 1.0f);
 }
 
 // ---- 8: the multisampled picture onto the window ----
@@ -1338,6 +1450,7 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     // ---- 5: the sky behind them, only where nothing was drawn ----
     drawSky(s, width, height);
     drawBlended(s, stats);
+    drawGlints(s, stats);
     drawHands(s, stats);
     drawDebug(s);
     glBindVertexArray(0);

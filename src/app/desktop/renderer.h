@@ -12,7 +12,8 @@
 
 namespace nl::desktop {
 
-enum class Shape : uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Count };
+/// Glint: a glow turned to the view (a quad), added over the picture; it casts no shadow.
+enum class Shape : uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Glint, Count };
 
 struct DrawItem {
     Shape shape = Shape::Box;
@@ -149,7 +150,7 @@ private:
         int shadowed[kShadowCubes] = {-1, -1, -1, -1};  ///< indices into `points` with a cube map
         bool spotShadowed = false;
         Mat4 spotViewProj{1.0f};
-        std::vector<Prepared> opaque, burning, blended;
+        std::vector<Prepared> opaque, burning, blended, glints;
     };
     void buildMeshes();
     void buildSurfaces();
@@ -162,6 +163,7 @@ private:
     void cullView(const FrameScene& s, RenderStats& stats);
     void drawOpaque(const FrameScene& s, RenderStats& stats);
     void drawBlended(const FrameScene& s, RenderStats& stats);
+    void drawGlints(const FrameScene& s, RenderStats& stats);
     void drawHands(const FrameScene& s, RenderStats& stats);
     void resolve(bool offscreen);
     bool postOn(const FrameScene& s) const;
@@ -182,7 +184,7 @@ private:
     unsigned shadowCube_[kShadowCubes] = {0, 0, 0, 0}, spotMap_ = 0;
     unsigned surfaceTex_ = 0;
     int surfaceLimit_ = -1;
-    unsigned skyProgram_ = 0, lineProgram_ = 0;
+    unsigned skyProgram_ = 0, lineProgram_ = 0, glintProgram_ = 0;
     Mesh meshes_[static_cast<int>(Shape::Count)];
     unsigned emptyVao_ = 0, lineVao_ = 0, lineVbo_ = 0;
     unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;

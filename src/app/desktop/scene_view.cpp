@@ -22,8 +22,30 @@ Shape shapeOf(PrimitiveShape s) {
     case PrimitiveShape::Capsule: return Shape::Capsule;
     case PrimitiveShape::Cylinder: return Shape::Cylinder;
     case PrimitiveShape::Plane: return Shape::Plane;
+    case PrimitiveShape::Glint: return Shape::Glint;
     }
     return Shape::Box;
+}
+
+/// A box the engine made and left without a collider (an armed enemy's sight volume) reaches
+/// along its depth through whatever it meets; it is drawn only up to the first solid thing it
+/// runs into, so it never shows on the player's side of a wall the enemy looks at.
+void cutAtFirstSolid(World& world, Renderer& r, const Color& c, Mat4& model) {
+    if (r.shape != PrimitiveShape::Box || c.r != kPrimitiveColor.r || c.g != kPrimitiveColor.g ||
+        c.b != kPrimitiveColor.b || c.a != kPrimitiveColor.a)
+        return;
+    for (Collider* col : r.object().getComponents<Collider>())
+        if (col->enabled()) return;
+    const Vec3 depth(model[2]);
+    const float len = glm::length(depth);
+    if (len < 1e-4f) return;
+    const Vec3 dir = depth / len;
+    const Vec3 start = Vec3(model[3]) - depth * 0.5f;
+    RaycastHit hit;
+    if (!Physics::of(world).raycast(start, dir, hit, len)) return;
+    const float d = std::max(hit.distance, 0.01f);
+    model[2] = Vec4(dir * d, 0.0f);
+    model[3] = Vec4(start + dir * (d * 0.5f), 1.0f);
 }
 
 bool under(const Transform* t, const SceneObject* root) {
@@ -181,6 +203,7 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
         it.model = r->transform().localToWorld();
         const Color c = m.hasProperty("_Color") ? m.color() : r->color;
         it.color = Vec4(c.r, c.g, c.b, c.a);
+        cutAtFirstSolid(world, *r, c, it.model);
         if (m.hasProperty("_EmissionColor")) it.emission = rgb(m.getColor("_EmissionColor"));
         // The game's dissolving materials (the web, the ghost girl) are whole at 0.8 and gone
         // at 0; the shader cuts by a noise threshold that keeps everything at 1.

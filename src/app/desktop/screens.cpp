@@ -484,7 +484,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                     dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col(c, a), 6 * k);
                     dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 1, 1, 0.25f}, a), 6 * k);
                 }
-                const std::string key = hooks ? hooks->buttonKey(*b) : std::string{};
+                const std::string key = hooks && keyHints_ ? hooks->buttonKey(*b) : std::string{};
                 const InventorySlot* slot = o.getComponent<InventorySlot>();
                 if (slot && !hasTextChild(o)) {
                     // the slot: its key in the corner, the item's glyph and its name
@@ -653,6 +653,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 row[i]->place.screen.x = std::max(row[i]->place.screen.x, row[i - 1]->place.screen.x + step);
         }
     }
+    const std::vector<Rect> shownButtons = buttons;  // the controls alone, before any marker
     for (const Placed& pl : placed) {
         HudIndicator* h = pl.h;
         const std::string& icon = pl.icon;
@@ -691,8 +692,15 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
             const ImU32 c = col(h->color, alpha), rim = col({0.02f, 0.02f, 0.03f, 0.8f}, alpha);
             const ImVec2 t(tip.x, tip.y), l(base.x + across.x * s * 0.7f, base.y + across.y * s * 0.7f),
                 r(base.x - across.x * s * 0.7f, base.y - across.y * s * 0.7f);
-            dl->AddTriangleFilled(t, l, r, c);
-            dl->AddTriangle(t, l, r, rim, std::max(1.5f, 1.5f * ws));
+            // never over a control (the pause button in its corner): there the edge says enough
+            const Rect box{std::min({t.x, l.x, r.x}), std::min({t.y, l.y, r.y}), std::max({t.x, l.x, r.x}) - std::min({t.x, l.x, r.x}),
+                           std::max({t.y, l.y, r.y}) - std::min({t.y, l.y, r.y})};
+            bool onControl = false;
+            for (const Rect& b : shownButtons) onControl = onControl || overlaps(box, b);
+            if (!onControl) {
+                dl->AddTriangleFilled(t, l, r, c);
+                dl->AddTriangle(t, l, r, rim, std::max(1.5f, 1.5f * ws));
+            }
         }
         if (!place.label.empty())
             drawText(dl, place.label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
@@ -741,7 +749,8 @@ MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int wi
     return out;
 }
 
-std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation) {
+std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation,
+                                  const std::function<bool(const SceneObject&)>& moving) {
     std::vector<Threat> out;
     world.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return true;
@@ -751,7 +760,11 @@ std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rot
             const bool hunting = h->huntingPlayer();
             const Vec3 local = glm::inverse(rotation) * (o.transform().position() - eye);
             const float d = glm::length(local);
-            if (!hunting && (d >= kNearThreatMetres || !h->canHurtPlayer())) continue;
+            // (one that stands warns only at hand: a guard parked by the door, not one asleep
+            // or at his post across the room)
+            if (!hunting && (d >= kNearThreatMetres || !h->canHurtPlayer() ||
+                             (moving && d >= kStandingThreatMetres && !moving(o))))
+                continue;
             Threat t;
             t.bearing = std::atan2(local.x, local.z) * 57.2958f;  // 0 ahead, 90 right
             t.distance = d;
@@ -766,7 +779,25 @@ std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rot
 }
 
 void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int width, int height) {
-    const std::vector<Threat> threats = threatsAround(world, view.eye, view.rotation);
+    // an enemy moves when it goes faster than 0.4 m/s, measured every quarter of a second
+    const double clock = world.unscaledTime();
+    auto moving = [&](const SceneObject& o) {
+        const Vec3 at = o.transform().position();
+        auto it = seen_.find(&o);
+        if (it == seen_.end() || clock < it->second.time) {
+            seen_[&o] = {at, clock, false};
+            return false;
+        }
+        Seen& s = it->second;
+        if (clock - s.time >= 0.25) {
+            s.moving = glm::distance(at, s.at) > 0.4f * static_cast<float>(clock - s.time);  // 0.4 m/s
+            s.at = at;
+            s.time = clock;
+        }
+        return s.moving;
+    };
+    if (seen_.size() > 256) seen_.clear();
+    const std::vector<Threat> threats = threatsAround(world, view.eye, view.rotation, moving);
     if (threats.empty()) return;
     // the strongest warning on each edge: right, left, ahead (top), behind (bottom)
     float edge[4] = {0, 0, 0, 0};

@@ -12,6 +12,8 @@
 #include "platform/ui.h"
 #include "platform/world.h"
 
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +57,8 @@ struct Threat {
 };
 /// Metres within which an enemy that could hurt the player warns though it does not hunt him.
 inline constexpr float kNearThreatMetres = 8;
+/// Metres within which one that stands still warns too (farther, only one that moves does).
+inline constexpr float kStandingThreatMetres = 5;
 /// Metres within which an enemy behind the player shows the steps-behind cue.
 inline constexpr float kBehindThreatMetres = 5;
 /// Degrees off straight ahead beyond which an enemy counts as behind.
@@ -66,7 +70,10 @@ inline constexpr const char* kStepsBehindText = "Steps behind you";
 /// Every enemy (a PlayerHunter) that hunts the player, or that could hurt him and is within
 /// kNearThreatMetres of the eye: a hunter warns from 0.45 (far) to 1 (at hand), a near one
 /// from 0.2 to 0.6.
-std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation);
+/// `moving`, when given, tells whether an enemy walks or runs: one that stands (asleep, at his
+/// post, behind a wall) warns only within kStandingThreatMetres, unless it hunts.
+std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation,
+                                  const std::function<bool(const SceneObject&)>& moving = {});
 
 class Screens {
 public:
@@ -75,6 +82,8 @@ public:
     /// The ad stand-in counts down by the wall clock (true), or by the world's unscaled time
     /// (a picture taken at fixed frame steps, which must come out the same on every machine).
     void setRealClock(bool on) { realClock_ = on; }
+    /// Whether a button's face names the key that presses it ("Items [I]"); not where no keyboard is.
+    void setKeyHints(bool on) { keyHints_ = on; }
     /// Draws one frame's screens into ImGui's draw lists (call between NewFrame and Render).
     void draw(World& world, const ViewInfo& view, int width, int height);
     /// Pointer events, in screen pixels, at the input step of a frame.
@@ -117,6 +126,13 @@ private:
 
     ImFont* font_ = nullptr;
     float backing_ = 0;
+    // where each enemy stood a moment ago (unscaled time), to tell one that moves
+    struct Seen {
+        Vec3 at;
+        double time;
+        bool moving;
+    };
+    std::map<const SceneObject*, Seen> seen_;
     std::set<int> explained_;    // levels (build index) whose hunted warning was explained
     double explainUntil_ = -1;   // the explanation shows until then (the screens' clock)  // the next drawText's dark backing (0..1 opacity), 0 none
     std::vector<std::string> texts_;
@@ -130,6 +146,7 @@ private:
     // the ad stand-in
     double adShownAt_ = -1;
     bool realClock_ = true;
+    bool keyHints_ = true;
     struct AdButton {
         float x0, y0, x1, y1;
         int result;  // 0 finished, 1 skipped

@@ -3,6 +3,7 @@
 // end's frames, called from the browser's animation frame.
 #include "app/desktop/app.h"
 #include "platform/application.h"
+#include "platform/rendering.h"
 #include "platform/settings.h"
 #include "platform/world.h"
 
@@ -44,22 +45,43 @@ EM_JS(char*, nl_web_store_problem, (), {
 // the settings file changes only by a rename over it, so the store holds the old file or the
 // new one, whole. Module.nlSync: 1 while writing, 0 when the last write held, -1 when it failed.
 EM_JS(void, nl_web_sync, (), {
+    const id = (Module.nlSyncId || 0) + 1;
+    Module.nlSyncId = id;
     Module.nlSync = 1;
-    FS.syncfs(false, function(err) {
+    let timer = 0;
+    const finished = function(err) {
+        if (id !== Module.nlSyncId || Module.nlSync !== 1) return;  // an answer to a write given up on
+        clearTimeout(timer);
         Module.nlSync = err ? -1 : 0;
         if (err) {
             Module.nlSyncError = String(err && err.message || err);
             console.warn("nightlatch: the browser did not store the settings: " + Module.nlSyncError);
         }
-    });
+    };
+    // A transaction the browser aborts (a full disk) never calls back: no answer is a failure too.
+    timer = setTimeout(function() { finished(new Error("the browser's storage did not answer")); }, 10000);
+    try {
+        FS.syncfs(false, finished);
+    } catch (e) {
+        finished(e || new Error("the browser's storage threw"));
+    }
 });
 EM_JS(int, nl_web_width, (), { return window.innerWidth || 915; });
+// A fine pointer (a mouse) comes with a keyboard; a phone's finger does not.
+EM_JS(int, nl_web_has_keyboard, (), { return matchMedia("(pointer: fine)").matches ? 1 : 0; });
 EM_JS(int, nl_web_height, (), { return window.innerHeight || 412; });
 EM_JS(int, nl_web_sync_state, (), { return Module.nlSync || 0; });
 
+// The canvas's pixels per CSS pixel (index.html caps it by the device's and a pixel budget).
+EM_JS(void, nl_web_pixel_scale, (double scale), { if (Module.nlSetPixelScale) Module.nlSetPixelScale(scale); });
+
 // Store links: a new tab, with no hold on this page.
+// (With noopener the browser gives no window back, so a blocked pop-up cannot be told apart.)
 EM_JS(int, nl_web_open, (const char* url), {
-    const w = window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+    const u = UTF8ToString(url);
+    const scheme = u.slice(0, 8).toLowerCase();  // (no slashes pair here: the macro would take it for a comment)
+    if (scheme.indexOf("https:") !== 0 && scheme.indexOf("http:") !== 0) return 0;
+    window.open(u, "_blank", "noopener,noreferrer");
     return 1;
 });
 
@@ -192,10 +214,12 @@ int main() {
     }
     // steps of the world per drawn frame, for a replay faster than the clock (tests)
     if (parseInt(query("steps"), 1, 240, v)) o.fixedSteps = static_cast<int>(v);
-    // A phone's screen has two or three pixels to each CSS pixel: drawing them all costs its GPU
-    // six times the work for a sharper picture, so only when asked (&hidpi=1).
-    o.highDpi = query("hidpi") == "1";
+    // A phone's screen has two or three pixels to each CSS pixel: drawing them all would cost
+    // its GPU six times the work of one per CSS pixel. The quality level chooses (see onFrame).
+    o.highDpi = true;
+    const bool everyPixel = query("hidpi") == "1";
     if (query("stats") == "1") o.stats = true;
+    o.keyHints = nl_web_has_keyboard() != 0;  // a phone's buttons show no keys
     if (query("sound") == "0") o.sound = false;
     if (const std::string ads = query("ads"); ads == "ready" || ads == "never") o.ads = ads;
     if (const std::string r = query("adResult"); r == "finished" || r == "skipped" || r == "failed") o.adResult = r;
@@ -208,9 +232,18 @@ int main() {
         world = &w;
         w.service<nl::Application>().setOpener([](const std::string& url) { return nl_web_open(url.c_str()) != 0; });
     };
-    o.onFrame = [](nl::World& w) {
+    // The resolution follows the quality level: Low one canvas pixel per CSS pixel, Medium 1.5,
+    // High 2 (never more than the screen has, nor more than about two million pixels);
+    // &hidpi=1 every pixel of the screen.
+    o.onFrame = [everyPixel](nl::World& w) {
         store.frame(w);
         levels.frame(w);
+        static int shownLevel = -2;
+        const int level = w.service<nl::Rendering>().qualityLevel();
+        if (level != shownLevel) {
+            shownLevel = level;
+            nl_web_pixel_scale(everyPixel ? 100.0 : level <= 0 ? 1.0 : level == 1 ? 1.5 : 2.0);
+        }
     };
     o.notice = [] { return store.notice(world); };
     const nl::desktop::PlayResult r = nl::desktop::play(o);
@@ -223,6 +256,11 @@ EMSCRIPTEN_KEEPALIVE const char* nl_web_layout() {
     static std::string text;
     text = nl::desktop::screenLayout();
     return text.c_str();
+}
+/// An address through the game's own opener, as a store button opens it (the tests give it
+/// the addresses the game must refuse).
+EMSCRIPTEN_KEEPALIVE int nl_web_open_url(const char* url) {
+    return world && url && world->service<nl::Application>().openURL(url) ? 1 : 0;
 }
 /// "x y z" of the object at this path, "" when there is none (or no world yet).
 EMSCRIPTEN_KEEPALIVE const char* nl_web_position(const char* path) {

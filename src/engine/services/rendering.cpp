@@ -233,7 +233,7 @@ const std::vector<std::string>& surfaceNames() {
 
 NL_REGISTER(Renderer, Component)
 void Renderer::bind(Binder<Renderer>& b) {
-    b.enumField("shape", &Renderer::shape, {"Box", "Sphere", "Capsule", "Cylinder", "Plane"});
+    b.enumField("shape", &Renderer::shape, {"Box", "Sphere", "Capsule", "Cylinder", "Plane", "Glint"});
     b.assetField("material", &Renderer::materialName, "material");
     b.field("color", &Renderer::color);
     b.field("castShadows", &Renderer::castShadows);
@@ -328,7 +328,7 @@ Camera::Ray Camera::screenPointToRay(Vec2 screen) {
 
 
 SceneObject* createPrimitive(World& w, PrimitiveShape shape, std::string name) {
-    static const char* kNames[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane"};
+    static const char* kNames[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane", "Glint"};
     SceneObject* o = w.createObject(name.empty() ? kNames[static_cast<int>(shape)] : std::move(name));
     Renderer* r = o->addComponent<Renderer>();
     r->shape = shape;

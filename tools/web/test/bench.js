@@ -12,7 +12,7 @@ const { execFileSync } = require("child_process");
 const { launch, Game } = require("./lib.js");
 
 const [base, site, root] = process.argv.slice(2);
-const STEPS = 20;
+const STEPS = 240;
 const gz = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
 const goal = (name, value, limit) =>
   console.log("goal " + name + " ratio=" + value.toFixed(3) + " limit=" + limit + " " + (value <= limit ? "met" : "missed"));
@@ -56,15 +56,24 @@ function nativeFrame() {
   });
 
   // ---- the House's logic frame ----
+  // As the native side: the best of three runs, each run's logic time over its world steps.
+  // The logic's time excludes posing bodies for drawing (the headless runner draws nothing and
+  // poses nothing). Many steps per drawn frame keep SwiftShader's drawing, which runs on this
+  // machine's processor and a phone's GPU does not, from cooling the logic's caches between frames.
   const browser = await launch();
-  const g = await Game.open(browser, base, "?scene=1&seed=3&input=scenarios/house-escape.txt&stats=1&sound=0&steps=" + STEPS);
-  const line = await g.waitLog(/^stats: \d+ frames .*logic mean/, 600000);
+  let webMs = Infinity;
+  for (let i = 0; i < 3; i++) {
+    const g = await Game.open(browser, base, "?scene=1&seed=3&input=scenarios/house-escape.txt&stats=1&sound=0&steps=" + STEPS);
+    const line = await g.waitLog(/^stats: \d+ frames .*logic mean/, 600000);
+    await g.page.close();
+    const m = /^stats: (\d+) frames \((\d+) world steps\).*logic mean ([\d.]+) ms/.exec(line);
+    if (!m) throw new Error("no logic time in: " + line);
+    webMs = Math.min(webMs, (+m[1] * +m[3]) / +m[2]);
+  }
   await browser.close();
-  const m = /logic mean ([\d.]+) ms/.exec(line);
-  const webMs = +m[1] / STEPS;
   const native = nativeFrame();
   console.log("web house logic frame: browser " + webMs.toFixed(4) + " ms, native " + native.ms.toFixed(4) +
-              " ms (" + native.frames + " frames of the escape replay)");
+              " ms (" + native.frames + " frames of the escape replay; best of 3 runs each)");
   goal("web_house_logic_frame", webMs / native.ms, 2);
   goal("web_download_before_menu_mb", bytes / 1e6, 8);
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -53,6 +53,7 @@ const cases = {
     await g.frames(2);
     await g.move(1, 200, 230);
     await g.frames(40);
+    await g.screenshot(shot("house-pad"));  // the pad drawn under the finger
     const moved = await g.position("Player");
     const d = Math.hypot(moved[0] - before[0], moved[2] - before[2]);
     check(d > 0.3, "the player moved " + d.toFixed(2) + " m on the pad (from " + before + " to " + moved + ")");
@@ -98,11 +99,12 @@ const cases = {
   async progress(browser) {
     // a fresh profile's store: the replay clears the House and the level select shows level 2
     const context = await browser.createBrowserContext();
-    const g = await Game.open(context, base, "?scene=1&seed=3&input=scenarios/house-escape.txt&steps=20&sound=0");
+    const g = await Game.open(context, base, "?scene=1&seed=3&input=scenarios/house-escape.txt&steps=60&sound=0");
     await g.waitLog(/\] levelclear$/, 240000);
-    // the progress reaches the browser's store within a few seconds of the clear
+    // the script's quit closes the game; its last save reaches the browser's store
+    await g.waitFor(() => g.page.evaluate(() => /closed/.test(document.getElementById("status").textContent)),
+                    "the game to close at the script's quit", 120000);
     await g.waitFor(() => g.page.evaluate(() => Module.nlSync === 0), "the store's write", 20000);
-    await g.frames(120);
     await g.goto(base, "?seed=4");
     await toMenu(g);
     await g.waitLog(/playerpref[1-6]/, 10000).catch(() => {});
@@ -111,6 +113,68 @@ const cases = {
     const file = await g.screenshot(shot("level-select"));
     const menuLog = g.log.filter((l) => /playerpref/.test(l)).join(" ");
     check(/playerpref1\b/.test(menuLog), "the menu read " + menuLog + " after the clear, not playerpref1 (" + file + ")");
+    check(g.errors.length === 0, "console errors: " + g.errors.join(" | "));
+    await context.close();
+  },
+
+  async store(browser) {
+    // The browser refuses every write to IndexedDB (a full disk aborts the transaction): the
+    // first save (the quality choice) is said on screen, and once the browser takes writes
+    // again the next try stores it and the notice goes.
+    const context = await browser.createBrowserContext();
+    const g = await Game.open(context, base, "?seed=6", (page) => page.evaluateOnNewDocument(() => {
+      window.nlRefuseWrites = true;
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        const req = put.apply(this, args);
+        if (window.nlRefuseWrites) this.transaction.abort();
+        return req;
+      };
+    }));
+    await toMenu(g);
+    await g.waitFor(() => g.page.evaluate(() => Module.nlSync === -1), "the refused write to be known", 20000);
+    await g.frames(5);
+    // the notice: a red band at the top of the screen
+    const band = { x: 915 / 2 - 60, y: 8, width: 120, height: 20 };
+    const red = async (name) => (await colours(g.page, await g.screenshot(shot(name), band), [[114, 21, 21]], 30))[0];
+    const refused = await red("store-refused");
+    check(refused > 0.3, "no notice of the refused save: red covers " + (refused * 100).toFixed(1) + "% of the top band");
+    await g.screenshot(shot("store-refused-screen"));
+    await g.page.evaluate(() => { window.nlRefuseWrites = false; });
+    await g.waitFor(() => g.page.evaluate(() => Module.nlSync === 0), "the write tried again", 20000);
+    await g.frames(5);
+    const after = await red("store-held");
+    check(after < 0.05, "the notice stays after the write held: red covers " + (after * 100).toFixed(1) + "%");
+    const stored = await g.page.evaluate(() => new Promise((done) => {
+      const open = indexedDB.open("/data");
+      open.onsuccess = () => {
+        const req = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/settings.json");
+        req.onsuccess = () => done(req.result ? new TextDecoder().decode(req.result.contents) : "");
+        req.onerror = () => done("");
+      };
+      open.onerror = () => done("");
+    }));
+    check(/QualitySettings/.test(stored), "the store holds no settings after the write held: " + stored.slice(0, 200));
+    // ---- store links: the menu's More games opens its page in a new tab; only http and https ----
+    const opened = [];
+    context.on("targetcreated", (t) => opened.push(t));
+    const more = await g.control("MoreGames");
+    await g.down(0, more.x, more.y);
+    await g.frames(3);
+    await g.up(0);
+    const tab = await context.waitForTarget((t) => t.type() === "page" && t !== g.page.target() && /^https?:\/\//.test(t.url()), { timeout: 20000 }).catch(() => null);
+    check(tab, "More games opened no tab (" + opened.map((t) => t.url()).join(", ") + ")");
+    check(/^https:\/\/.*nightlatch/.test(tab.url()), "More games opened " + tab.url());
+    // back to the game's tab (a hidden tab draws no frames), the store's page closed
+    await (await tab.page()).close();
+    await g.page.bringToFront();
+    const count = opened.length;
+    for (const url of ["file:///etc/passwd", "javascript:alert(1)", "intent://x#Intent;end", "http:///nohost"]) {
+      const r = await g.page.evaluate((u) => Module.ccall("nl_web_open_url", "number", ["string"], [u]), url);
+      check(r === 0, url + " was opened");
+    }
+    await g.frames(10);
+    check(opened.length === count, "a refused address opened a tab: " + opened.slice(count).map((t) => t.url()).join(", "));
     check(g.errors.length === 0, "console errors: " + g.errors.join(" | "));
     await context.close();
   },

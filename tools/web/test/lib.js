@@ -33,11 +33,13 @@ class Game {
     });
     page.on("pageerror", (e) => this.errors.push("page error: " + e.message));
   }
-  static async open(browser, base, query) {
+  /// `prepare(page)` runs before the page loads (scripts for every new document, say).
+  static async open(browser, base, query, prepare) {
     const page = await browser.newPage();
     await page.setViewport(PHONE);
     const g = new Game(page);
     g.cdp = await page.createCDPSession();
+    if (prepare) await prepare(page);
     await g.goto(base, query);
     return g;
   }
@@ -100,7 +102,7 @@ class Game {
     await this.up(id);
     await this.frames(3);
   }
-  async screenshot(file) { await this.page.screenshot({ path: file }); return file; }
+  async screenshot(file, clip) { await this.page.screenshot({ path: file, clip }); return file; }
 }
 
 /// The share of a PNG screenshot's pixels near each colour (r, g, b within tol).
