@@ -45,6 +45,10 @@ struct Ray {
     Vec3 getPoint(float distance) const;
 };
 
+/// The box of the object's solid, switched-on colliders (its own and its children's); false,
+/// and lo and hi left as they were, when it has none.
+bool solidBounds(const SceneObject& o, Vec3& lo, Vec3& hi);
+
 /// What a cast hit. Empty (tests false) when the cast hit nothing.
 struct RaycastHit {
     Ref<Collider> collider;    ///< the collider that was hit

@@ -33,15 +33,7 @@ bool atTarget(Inventory& inv, const ItemData& item) {
     const Vec3 from = eye ? eye->transform().position() : inv.transform().position();
     // the target's solid box (a door's leaf), else its place
     Vec3 lo = target->transform().position(), hi = lo;
-    bool any = false;
-    for (const Collider* c : target->getComponentsInChildren<Collider>()) {
-        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
-        Vec3 a, b;
-        c->worldBounds(a, b);
-        lo = any ? glm::min(lo, a) : a;
-        hi = any ? glm::max(hi, b) : b;
-        any = true;
-    }
+    solidBounds(*target, lo, hi);
     const Vec3 nearest = glm::clamp(from, lo, hi);
     Vec3 flat = nearest - from;
     flat.y = 0;

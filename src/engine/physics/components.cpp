@@ -63,6 +63,19 @@ void Collider::shapeChanged() {
     impl.placeCollider(*proxy_);
 }
 
+bool solidBounds(const SceneObject& o, Vec3& lo, Vec3& hi) {
+    bool any = false;
+    for (const Collider* c : o.getComponentsInChildren<Collider>()) {
+        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
+        Vec3 a, b;
+        c->worldBounds(a, b);
+        lo = any ? glm::min(lo, a) : a;
+        hi = any ? glm::max(hi, b) : b;
+        any = true;
+    }
+    return any;
+}
+
 void Collider::worldBounds(Vec3& min, Vec3& max) const {
     min = max = transform().position();
     if (!proxy_) return;

@@ -20,34 +20,14 @@ void HudIndicator::bind(Binder<HudIndicator>& b) {
     b.method("Hide", &HudIndicator::Hide);
 }
 
-namespace {
-
-// The box of the object's solid, switched-on colliders (its own and its children's); false
-// when it has none.
-bool solidBox(const SceneObject& o, Vec3& lo, Vec3& hi) {
-    bool any = false;
-    std::vector<Collider*> colliders = o.getComponentsInChildren<Collider>();
-    for (Collider* c : colliders) {
-        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
-        Vec3 a, b;
-        c->worldBounds(a, b);
-        lo = any ? glm::min(lo, a) : a;
-        hi = any ? glm::max(hi, b) : b;
-        any = true;
-    }
-    return any;
-}
-
-}  // namespace
-
 Vec3 HudIndicator::anchor() const {
     Vec3 lo, hi;
-    return solidBox(object(), lo, hi) ? (lo + hi) * 0.5f : transform().position();
+    return solidBounds(object(), lo, hi) ? (lo + hi) * 0.5f : transform().position();
 }
 
 float HudIndicator::nearestFrom(const Vec3& from) const {
     Vec3 lo, hi;
-    if (!solidBox(object(), lo, hi)) return math::distance(from, transform().position());
+    if (!solidBounds(object(), lo, hi)) return math::distance(from, transform().position());
     return math::distance(from, glm::clamp(from, lo, hi));
 }
 
