@@ -39,6 +39,8 @@ void ObjectivePrompt::bind(Binder<ObjectivePrompt>& b) {
     b.field("doneWhenOpen", &ObjectivePrompt::doneWhenOpen);
     b.field("countFrom", &ObjectivePrompt::countFrom);
     b.field("countTotal", &ObjectivePrompt::countTotal).range(0, 1000);
+    b.field("parts", &ObjectivePrompt::parts);
+    b.field("partNames", &ObjectivePrompt::partNames);
 }
 
 int ObjectivePrompt::reachedStep(World& w) {
@@ -56,6 +58,25 @@ std::string ObjectivePrompt::withCount(const std::string& text, int left, int to
     replaceAll(s, "{left_w}", word(left, false));
     replaceAll(s, "{done_w}", word(done, false));
     return s;
+}
+
+std::string ObjectivePrompt::listed(const std::vector<std::string>& names) {
+    std::string s;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) s += i + 1 == names.size() ? " and " : ", ";
+        s += names[i];
+    }
+    return s;
+}
+
+std::vector<std::string> ObjectivePrompt::remainingParts() const {
+    std::vector<std::string> left;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const SceneObject* part = parts[i].get();
+        if (part && part->activeSelf()) continue;
+        left.push_back(i < partNames.size() ? partNames[i] : (part ? std::string(part->name) : std::string("?")));
+    }
+    return left;
 }
 
 void ObjectivePrompt::Awake() {
@@ -111,17 +132,27 @@ void ObjectivePrompt::Update() {
         if (SceneObject* next = instead.get(); next && next != &object()) next->setActive(true);
         return;
     }
+    std::string text = template_;
+    const bool filled = !parts.empty() || countFrom.get();
+    if (!parts.empty()) {
+        const std::vector<std::string> left = remainingParts();
+        if (left.empty()) {
+            object().setActive(false);
+            world().log("objective: " + object().path() + " is done: all its parts are in place");
+            if (SceneObject* next = instead.get(); next && next != &object()) next->setActive(true);
+            return;
+        }
+        replaceAll(text, "{remaining}", listed(left));
+    }
     if (const Text* count = countFrom.get(); count && !template_.empty()) {
         try {
             const int left = std::stoi(count->text);
-            if (Text* t = getComponent<Text>()) {
-                const std::string want = withCount(template_, left, countTotal);
-                if (t->text != want) t->setText(want);
-            }
+            text = withCount(text, left, countTotal);
         } catch (const std::exception&) {
             // not a number yet: the prompt keeps its words
         }
     }
+    if (Text* t = getComponent<Text>(); filled && t && !template_.empty() && t->text != text) t->setText(text);
 }
 
 }  // namespace nl
