@@ -104,6 +104,23 @@ bool ObjectivePrompt::doorDone() const {
     return o && o->isOpen;
 }
 
+void ObjectivePrompt::OnEnable() { fillText(); }
+
+void ObjectivePrompt::fillText() {
+    Text* t = getComponent<Text>();
+    if (!t || template_.empty() || (parts.empty() && !countFrom.get())) return;
+    std::string text = template_;
+    if (!parts.empty()) replaceAll(text, "{remaining}", listed(remainingParts()));
+    if (const Text* count = countFrom.get()) {
+        try {
+            text = withCount(text, std::stoi(count->text), countTotal);
+        } catch (const std::exception&) {
+            // not a number yet: the prompt keeps its words
+        }
+    }
+    if (t->text != text) t->setText(text);
+}
+
 void ObjectivePrompt::Update() {
     ObjectiveShared& shared = world().classState<ObjectiveShared>();
     // The story's place belongs to the scene: once the prompt that marked it is gone (the next
@@ -132,27 +149,13 @@ void ObjectivePrompt::Update() {
         if (SceneObject* next = instead.get(); next && next != &object()) next->setActive(true);
         return;
     }
-    std::string text = template_;
-    const bool filled = !parts.empty() || countFrom.get();
-    if (!parts.empty()) {
-        const std::vector<std::string> left = remainingParts();
-        if (left.empty()) {
-            object().setActive(false);
-            world().log("objective: " + object().path() + " is done: all its parts are in place");
-            if (SceneObject* next = instead.get(); next && next != &object()) next->setActive(true);
-            return;
-        }
-        replaceAll(text, "{remaining}", listed(left));
+    if (!parts.empty() && remainingParts().empty()) {
+        object().setActive(false);
+        world().log("objective: " + object().path() + " is done: all its parts are in place");
+        if (SceneObject* next = instead.get(); next && next != &object()) next->setActive(true);
+        return;
     }
-    if (const Text* count = countFrom.get(); count && !template_.empty()) {
-        try {
-            const int left = std::stoi(count->text);
-            text = withCount(text, left, countTotal);
-        } catch (const std::exception&) {
-            // not a number yet: the prompt keeps its words
-        }
-    }
-    if (Text* t = getComponent<Text>(); filled && t && !template_.empty() && t->text != text) t->setText(text);
+    fillText();
 }
 
 }  // namespace nl

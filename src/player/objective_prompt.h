@@ -40,6 +40,7 @@ public:
     std::vector<std::string> partNames;     ///< what "{remaining}" calls each part
 
     void Awake() override;
+    void OnEnable() override;
     void Update() override;
 
     /// The latest step shown in this world, -1 before any.
@@ -54,6 +55,7 @@ private:
     bool holdsNeedlessItem() const;
     bool doorDone() const;
     std::vector<std::string> remainingParts() const;
+    void fillText();  // the count and the parts left put in the words
 };
 
 }  // namespace nl

@@ -1,5 +1,8 @@
 // The Plant played headless from its two scenarios on every start draw of seeds 1 to 20.
+#include "interaction/interaction_manager.h"
 #include "levels/level_scenario.h"
+#include "platform/cutscene.h"
+#include "player/player_health.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +147,60 @@ TEST(PlantLevel, CarTakesTheFindsFromAcrossItsPatch) {
     for (const char* used : {"i have Tyre in my hand", "i have Jack in my hand", "i have WaterBottle in my hand"})
         EXPECT_TRUE(w.logged(used)) << used;
     EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
+}
+
+// The car's prompt names only what is still to fit, whichever find comes first: the tyre picked
+// up after the jack is on asks for the tyre and water, never the jack again; with all three in
+// it says to start the car, and "It runs" comes as the repair's shot begins.
+TEST(PlantLevel, TheCarsPromptNamesOnlyWhatIsStillToFit) {
+    TestWorld w(1);
+    w.loadBuild(6);
+    w.run(5.5);
+    auto& im = *w.obj("Player").getComponentInChildren<InteractionManager>(true);
+    w.obj("Roadside/Example_Assembly/JackFitted").setActive(true);  // the jack used
+    im.ShowObjective(16);                                            // the tyre's pick-up prompt
+    w.step(2);
+    EXPECT_EQ(w.get<Text>("Canvas/Objectives/O16").text.rfind("Still to fit on the car: the tyre and water.", 0), 0u)
+        << w.get<Text>("Canvas/Objectives/O16").text;
+    w.obj("Roadside/Example_Assembly/RadiatorFilled").setActive(true);
+    w.obj("Roadside/Example_Assembly/WheelFR").setActive(true);
+    w.step(2);
+    EXPECT_FALSE(w.obj("Canvas/Objectives/O16").activeSelf());
+    EXPECT_TRUE(w.obj("Canvas/Objectives/O9").activeSelf());
+    w.obj("Roadside/FinalScene").getComponent<CutscenePlayer>()->Play();
+    w.run(0.3);
+    EXPECT_TRUE(w.obj("Canvas/Objectives/O1").activeSelf()) << "\"It runs\" waits for the end of the shot";
+}
+
+// After a death anywhere on the way through the plant, the continue gives the player room: the
+// hunter beside him as he dies stays away 25 s and comes back at the far end of its depot, and
+// no one kills him again while he stands there 30 s.
+TEST(PlantLevel, TheContinueIsFairFromEveryPlaceOfDeath) {
+    struct Place {
+        const char* where;
+        float x, z;
+    };
+    for (const Place& p : {Place{"the breach", -18.5f, 2}, Place{"the office window", -13, 12}, Place{"the laser door", -5, 22},
+                           Place{"the east conduit", 4, 22.5f}, Place{"the depot door", 10, 17}}) {
+        SCOPED_TRACE(p.where);
+        TestWorld w(2);
+        w.loadBuild(6);
+        w.run(5.5);
+        SceneObject& player = w.obj("Player");
+        player.transform().setPosition(Vec3(p.x, 1, p.z));
+        w.obj("Mechanic").transform().setPosition(Vec3(p.x + 1.5f, 0, p.z));
+        w.step();
+        player.getComponent<PlayerHealth>()->TakeDamage(1);
+        w.run(2.1);
+        ASSERT_TRUE(w.obj("Canvas/WatchAdCanvas").activeInHierarchy());
+        w->settings().setInt("finished", 1);
+        w.step();
+        ASSERT_TRUE(player.activeInHierarchy());
+        w.run(20.0);
+        EXPECT_FALSE(w.obj("Mechanic").activeSelf()) << "the hunter back within 20 s";
+        w.run(10.0);
+        EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), 1) << "killed again after the continue";
+        EXPECT_GT(groundDistance(w, "Mechanic", "Player"), 12.0f) << "the hunter came back beside him";
+        EXPECT_EQ(firstFault(w), "");
+    }
 }
