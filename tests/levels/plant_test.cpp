@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace nl;
 using namespace nl::test;
 
@@ -170,6 +172,26 @@ TEST(PlantLevel, TheCarsPromptNamesOnlyWhatIsStillToFit) {
     w.obj("Roadside/FinalScene").getComponent<CutscenePlayer>()->Play();
     w.run(0.3);
     EXPECT_TRUE(w.obj("Canvas/Objectives/O1").activeSelf()) << "\"It runs\" waits for the end of the shot";
+}
+
+// Played as a player would: the jack fitted first, then the tyre picked up. From the jack's use
+// on, no prompt asks for the jack.
+TEST(PlantLevel, TheTyreAfterTheJackIsOnAsksOnlyForTheTyreAndWater) {
+    for (uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestWorld w(seed);
+        const std::vector<std::string> shown = playObjectives(w, 6, "plant-jack-first.txt", 20);
+        ASSERT_TRUE(w.logged("i have Jack in my hand"));
+        ASSERT_TRUE(w.logged("text: YOU GOT<color=green> TYRE</color>"));
+        auto fitted = std::find_if(shown.begin(), shown.end(),
+                                   [](const std::string& t) { return t.find("the jack") == std::string::npos && !t.empty(); });
+        for (auto it = fitted; it != shown.end(); ++it) {
+            std::string lower = *it;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_EQ(lower.find("jack"), std::string::npos) << *it;
+        }
+        EXPECT_EQ(shown.back().rfind("Still to fit on the car: the tyre and water.", 0), 0u) << shown.back();
+    }
 }
 
 // After a death anywhere on the way through the plant, the continue gives the player room: the
