@@ -2,6 +2,7 @@
 #include "interaction/interaction_manager.h"
 #include "levels/level_scenario.h"
 #include "platform/cutscene.h"
+#include "platform/markers.h"
 #include "player/player_health.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,10 @@ TEST(PlantLevel, BreachOpensOnlyOnceTheCarIsDrivenToTheGate) {
             EXPECT_GT(z, 1.0f);
             EXPECT_FALSE(choked);
             EXPECT_TRUE(w.obj("Canvas/Objectives/O3").activeSelf());
+            // inside, the conduits are marked and the broken wall's marker is done
+            for (const char* sign : {"Charges/Marker1/Sign", "Charges/Marker2/Sign", "Charges/Marker3/Sign", "Charges/Marker4/Sign"})
+                EXPECT_TRUE(w.get<HudIndicator>(sign).visible()) << sign;
+            EXPECT_FALSE(w.obj("Roadside/BreachMarker").activeInHierarchy());
         } else {
             // the player on foot is told why the gap will not let him through, and not sent on
             // to the charges
@@ -118,6 +123,8 @@ TEST(PlantLevel, BreachOpensOnlyOnceTheCarIsDrivenToTheGate) {
             EXPECT_FALSE(w.obj("Canvas/Objectives/O3").activeSelf());
             // nor told to get out of a car he is not in (the road block's prompt is the car's)
             EXPECT_FALSE(w.obj("Canvas/Objectives/O2").activeSelf());
+            EXPECT_FALSE(w.get<HudIndicator>("Charges/Marker1/Sign").visible());
+            EXPECT_FALSE(w.obj("Roadside/BreachMarker").activeInHierarchy()) << "the broken wall marked before the car is at the gate";
         }
     }
 }
