@@ -84,6 +84,9 @@ TEST(PlantLevel, DyingInTheBlastEarnsNothing) {
     EXPECT_TRUE(w.logged("ads: closed rewardedVideo: finished"));
     EXPECT_TRUE(w.obj("Player").activeInHierarchy());
     EXPECT_EQ(w.countLogged("levelclear"), 0);
+    // the way out is marked now that the laser door is down, the spot clear of the blast no more
+    EXPECT_TRUE(w.get<HudIndicator>("Story/WayOut").visible());
+    EXPECT_FALSE(w.get<HudIndicator>("Story/ClearOfTheBlast").visible());
     EXPECT_EQ(firstFault(w), "");
 }
 
