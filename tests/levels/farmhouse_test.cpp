@@ -113,6 +113,9 @@ TEST(Farmhouse, ContinueOutsideTheBackDoorIsFair) {
         EXPECT_GE(metres, 30) << back;
         EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
         EXPECT_TRUE(w.obj("Player").activeInHierarchy());
+        // the catch's notice goes with the continue offer, not on over the rest of the level
+        EXPECT_FALSE(w.obj("Canvas/FloorNotice").activeInHierarchy());
+        EXPECT_FALSE(w.obj("Canvas/FloorText").activeInHierarchy());
         EXPECT_EQ(firstFault(w), "");
     }
 }
