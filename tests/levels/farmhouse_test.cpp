@@ -39,6 +39,10 @@ TEST(Farmhouse, EscapeBurnsTheWebAndClearsTheLevelOnEverySeed) {
         // the stairs' markers, at their foot on the way up and at their top on the way down,
         // were reached and are gone
         EXPECT_TRUE(w.logged("StairsDownMarker active=true"));
+        // upstairs the web's marker gives way to the stairs' (no pointing through the floor);
+        // back down it guides again
+        EXPECT_TRUE(w.logged("web HudIndicator.shown=false"));
+        EXPECT_TRUE(w.logged("web HudIndicator.shown=true"));
         EXPECT_EQ(w->find("StairsMarker"), nullptr);
         EXPECT_EQ(w->find("StairsDownMarker"), nullptr);
         for (const auto& line : w.log())
