@@ -497,7 +497,11 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 if (slot && !hasTextChild(o)) {
                     // the slot: its key in the corner, the item's glyph and its name
                     const float h = rc.height, fs = std::clamp(h * 0.2f, 10.0f * k, 16.0f * k);
-                    if (slot->selected) dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 0.85f, 0.2f, 1}, a), 6 * k, 0, 3 * k);
+                    if (slot->selected) {
+                        // the chosen slot is lit, not only ringed
+                        dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 0.8f, 0.15f, 0.45f}, a), 6 * k);
+                        dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 0.85f, 0.2f, 1}, a), 6 * k, 0, 3 * k);
+                    }
                     const std::string number = key.empty() ? b->label : key;
                     drawText(dl, number, x0 + 4 * k, y0 + 2 * k, x1, y0 + fs * 1.3f, fs, 0, {0.1f, 0.1f, 0.1f, 1}, a, false);
                     if (!slot->itemName.empty()) {
@@ -602,6 +606,41 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     });
 
     ImDrawList* top = ImGui::GetForegroundDrawList();
+    // The open Items screen cannot be missed: framed in gold, a flash as it opens, and its keys
+    // in words over it.
+    {
+        const Inventory* open = nullptr;
+        for (const Inventory* inv : world.findObjectsOfType<Inventory>())
+            if (inv->isOpen() && inv->panel && inv->panel->activeInHierarchy() && (!hudHidden || kept(*inv->panel))) open = inv;
+        const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
+        if (!open) {
+            itemsOpenedAt_ = -1;
+        } else {
+            if (itemsOpenedAt_ < 0 || now < itemsOpenedAt_) itemsOpenedAt_ = now;
+            const Rect r = screenRectOf(*open->panel);
+            const float k = uiScaleOf(*open->panel);
+            const float flash = std::clamp(1.0f - static_cast<float>(now - itemsOpenedAt_) / 0.8f, 0.0f, 1.0f);
+            const float grow = 6 * k + 14 * k * flash;
+            if (flash > 0)
+                top->AddRectFilled(ImVec2(r.x - grow, r.y - grow), ImVec2(r.x + r.width + grow, r.y + r.height + grow),
+                                   col({1, 0.85f, 0.3f, 0.25f * flash}), 10 * k);
+            top->AddRect(ImVec2(r.x - 4 * k, r.y - 4 * k), ImVec2(r.x + r.width + 4 * k, r.y + r.height + 4 * k),
+                         col({1, 0.85f, 0.25f, 0.95f}), 8 * k, 0, 3 * k);
+            int slots = 0;
+            for (const InventorySlot* sl : open->panel->getComponentsInChildren<InventorySlot>()) slots += sl != nullptr;
+            std::string words = "ITEMS";
+            if (keyHints_) {
+                if (slots > 1) words += "   1-" + std::to_string(std::min(slots, 9)) + ": choose";
+                words += "   U: use   I: close";
+            } else {
+                words += ": tap a slot, then Use";
+            }
+            const float fs = 18 * k, y1 = r.y - 8 * k;
+            backing_ = 0.75f;
+            drawText(top, words, r.x - 120 * k, y1 - fs * 1.3f, r.x + r.width + 120 * k, y1, fs, 7, {1, 0.9f, 0.55f, 1}, 1, false);
+            backing_ = 0;
+        }
+    }
     // an open drop-down's list lies over the other controls
     if (openDropdown && openDropdown->isActiveAndEnabled()) {
         const Rect rc = screenRectOf(openDropdown->object());

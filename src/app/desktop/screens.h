@@ -184,6 +184,7 @@ private:
     Vec2 pointer_{0};
     // the ad stand-in
     double adShownAt_ = -1;
+    double itemsOpenedAt_ = -1;  // when the Items screen opened (the screens' clock), -1 while shut
     bool realClock_ = true;
     bool keyHints_ = true;
     struct AdButton {
