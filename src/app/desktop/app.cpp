@@ -701,8 +701,8 @@ private:
         takeBack_ = false;
         // The Items screen closing (after Use, or its key) hands the mouse back to the look:
         // a player who freed it with Tab to click a slot is playing again, not pointing.
-        bool itemsOpen = false;
-        for (Inventory* inv : world.findObjectsOfType<Inventory>()) itemsOpen = itemsOpen || inv->isOpen();
+        const Inventory* inv = world.findObjectOfType<Inventory>();
+        const bool itemsOpen = inv && inv->isOpen();
         if (itemsWereOpen_ && !itemsOpen) released_ = false;
         itemsWereOpen_ = itemsOpen;
         const bool screenWantsCursor = !look || world.timeScale() == 0 || (ads && ads->showing()) || !screen.cursorLocked();

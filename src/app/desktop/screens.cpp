@@ -609,9 +609,9 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     // The open Items screen cannot be missed: framed in gold, a flash as it opens, and its keys
     // in words over it.
     {
-        const Inventory* open = nullptr;
-        for (const Inventory* inv : world.findObjectsOfType<Inventory>())
-            if (inv->isOpen() && inv->panel && inv->panel->activeInHierarchy() && (!hudHidden || kept(*inv->panel))) open = inv;
+        Inventory* open = world.findObjectOfType<Inventory>();
+        if (open && !(open->isOpen() && open->panel && open->panel->activeInHierarchy() && (!hudHidden || kept(*open->panel))))
+            open = nullptr;
         const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
         if (!open) {
             itemsOpenedAt_ = -1;
@@ -626,8 +626,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                                    col({1, 0.85f, 0.3f, 0.25f * flash}), 10 * k);
             top->AddRect(ImVec2(r.x - 4 * k, r.y - 4 * k), ImVec2(r.x + r.width + 4 * k, r.y + r.height + 4 * k),
                          col({1, 0.85f, 0.25f, 0.95f}), 8 * k, 0, 3 * k);
-            int slots = 0;
-            for (const InventorySlot* sl : open->panel->getComponentsInChildren<InventorySlot>()) slots += sl != nullptr;
+            const int slots = static_cast<int>(open->slots().size());
             std::string words = "ITEMS";
             if (keyHints_) {
                 if (slots > 1) words += "   1-" + std::to_string(std::min(slots, 9)) + ": choose";
@@ -692,6 +691,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         int stands = 1;  // the enemy markers it is drawn for (itself and the ones merged in)
     };
     std::vector<Placed> placed;
+    guides_.clear();
     bool guideShown = false, enemyShown = false;
     for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
         if (!layerShown) break;
@@ -718,6 +718,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         } else {
             p.place = markerPlace(*h, view, width, height);
             guideShown = true;
+            guides_.push_back(h);
         }
         placed.push_back(std::move(p));
     }
@@ -1107,15 +1108,7 @@ void Screens::drawCompass(World& world, const ViewInfo& view, ImDrawList* dl, co
         }
     }
     // the guide markers' ways (not the enemies': their own markers say where they are)
-    for (HudIndicator* hi : world.findObjectsOfType<HudIndicator>()) {
-        if (!hi->visible()) continue;
-        const std::string& icon = hi->icon;
-        if (icon.empty() || icon == "none" || lower(icon).find("empty") != std::string::npos) continue;
-        bool enemy = false;
-        for (const Transform* t = &hi->transform(); t && !enemy; t = t->parent())
-            for (const auto& c : t->object().components())
-                if (dynamic_cast<const PlayerHunter*>(c.get())) enemy = true;
-        if (enemy) continue;
+    for (const HudIndicator* hi : guides_) {
         auto [x, d] = xOf(compassBearing(view.eye, hi->anchor(), north));
         const bool outside = std::abs(d) > kSpan;
         x = std::clamp(x, strip.x + 6 * ws, strip.x + strip.width - 6 * ws);

@@ -184,7 +184,8 @@ private:
     Vec2 pointer_{0};
     // the ad stand-in
     double adShownAt_ = -1;
-    double itemsOpenedAt_ = -1;  // when the Items screen opened (the screens' clock), -1 while shut
+    double itemsOpenedAt_ = -1;
+    std::vector<const HudIndicator*> guides_;  // this frame's shown guide markers (not enemies'), for the compass  // when the Items screen opened (the screens' clock), -1 while shut
     bool realClock_ = true;
     bool keyHints_ = true;
     struct AdButton {
