@@ -448,7 +448,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     const float ws = windowScale(width, height);
     // The compass strip along the top of the play screen, while its markers show.
     const bool compassShown = hooks && !hudHidden && view.hasCamera && hooks->hudMarkersShown();
-    const Rect compass{width * 0.5f - 150 * ws, 4 * ws, 300 * ws, 34 * ws};
+    Rect compass{width * 0.5f - 150 * ws, 4 * ws, 300 * ws, 34 * ws};
     // the shown panels and buttons smaller than a screen, which the objective line keeps clear of
     std::vector<Rect> beside;
     if (compassShown) beside.push_back(compass);
@@ -634,10 +634,17 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
             } else {
                 words += ": tap a slot, then Use";
             }
-            const float fs = 18 * k, y1 = r.y - 8 * k;
+            // over the screen, or under it where it stands at the top of the window
+            const float fs = 18 * k, lineH = fs * 1.3f;
+            const bool over = r.y - 8 * k - lineH >= 0;
+            const float y0 = over ? r.y - 8 * k - lineH : r.y + r.height + 10 * k;
             backing_ = 0.75f;
-            drawText(top, words, r.x - 120 * k, y1 - fs * 1.3f, r.x + r.width + 120 * k, y1, fs, 7, {1, 0.9f, 0.55f, 1}, 1, false);
+            drawText(top, words, r.x - 120 * k, y0, r.x + r.width + 120 * k, y0 + lineH, fs, over ? 7 : 1, {1, 0.9f, 0.55f, 1}, 1,
+                     false);
             backing_ = 0;
+            // the compass steps down out of its way
+            const Rect area{r.x - 8 * k, std::min(r.y, y0) - 8 * k, r.width + 16 * k, std::max(r.y + r.height, y0 + lineH) - std::min(r.y, y0) + 16 * k};
+            if (overlaps(area, compass)) compass.y = area.y + area.height + 4 * ws;
         }
     }
     // an open drop-down's list lies over the other controls
