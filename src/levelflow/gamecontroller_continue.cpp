@@ -146,9 +146,13 @@ void gamecontroller::ReturnEnemies() {
         SceneObject* e = ref.get();
         if (!e) continue;
         const EnemyStart* start = startOf(*e);
-        // not back beside him: while its start has the player in reach or in sight, later
-        if (start && returnDelays_ < kWithdrawAgainTimes && Player && Player->activeInHierarchy() &&
-            threatensPlayer(start->position, e)) {
+        // Not back beside him: while its start has the player in reach or in sight, later; after
+        // kWithdrawAgainTimes a start that only sees him from afar will do, one in reach never.
+        const bool near = start && Player && Player->activeInHierarchy() &&
+                          (returnDelays_ < kWithdrawAgainTimes
+                               ? threatensPlayer(start->position, e)
+                               : glm::distance(start->position, Player->transform().position()) < kFairReach);
+        if (near) {
             withdrawn_.push_back(ref);
             continue;
         }
