@@ -121,7 +121,7 @@ private:
         unsigned id = 0;
         bool shadows = false;
         int viewProj = -1, ambient = -1, eye = -1, fogColor = -1, fogDensity = -1, viewport = -1, vignette = -1;
-        int model = -1, normalMat = -1, color = -1, emission = -1, progress = -1;
+        int model = -1, normalMat = -1, color = -1, emission = -1, progress = -1, pull = -1;
         int surfaces = -1, surfaceLayer = -1, surfaceSecond = -1, surfaceScale = -1, axes = -1;
         int pointCount = -1, pointPos = -1, pointColor = -1;
         int spotCount = -1, spotPos = -1, spotDir = -1, spotColor = -1;
@@ -130,11 +130,14 @@ private:
         int spotShadow = -1, spotMap = -1, spotBeamMap = -1, spotViewProj = -1, spotTexel = -1, beam = -1;
         bool build(const char* header, std::string* error);
     };
-    /// A renderer in view: its world box and its distance from the eye (0 inside the box).
+    /// A renderer in view: its world box, its distance from the eye (0 inside the box) and how
+    /// far it is drawn towards the eye, in metres, so that of two objects sharing a face one
+    /// shows whole (the smaller: a plate on a wall, a room's wall over the corridor's).
     struct Prepared {
         const DrawItem* item;
         Vec3 center, extent;
         float distance;
+        float pull = 0;
     };
     static constexpr int kMaxPoints = 16, kMaxSpots = 4, kMaxDirs = 2;
     static constexpr int kShadowCubes = 4, kCubeSize = 256, kSpotSize = 512;
@@ -173,6 +176,9 @@ private:
     const LitProgram& shadedProgram(const FrameScene& s) const;
     void setFrameUniforms(const LitProgram& p, const FrameScene& s);
     void drawItem(const LitProgram& p, const Prepared& pr, const FrameScene& s, RenderStats& stats);
+    /// Sets the lamps and spots that reach the box (center, extent) and, given a face's plane
+    /// (its normal, and w the plane's offset), lie in front of it.
+    void setLights(const LitProgram& p, const Vec3& center, const Vec3& extent, const Vec4* face);
     /// Renders the distance from `light` of every item within `range` into the bound target.
     void shadowPass(const FrameScene& s, const Mat4& viewProj, const Vec3& light, float range, RenderStats& stats);
     void ensureShadowTargets();
