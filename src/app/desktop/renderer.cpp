@@ -401,6 +401,47 @@ void main() {
 )";
 
 // ---- post effects: full-screen passes over the resolved picture ----
+// A haze: the cone's surface, bright where the eye looks through it face on and faint towards
+// its rim (where the eye grazes it), fading from its tip along its length; added over the
+// picture, both its near and far sides, so it reads as lit air with no edge of its own.
+const char* kHazeVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out float vAlong;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vAlong = aPos.y;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kHazeFS = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in float vAlong;
+out vec4 fragColor;
+uniform vec3 uGlow;
+uniform vec3 uEye;
+uniform float uFogDensity;
+void main() {
+    vec3 N = normalize(vNormal);
+    vec3 V = uEye - vWorld;
+    float dist = length(V);
+    float facing = abs(dot(N, V / max(dist, 1e-4)));
+    float along = clamp(vAlong, 0.0, 1.0);
+    float fade = (1.0 - along) * (1.0 - along) * smoothstep(0.0, 0.08, along);
+    float fd = uFogDensity * dist;
+    fragColor = vec4(uGlow * facing * facing * fade * exp(-fd * fd), 1.0);
+}
+)";
+
 const char* kPostVS = R"(
 out vec2 vUv;
 void main() {
@@ -633,6 +674,12 @@ MeshData sphere(float radius, float yLow, float yHigh, int stacks) {
     return lathe(prof, 32);
 }
 
+// a haze's open cone: its tip (a little open) at the origin, radius 1 at y = 1
+MeshData cone() {
+    const float n = 0.70710678f;
+    return lathe({{0.02f, 0, n, -n}, {1, 1, n, -n}}, 24);
+}
+
 MeshData cylinder() {
     std::vector<Vec4> prof = {{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0},
                               {0.5f, 1, 1, 0},  {0.5f, 1, 0, 1},   {0, 1, 0, 1}};
@@ -801,6 +848,8 @@ bool SceneRenderer::init(std::string* error) {
     if (!lineProgram_) return false;
     glintProgram_ = link(kGlintVS, kGlintFS, error);
     if (!glintProgram_) return false;
+    hazeProgram_ = link(kHazeVS, kHazeFS, error);
+    if (!hazeProgram_) return false;
     shadowProgram_ = link(kShadowVS, kShadowFS, error);
     if (!shadowProgram_) return false;
     brightProgram_ = link(kPostVS, kBrightFS, error);
@@ -828,7 +877,7 @@ bool SceneRenderer::init(std::string* error) {
 
 void SceneRenderer::buildMeshes() {
     MeshData data[static_cast<int>(Shape::Count)] = {box(), sphere(0.5f, 0, 0, 20), sphere(0.5f, -0.5f, 0.5f, 20),
-                                                      cylinder(), plane(), glintQuad()};
+                                                      cylinder(), plane(), glintQuad(), cone()};
     for (int k = 0; k < static_cast<int>(Shape::Count); ++k) {
         Mesh& m = meshes_[k];
         glGenVertexArrays(1, &m.vao);
@@ -931,6 +980,7 @@ Vec3 localExtent(Shape shape) {
     case Shape::Cylinder: return Vec3(0.5f, 1.0f, 0.5f);
     case Shape::Plane: return Vec3(5.0f, 0.0f, 5.0f);
     case Shape::Glint: return Vec3(1.5f);  // its glow reaches past the object's own size
+    case Shape::Haze: return Vec3(1.0f);   // round its tip: the cone lies within
     case Shape::Count: break;
     }
     return Vec3(1.0f);
@@ -990,7 +1040,7 @@ void SceneRenderer::shadowPass(const FrameScene& s, const Mat4& viewProj, const 
     glUniform1f(loc(shadowProgram_, "uRange"), range);
     const GLint model = loc(shadowProgram_, "uModel");
     for (const DrawItem& it : s.items) {
-        if (!it.castShadows || it.color.a < 0.999f || it.shape == Shape::Glint) continue;
+        if (!it.castShadows || it.color.a < 0.999f || it.shape == Shape::Glint || it.shape == Shape::Haze) continue;
         const float d = boxDistance(light, Vec3(it.model[3]), worldExtent(it));
         // out of reach, or round the light itself (its bulb, its shade): it casts nothing
         if (d >= range || d <= 0) continue;
@@ -1105,6 +1155,7 @@ void SceneRenderer::cullView(const FrameScene& s, RenderStats& stats) {
     f.burning.clear();
     f.blended.clear();
     f.glints.clear();
+    f.hazes.clear();
     f.opaque.reserve(s.items.size());
     for (const DrawItem& it : s.items) {
         const Vec3 extent = worldExtent(it);
@@ -1123,6 +1174,7 @@ void SceneRenderer::cullView(const FrameScene& s, RenderStats& stats) {
         }
         const Prepared pr{&it, center, extent, boxDistance(s.eye, center, extent)};
         if (it.shape == Shape::Glint) f.glints.push_back(pr);
+        else if (it.shape == Shape::Haze) f.hazes.push_back(pr);
         else if (it.color.a < 0.999f) f.blended.push_back(pr);
         else if (it.progress >= 0) f.burning.push_back(pr);
         else f.opaque.push_back(pr);
@@ -1325,6 +1377,38 @@ void SceneRenderer::drawBlended(const FrameScene& s, RenderStats& stats) {
     glDepthMask(GL_FALSE);
     setFrameUniforms(dissolve_, s);
     for (const Prepared& pr : f.blended) drawItem(dissolve_, pr, s, stats);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+// ---- 6a: hazes, added over the picture as the glints are ----
+void SceneRenderer::drawHazes(const FrameScene& s, RenderStats& stats) {
+    const Frame& f = frame_;
+    if (f.hazes.empty()) return;
+    glUseProgram(hazeProgram_);
+    glUniformMatrix4fv(loc(hazeProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform3fv(loc(hazeProgram_, "uEye"), 1, glm::value_ptr(s.eye));
+    glUniform1f(loc(hazeProgram_, "uFogDensity"), s.fogDensity);
+    const GLint model = loc(hazeProgram_, "uModel"), normalMat = loc(hazeProgram_, "uNormalMat"),
+                glow = loc(hazeProgram_, "uGlow");
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    const Mesh& mesh = meshes_[static_cast<int>(Shape::Haze)];
+    glBindVertexArray(mesh.vao);
+    for (const Prepared& pr : f.hazes) {
+        const DrawItem& it = *pr.item;
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        const Vec3 e = Vec3(it.color) * it.color.a + it.emission * s.emissionBoost;
+        glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+        glUniform3fv(glow, 1, glm::value_ptr(e));
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats.drawCalls++;
+        stats.triangles += mesh.indexCount / 3;
+    }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
@@ -1538,6 +1622,7 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     // ---- 5: the sky behind them, only where nothing was drawn ----
     drawSky(s, width, height);
     drawBlended(s, stats);
+    drawHazes(s, stats);
     drawGlints(s, stats);
     drawHands(s, stats);
     drawDebug(s);

@@ -13,7 +13,10 @@
 namespace nl::desktop {
 
 /// Glint: a glow turned to the view (a quad), added over the picture; it casts no shadow.
-enum class Shape : uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Glint, Count };
+/// Haze: a soft cone of light in the air, its tip at the origin, opening along +y to a radius
+/// of 1 at y = 1 (the model scales it), added over the picture, fading towards its far end and
+/// its edges; it casts no shadow.
+enum class Shape : uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Glint, Haze, Count };
 
 struct DrawItem {
     Shape shape = Shape::Box;
@@ -153,7 +156,7 @@ private:
         int shadowed[kShadowCubes] = {-1, -1, -1, -1};  ///< indices into `points` with a cube map
         bool spotShadowed = false;
         Mat4 spotViewProj{1.0f};
-        std::vector<Prepared> opaque, burning, blended, glints;
+        std::vector<Prepared> opaque, burning, blended, glints, hazes;
     };
     void buildMeshes();
     void buildSurfaces();
@@ -167,6 +170,7 @@ private:
     void drawOpaque(const FrameScene& s, RenderStats& stats);
     void drawBlended(const FrameScene& s, RenderStats& stats);
     void drawGlints(const FrameScene& s, RenderStats& stats);
+    void drawHazes(const FrameScene& s, RenderStats& stats);
     void drawHands(const FrameScene& s, RenderStats& stats);
     void resolve(bool offscreen);
     bool postOn(const FrameScene& s) const;
@@ -190,7 +194,7 @@ private:
     unsigned shadowCube_[kShadowCubes] = {0, 0, 0, 0}, spotMap_ = 0;
     unsigned surfaceTex_ = 0;
     int surfaceLimit_ = -1;
-    unsigned skyProgram_ = 0, lineProgram_ = 0, glintProgram_ = 0;
+    unsigned skyProgram_ = 0, lineProgram_ = 0, glintProgram_ = 0, hazeProgram_ = 0;
     Mesh meshes_[static_cast<int>(Shape::Count)];
     unsigned emptyVao_ = 0, lineVao_ = 0, lineVbo_ = 0;
     unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
