@@ -998,14 +998,16 @@ float boxDistance(const Vec3& p, const Vec3& center, const Vec3& extent) {
     return glm::length(d);
 }
 
-/// How far an item is drawn towards the eye (metres): rooms built of boxes share faces (a cell's
-/// wall in the corridor's, one lintel in another), which would stripe where their depths round
-/// differently. The smaller box is drawn nearer by a step of 1.5 mm for each halving of its
-/// volume (four steps at most), and two of the same size are told apart by their look, so one
-/// of the two always shows, the same from every view. Too little to move anything else.
+/// How far an item that shares a face with another is drawn towards the eye (metres): rooms
+/// built of boxes share faces (a cell's wall standing in the corridor's, one lintel in another),
+/// which would stripe where their depths round differently. The larger box is drawn nearer, by a
+/// step of 1.5 mm for each doubling of its volume (four steps at most), so a long wall shows
+/// whole on both its sides over the short pieces standing in it, and two of the same size are
+/// told apart by their look: one of the two always shows, the same from every view. Too little
+/// to move anything else.
 float sharedFacePull(const DrawItem& it, const Vec3& extent) {
     const float volume = std::max(8.0f * extent.x * extent.y * extent.z, 1e-6f);
-    const float steps = std::clamp(std::floor(-std::log2(volume)) + 2.0f, 0.0f, 4.0f);
+    const float steps = std::clamp(std::floor(std::log2(volume)) + 2.0f, 0.0f, 4.0f);
     const auto bits = [](float c) { return static_cast<unsigned>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
     const unsigned look = bits(it.color.r) + bits(it.color.g) * 3u + bits(it.color.b) * 7u + it.surface * 11u;
     return 0.0015f * (steps + 0.5f * static_cast<float>(look & 1u));

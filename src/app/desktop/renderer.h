@@ -134,8 +134,8 @@ private:
         bool build(const char* header, std::string* error);
     };
     /// A renderer in view: its world box, its distance from the eye (0 inside the box) and how
-    /// far it is drawn towards the eye, in metres, so that of two objects sharing a face one
-    /// shows whole (the smaller: a plate on a wall, a room's wall over the corridor's).
+    /// far it is drawn towards the eye, in metres, so that of two boxes sharing a face one shows
+    /// whole (the larger: a corridor's long wall over a cell's short pieces standing in it).
     struct Prepared {
         const DrawItem* item;
         Vec3 center, extent;
