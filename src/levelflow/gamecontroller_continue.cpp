@@ -107,8 +107,16 @@ void gamecontroller::putAt(SceneObject& enemy, const Vec3& position, const Quat&
     enemy.transform().setPosition(position);
     enemy.transform().setRotation(rotation);
     // An armed enemy forgets it has seen the player; a shot one (armed or not) that it was hit.
+    // Forgetting also switches an armed enemy's behaviour off (it is its end-of-death step), so
+    // the behaviours that were on are switched on again: sent back, the enemy walks its round
+    // rather than stand at its start for the rest of the level.
+    std::vector<Component*> on;
+    for (const auto& c : enemy.components())
+        if (c->enabled()) on.push_back(c.get());
     enemy.sendMessage("detectfalse", {}, false);
     enemy.sendMessage("runOnShotFalse", {}, false);
+    for (Component* c : on)
+        if (!c->enabled()) c->setEnabled(true);
 }
 
 void gamecontroller::fairRestart() {
