@@ -36,6 +36,15 @@ TEST(Farmhouse, EscapeBurnsTheWebAndClearsTheLevelOnEverySeed) {
         EXPECT_TRUE(w.logged("Canvas/Objectives/O19 active=true"));
         // the key used by the bedroom door swung it open there and then, with no Interact
         EXPECT_TRUE(w.logged("UpperRoomDoor Door.isOpen=true"));
+        // the stairs' markers, at their foot on the way up and at their top on the way down,
+        // were reached and are gone
+        EXPECT_TRUE(w.logged("StairsDownMarker active=true"));
+        // upstairs the web's marker gives way to the stairs' (no pointing through the floor);
+        // back down it guides again
+        EXPECT_TRUE(w.logged("web HudIndicator.shown=false"));
+        EXPECT_TRUE(w.logged("web HudIndicator.shown=true"));
+        EXPECT_EQ(w->find("StairsMarker"), nullptr);
+        EXPECT_EQ(w->find("StairsDownMarker"), nullptr);
         for (const auto& line : w.log())
             if (line.rfind("The playerplacer value is ", 0) == 0) placers.insert(line.substr(26));
     }
@@ -84,6 +93,60 @@ TEST(Farmhouse, CorridorZombieDiesOfBodyShots) {
     playScenario(w, kFarmhouse, "farmhouse-body-shots.txt");
     EXPECT_TRUE(w.logged("Zombie GaurdController.CurrentHealth=0"));
     EXPECT_TRUE(w.logged("cutscene: play KeyCarrierDeath"));
+    // its body stays where it fell, past the end of its death (no longer in the way of anyone)
+    EXPECT_TRUE(w.obj("Zombie").activeInHierarchy()) << "the body vanished";
+}
+
+// Out of the back door the hunter catches the player; after the video he is back by the door
+// with nothing near him, the hunter stays away for 25 s of game time and comes back on the far
+// side of the field, and he lives on.
+TEST(Farmhouse, ContinueOutsideTheBackDoorIsFair) {
+    for (uint64_t seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestWorld w(seed);
+        playScenario(w, kFarmhouse, "farmhouse-continue-yard.txt");
+        EXPECT_TRUE(w.logged("text: THE YARD IS ITS GROUND"));
+        EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), 1) << "caught again after the continue";
+        EXPECT_TRUE(w.logged("ads: closed rewardedVideo: finished"));
+        EXPECT_TRUE(w.logged("Mechanic active=false"));
+        std::string back;
+        for (const auto& line : w.log())
+            if (line.find("continue: the monster returns at the spawn ") != std::string::npos) back = line;
+        ASSERT_NE(back, "") << "the hunter never came back";
+        const int metres = std::stoi(back.substr(back.find("spawn ") + 6));
+        EXPECT_GE(metres, 30) << back;
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+        EXPECT_TRUE(w.obj("Player").activeInHierarchy());
+        // the catch's notice goes with the continue offer, not on over the rest of the level
+        EXPECT_FALSE(w.obj("Canvas/FloorNotice").activeInHierarchy());
+        EXPECT_FALSE(w.obj("Canvas/FloorText").activeInHierarchy());
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
+
+// The stairs are closed underneath: walking at their side or at the space under their top stops
+// at the closet's walls; walked into from their lit foot, they lead up to the landing.
+TEST(Farmhouse, StairsAreClimbedFromTheirFootAndNotWalkedUnder) {
+    struct Case {
+        const char* way;
+        float x, z, yaw;  // yaw relative to the start's southward facing
+    };
+    for (const Case& c : {Case{"at their side", 4.0f, -1.5f, -90}, Case{"under their top", 7.0f, 3.2f, 0},
+                          Case{"from their foot", 7.0f, -5.4f, 180}}) {
+        SCOPED_TRACE(c.way);
+        TestWorld w(1);
+        playText(w, kFarmhouse,
+                 "at 5.3 teleport Mechanic 19 0 0\nat 5.3 teleport Player " + std::to_string(c.x) + " 1 " + std::to_string(c.z) +
+                     "\nat 5.4 look " + std::to_string(c.yaw) + " 0\nat 5.5 move 0 1 12\nat 20 quit\n");
+        const Vec3 p = w.obj("Player").transform().position();
+        if (c.yaw == 180) {
+            EXPECT_GT(p.y, 3.3f) << "not up on the landing";
+        } else {
+            EXPECT_LT(p.y, 1.5f) << "up on something under the stairs";
+            if (c.yaw == -90) EXPECT_LT(p.x, 5.8f);
+            if (c.yaw == 0) EXPECT_GT(p.z, 1.7f);
+        }
+    }
 }
 
 // The field is fenced: walking straight at each edge of the ground, the player stays on it.

@@ -65,7 +65,7 @@ TEST(LevelObjectives, TheEscapesShowTheStoryInOrder) {
         // once the zombie is down, the corridor's prompt does not come back
         if (c.level == 4) {
             auto down = std::find_if(shown.begin(), shown.end(), [](const std::string& t) { return t.rfind("It is down.", 0) == 0; });
-            EXPECT_EQ(std::find_if(down, shown.end(), [](const std::string& t) { return t.rfind("It carries a key", 0) == 0; }),
+            EXPECT_EQ(std::find_if(down, shown.end(), [](const std::string& t) { return t.rfind("The dead man in grey carries a key", 0) == 0; }),
                       shown.end());
         }
     }
