@@ -60,7 +60,8 @@ TEST(Garage, CaughtInTheWoodsThenContinuedOnEverySeed) {
         playScenario(w, 5, "garage-caught.txt");
         SCOPED_TRACE("seed " + std::to_string(seed));
         EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), 1);
-        EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Vorlek Saw You"));
+        EXPECT_TRUE(w.logged("Canvas/FloorNotice Text.text=Vorlek Saw You"));
+        EXPECT_TRUE(w.logged("Canvas/FloorNotice active=false"));
         EXPECT_TRUE(w.logged("ads: closed rewardedVideo: finished"));
         EXPECT_TRUE(w.logged("Player active=true position=(-26.97, 0.98, -17.54)"));
         EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
