@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -67,6 +68,19 @@ std::string keyName(SDL_Keycode k) {
     case SDLK_LEFT: return "LeftArrow";
     case SDLK_RIGHT: return "RightArrow";
     default: return "";
+    }
+}
+
+/// Keys that act once on a press (take, use, open Items, a slot, hide, pause, ...), as against
+/// those held to move, run or lean and the front end's own (F3, F11, F12, Tab).
+bool actionKey(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_w: case SDLK_a: case SDLK_s: case SDLK_d:
+    case SDLK_UP: case SDLK_DOWN: case SDLK_LEFT: case SDLK_RIGHT:
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_z: case SDLK_c: case SDLK_TAB:
+        return false;
+    default: return (k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9) || k == SDLK_ESCAPE ||
+                    k == SDLK_RETURN;
     }
 }
 
@@ -472,7 +486,10 @@ private:
 #endif
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: key(w, e);  break;
+            case SDL_KEYUP:
+                if (actionKey(e.key.keysym.sym)) actionKeys_.push_back(e);
+                else key(w, e);
+                break;
             case SDL_MOUSEMOTION:
                 if (captured_) {
                     in.addLook({static_cast<float>(e.motion.xrel) * 0.12f, -static_cast<float>(e.motion.yrel) * 0.12f});
@@ -521,6 +538,19 @@ private:
             }
             default: break;
             }
+        }
+        // The action keys in the order they came, one press a frame: at a low frame rate a quick
+        // "I 2 U" (open Items, choose slot 2, use) comes within one frame, and taken together
+        // the use ran before the choice and the slot's button was not yet on screen. A tap
+        // (down and up) still comes in one frame; a press waits for the frame after the last.
+        bool pressed = false;
+        while (!actionKeys_.empty()) {
+            const SDL_Event& k = actionKeys_.front();
+            const bool down = k.type == SDL_KEYDOWN && !k.key.repeat;
+            if (down && pressed) break;
+            pressed = pressed || down;
+            key(w, k);
+            actionKeys_.pop_front();
         }
         // WASD and the arrows move, while the level shows the touch pad they stand for; an input
         // script's move is left alone while no key moves
@@ -877,6 +907,7 @@ private:
     bool takeBack_ = false;   // Tab after the game freed the cursor
     Ref<Component> lookRef_;  // the scene's mouse-look, to notice a new scene
     Vec2 lastMove_{0};
+    std::deque<SDL_Event> actionKeys_;  // action key events not yet given to the game (one press a frame)
     static constexpr SDL_FingerID kNoFinger = -1;
     std::vector<SDL_FingerID> fingers_;  // by touch slot: the finger down there, or kNoFinger
     struct PadFinger {
