@@ -166,12 +166,13 @@ public:
         const std::string drv = driver ? driver : "";
         if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows" && drv != "emscripten")
             return noDisplay("no display to open a window on (video driver '" + drv + "')");
-        // Under X the mouse looks by warping the pointer back to the window's middle after each
-        // move: the raw-input mode leaves the X pointer where it went, so a look stopped at the
-        // screen's edge, and without a window manager the pointer leaving the window took the
-        // keyboard focus with it (look and keys stopped until the window was clicked or Tab).
-        // (The browser's pointer lock and the other systems' relative modes hold the pointer.)
-        if (drv == "x11") SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+        // Under X the mouse looks by the raw motion of the device (XInput 2), with the pointer
+        // held inside the window: warping the pointer back to the window's middle after each
+        // move could only count a move as far as the window's edge between two reads of the
+        // events, so at a few frames a second a quick sweep turned by less than its length
+        // (1000 px: 77 degrees, not 120), and the same move by different amounts. SDL falls
+        // back to the warping by itself where the server has no raw motion.
+        if (drv == "x11") SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "0");
 #ifdef __EMSCRIPTEN__
         // WebGL 2: OpenGL ES 3.0
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -733,10 +734,10 @@ private:
                                  (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
         if (wantCapture != captured_) {
             captured_ = wantCapture;
+            // the pointer to the window's middle first (a warp in the relative mode would come
+            // as a move): it is held in the window from there, and shows there when freed
+            if (captured_) SDL_WarpMouseInWindow(window_, winW_ / 2, winH_ / 2);
             SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
-            // from the window's middle, so that the first move counts whole
-            if (captured_ && SDL_GetHintBoolean(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, SDL_FALSE))
-                SDL_WarpMouseInWindow(window_, winW_ / 2, winH_ / 2);
         }
         if (world.timeScale() == 0) released_ = false;
     }
