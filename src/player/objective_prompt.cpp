@@ -39,6 +39,8 @@ void ObjectivePrompt::bind(Binder<ObjectivePrompt>& b) {
     b.field("doneWhenOpen", &ObjectivePrompt::doneWhenOpen);
     b.field("countFrom", &ObjectivePrompt::countFrom);
     b.field("countTotal", &ObjectivePrompt::countTotal).range(0, 1000);
+    b.field("parts", &ObjectivePrompt::parts);
+    b.field("partNames", &ObjectivePrompt::partNames);
 }
 
 int ObjectivePrompt::reachedStep(World& w) {
@@ -56,6 +58,25 @@ std::string ObjectivePrompt::withCount(const std::string& text, int left, int to
     replaceAll(s, "{left_w}", word(left, false));
     replaceAll(s, "{done_w}", word(done, false));
     return s;
+}
+
+std::string ObjectivePrompt::listed(const std::vector<std::string>& names) {
+    std::string s;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) s += i + 1 == names.size() ? " and " : ", ";
+        s += names[i];
+    }
+    return s;
+}
+
+std::vector<std::string> ObjectivePrompt::remainingParts() const {
+    std::vector<std::string> left;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const SceneObject* part = parts[i].get();
+        if (part && part->activeSelf()) continue;
+        left.push_back(i < partNames.size() ? partNames[i] : (part ? std::string(part->name) : std::string("?")));
+    }
+    return left;
 }
 
 void ObjectivePrompt::Awake() {
@@ -81,6 +102,23 @@ bool ObjectivePrompt::doorDone() const {
     const SceneObject* door = doneWhenOpen.get();
     const Openable* o = door ? door->getComponent<Openable>() : nullptr;
     return o && o->isOpen;
+}
+
+void ObjectivePrompt::OnEnable() { fillText(); }
+
+void ObjectivePrompt::fillText() {
+    Text* t = getComponent<Text>();
+    if (!t || template_.empty() || (parts.empty() && !countFrom.get())) return;
+    std::string text = template_;
+    if (!parts.empty()) replaceAll(text, "{remaining}", listed(remainingParts()));
+    if (const Text* count = countFrom.get()) {
+        try {
+            text = withCount(text, std::stoi(count->text), countTotal);
+        } catch (const std::exception&) {
+            // not a number yet: the prompt keeps its words
+        }
+    }
+    if (t->text != text) t->setText(text);
 }
 
 void ObjectivePrompt::Update() {
@@ -111,17 +149,13 @@ void ObjectivePrompt::Update() {
         if (SceneObject* next = instead.get(); next && next != &object()) next->setActive(true);
         return;
     }
-    if (const Text* count = countFrom.get(); count && !template_.empty()) {
-        try {
-            const int left = std::stoi(count->text);
-            if (Text* t = getComponent<Text>()) {
-                const std::string want = withCount(template_, left, countTotal);
-                if (t->text != want) t->setText(want);
-            }
-        } catch (const std::exception&) {
-            // not a number yet: the prompt keeps its words
-        }
+    if (!parts.empty() && remainingParts().empty()) {
+        object().setActive(false);
+        world().log("objective: " + object().path() + " is done: all its parts are in place");
+        if (SceneObject* next = instead.get(); next && next != &object()) next->setActive(true);
+        return;
     }
+    fillText();
 }
 
 }  // namespace nl

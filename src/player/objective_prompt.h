@@ -13,7 +13,11 @@
 //   countFrom   a text on the screen holding a number (the charges left): "{left}" and
 //               "{done}" in the prompt's own text become that number and `countTotal` less it,
 //               "{Left}", "{Done}" the same as capitalised words ("Two"), "{left_w}",
-//               "{done_w}" as small words, so the prompt never disagrees with the count.
+//               "{done_w}" as small words, so the prompt never disagrees with the count;
+//   parts       the pieces of a job the prompt asks for (the parts fitted on a car), each an
+//               object that comes on when its piece is done, named in `partNames`: "{remaining}"
+//               in the text becomes the names of those not done yet ("the jack and water"),
+//               and once all are done the prompt goes off and `instead` comes on.
 // The checks run while the prompt is shown (it is active), once a frame.
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -32,19 +36,26 @@ public:
     Ref<SceneObject> doneWhenOpen;          ///< a door: open, the prompt has been done
     Ref<Text> countFrom;                    ///< a text holding a number
     int countTotal = 0;                     ///< what the number counts down from
+    std::vector<Ref<SceneObject>> parts;    ///< each on once its piece of the job is done
+    std::vector<std::string> partNames;     ///< what "{remaining}" calls each part
 
     void Awake() override;
+    void OnEnable() override;
     void Update() override;
 
     /// The latest step shown in this world, -1 before any.
     static int reachedStep(World& w);
     /// The text with the count's words put in (public for tests).
     static std::string withCount(const std::string& text, int left, int total);
+    /// Names in a sentence: "a", "a and b", "a, b and c" (public for tests).
+    static std::string listed(const std::vector<std::string>& names);
 
 private:
     std::string template_;
     bool holdsNeedlessItem() const;
     bool doorDone() const;
+    std::vector<std::string> remainingParts() const;
+    void fillText();  // the count and the parts left put in the words
 };
 
 }  // namespace nl

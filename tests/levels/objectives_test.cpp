@@ -46,8 +46,9 @@ TEST(LevelObjectives, TheEscapesShowTheStoryInOrder) {
          {"Get to the garage", "Take the key from the stump", "Something moves", "You have the jack and the tyre",
           "A key fell from under the car", "The car doors swing open.", "You back the car out"}},
         {6, "plant-escape.txt",
-         {"The car died", "It runs.", "Soldiers at the gate.", "Stay out of the east depot.", "One set, three to go.",
-          "Two set, two to go.", "The detonator is live.", "All four set.", "The laser door is down."}},
+         {"The car died", "Still to fit on the car: the jack, the tyre and water.", "Still to fit on the car: the jack and water.",
+          "Still to fit on the car: water.", "All three are in.", "It runs.", "Soldiers at the gate.", "Inside. The laser door",
+          "One set, three to go.", "Two set, two to go.", "The detonator is live.", "All four set.", "The laser door is down."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -1,7 +1,13 @@
 // The Plant played headless from its two scenarios on every start draw of seeds 1 to 20.
+#include "interaction/interaction_manager.h"
 #include "levels/level_scenario.h"
+#include "platform/cutscene.h"
+#include "platform/markers.h"
+#include "player/player_health.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace nl;
 using namespace nl::test;
@@ -78,6 +84,9 @@ TEST(PlantLevel, DyingInTheBlastEarnsNothing) {
     EXPECT_TRUE(w.logged("ads: closed rewardedVideo: finished"));
     EXPECT_TRUE(w.obj("Player").activeInHierarchy());
     EXPECT_EQ(w.countLogged("levelclear"), 0);
+    // the way out is marked now that the laser door is down, the spot clear of the blast no more
+    EXPECT_TRUE(w.get<HudIndicator>("Story/WayOut").visible());
+    EXPECT_FALSE(w.get<HudIndicator>("Story/ClearOfTheBlast").visible());
     EXPECT_EQ(firstFault(w), "");
 }
 
@@ -105,6 +114,10 @@ TEST(PlantLevel, BreachOpensOnlyOnceTheCarIsDrivenToTheGate) {
             EXPECT_GT(z, 1.0f);
             EXPECT_FALSE(choked);
             EXPECT_TRUE(w.obj("Canvas/Objectives/O3").activeSelf());
+            // inside, the conduits are marked and the broken wall's marker is done
+            for (const char* sign : {"Charges/Marker1/Sign", "Charges/Marker2/Sign", "Charges/Marker3/Sign", "Charges/Marker4/Sign"})
+                EXPECT_TRUE(w.get<HudIndicator>(sign).visible()) << sign;
+            EXPECT_FALSE(w.obj("Roadside/BreachMarker").activeInHierarchy());
         } else {
             // the player on foot is told why the gap will not let him through, and not sent on
             // to the charges
@@ -113,6 +126,8 @@ TEST(PlantLevel, BreachOpensOnlyOnceTheCarIsDrivenToTheGate) {
             EXPECT_FALSE(w.obj("Canvas/Objectives/O3").activeSelf());
             // nor told to get out of a car he is not in (the road block's prompt is the car's)
             EXPECT_FALSE(w.obj("Canvas/Objectives/O2").activeSelf());
+            EXPECT_FALSE(w.get<HudIndicator>("Charges/Marker1/Sign").visible());
+            EXPECT_FALSE(w.obj("Roadside/BreachMarker").activeInHierarchy()) << "the broken wall marked before the car is at the gate";
         }
     }
 }
@@ -144,4 +159,80 @@ TEST(PlantLevel, CarTakesTheFindsFromAcrossItsPatch) {
     for (const char* used : {"i have Tyre in my hand", "i have Jack in my hand", "i have WaterBottle in my hand"})
         EXPECT_TRUE(w.logged(used)) << used;
     EXPECT_FALSE(w.logged("text: YOU CAN'T USE IT HERE"));
+}
+
+// The car's prompt names only what is still to fit, whichever find comes first: the tyre picked
+// up after the jack is on asks for the tyre and water, never the jack again; with all three in
+// it says to start the car, and "It runs" comes as the repair's shot begins.
+TEST(PlantLevel, TheCarsPromptNamesOnlyWhatIsStillToFit) {
+    TestWorld w(1);
+    w.loadBuild(6);
+    w.run(5.5);
+    auto& im = *w.obj("Player").getComponentInChildren<InteractionManager>(true);
+    w.obj("Roadside/Example_Assembly/JackFitted").setActive(true);  // the jack used
+    im.ShowObjective(16);                                            // the tyre's pick-up prompt
+    w.step(2);
+    EXPECT_EQ(w.get<Text>("Canvas/Objectives/O16").text.rfind("Still to fit on the car: the tyre and water.", 0), 0u)
+        << w.get<Text>("Canvas/Objectives/O16").text;
+    w.obj("Roadside/Example_Assembly/RadiatorFilled").setActive(true);
+    w.obj("Roadside/Example_Assembly/WheelFR").setActive(true);
+    w.step(2);
+    EXPECT_FALSE(w.obj("Canvas/Objectives/O16").activeSelf());
+    EXPECT_TRUE(w.obj("Canvas/Objectives/O9").activeSelf());
+    w.obj("Roadside/FinalScene").getComponent<CutscenePlayer>()->Play();
+    w.run(0.3);
+    EXPECT_TRUE(w.obj("Canvas/Objectives/O1").activeSelf()) << "\"It runs\" waits for the end of the shot";
+}
+
+// Played as a player would: the jack fitted first, then the tyre picked up. From the jack's use
+// on, no prompt asks for the jack.
+TEST(PlantLevel, TheTyreAfterTheJackIsOnAsksOnlyForTheTyreAndWater) {
+    for (uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestWorld w(seed);
+        const std::vector<std::string> shown = playObjectives(w, 6, "plant-jack-first.txt", 20);
+        ASSERT_TRUE(w.logged("i have Jack in my hand"));
+        ASSERT_TRUE(w.logged("text: YOU GOT<color=green> TYRE</color>"));
+        auto fitted = std::find_if(shown.begin(), shown.end(),
+                                   [](const std::string& t) { return t.find("the jack") == std::string::npos && !t.empty(); });
+        for (auto it = fitted; it != shown.end(); ++it) {
+            std::string lower = *it;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_EQ(lower.find("jack"), std::string::npos) << *it;
+        }
+        EXPECT_EQ(shown.back().rfind("Still to fit on the car: the tyre and water.", 0), 0u) << shown.back();
+    }
+}
+
+// After a death anywhere on the way through the plant, the continue gives the player room: the
+// hunter beside him as he dies stays away 25 s and comes back at the far end of its depot, and
+// no one kills him again while he stands there 30 s.
+TEST(PlantLevel, TheContinueIsFairFromEveryPlaceOfDeath) {
+    struct Place {
+        const char* where;
+        float x, z;
+    };
+    for (const Place& p : {Place{"the breach", -18.5f, 2}, Place{"the office window", -13, 12}, Place{"the laser door", -5, 22},
+                           Place{"the east conduit", 4, 22.5f}, Place{"the depot door", 10, 17}}) {
+        SCOPED_TRACE(p.where);
+        TestWorld w(2);
+        w.loadBuild(6);
+        w.run(5.5);
+        SceneObject& player = w.obj("Player");
+        player.transform().setPosition(Vec3(p.x, 1, p.z));
+        w.obj("Mechanic").transform().setPosition(Vec3(p.x + 1.5f, 0, p.z));
+        w.step();
+        player.getComponent<PlayerHealth>()->TakeDamage(1);
+        w.run(2.1);
+        ASSERT_TRUE(w.obj("Canvas/WatchAdCanvas").activeInHierarchy());
+        w->settings().setInt("finished", 1);
+        w.step();
+        ASSERT_TRUE(player.activeInHierarchy());
+        w.run(20.0);
+        EXPECT_FALSE(w.obj("Mechanic").activeSelf()) << "the hunter back within 20 s";
+        w.run(10.0);
+        EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), 1) << "killed again after the continue";
+        EXPECT_GT(groundDistance(w, "Mechanic", "Player"), 12.0f) << "the hunter came back beside him";
+        EXPECT_EQ(firstFault(w), "");
+    }
 }

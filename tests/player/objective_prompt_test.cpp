@@ -67,5 +67,34 @@ TEST(ObjectivePrompt, ANewSceneStartsTheStoryOver) {
     EXPECT_EQ(ObjectivePrompt::reachedStep(w.world()), 1);
 }
 
+// A job of several parts done in any order: the prompt names what is left, never what is done,
+// and gives way to the next once the last part is in.
+TEST(ObjectivePrompt, APromptOfPartsNamesWhatIsLeftAndEndsWithTheLast) {
+    const char* scene = R"({"objects": [
+      {"name": "Jack", "active": false}, {"name": "Tyre", "active": false}, {"name": "Water", "active": false},
+      {"name": "Fit", "components": [{"type": "Text", "text": "Still to fit: {remaining}."},
+         {"type": "ObjectivePrompt", "step": 0, "parts": ["Jack", "Tyre", "Water"],
+          "partNames": ["the jack", "the tyre", "water"], "instead": "Start"}]},
+      {"name": "Start", "active": false, "components": [{"type": "Text", "text": "Start it."}, {"type": "ObjectivePrompt", "step": 0}]}]})";
+    EXPECT_EQ(ObjectivePrompt::listed({}), "");
+    EXPECT_EQ(ObjectivePrompt::listed({"a"}), "a");
+    EXPECT_EQ(ObjectivePrompt::listed({"a", "b", "c"}), "a, b and c");
+    TestWorld w;
+    w.load(scene);
+    w.step();
+    EXPECT_EQ(w.get<Text>("Fit").text, "Still to fit: the jack, the tyre and water.");
+    w.obj("Tyre").setActive(true);
+    w.step();
+    EXPECT_EQ(w.get<Text>("Fit").text, "Still to fit: the jack and water.");
+    w.obj("Water").setActive(true);
+    w.step();
+    EXPECT_EQ(w.get<Text>("Fit").text, "Still to fit: the jack.");
+    EXPECT_FALSE(w.obj("Start").activeSelf());
+    w.obj("Jack").setActive(true);
+    w.step(2);
+    EXPECT_FALSE(w.obj("Fit").activeSelf());
+    EXPECT_TRUE(w.obj("Start").activeSelf());
+}
+
 }  // namespace
 }  // namespace nl::test
