@@ -1,5 +1,5 @@
-// The player's capsule in the places players met it stopping: a door leaf swung into it, a
-// doorway's jambs and a bed's corner, the sides and foot of a stair ramp, a narrow stair
+// The player's capsule in the places players met it stopping: put into a partition or a wall,
+// a doorway's jambs and a bed's corner, the sides and foot of a stair ramp, a narrow stair
 // between its wall and its rail. Each case holds a walk for a while and asks how far it got.
 #include "platform/physics.h"
 #include "support/test_world.h"
@@ -53,9 +53,9 @@ float walk(test::TestWorld& w, const Walk& c, float dt) {
 TEST(CharacterWalk, GoesOnWhereLevelsStoppedIt) {
     const float s45 = std::sqrt(0.5f);
     const Walk cases[] = {
-        // a leaf 10 cm thick swung through the capsule's middle: out of it and on along it
-        {"door leaf swung into the capsule",
-         R"({"name": "Leaf", "position": [0, 1.1, 0.1], "components": [{"type": "BoxCollider", "size": [1.2, 2.2, 0.1]}]})",
+        // a partition 10 cm thick through the capsule's front: out of it and on along it
+        {"capsule started in a thin partition",
+         R"({"name": "Partition", "position": [0, 1.1, 0.1], "components": [{"type": "BoxCollider", "size": [1.2, 2.2, 0.1]}]})",
          {0, 0.95f, 0}, {1, 0, 0}, 1.0f, 1.5f, 0},
         // put half into a wall (a continue's return, a hiding spot left): out and along it
         {"capsule started half in a wall",

@@ -42,9 +42,9 @@ uint32_t Physics::Impl::moveCharacter(CharacterController& cc, const Vec3& motio
         return std::clamp(r.distance - skin, 0.0f, len);
     };
 
-    // 0. out of whatever overlaps the capsule (a door leaf swung into it, a spot it was put in):
-    //    a sweep from inside a collider is blocked every way into it, so the capsule would stay
-    //    stuck until the player found the one way the contact let it go
+    // 0. out of the still geometry it overlaps (put into a wall by a continue's return, a
+    //    teleport or a hiding spot left): a sweep from inside a collider is blocked every way
+    //    into it, so the capsule would stay stuck until the player found the one way out
     for (int i = 0; i < 4; ++i) {
         p->own->setWorldTransform(btTransform(basis, toBt(pos)));
         dyn->updateSingleAabb(p->own.get());

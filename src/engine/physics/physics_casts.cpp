@@ -292,8 +292,11 @@ bool Physics::Impl::deepestOverlap(const btCollisionObject& self, float toleranc
                                  const btCollisionObjectWrapper* b, int, int indexB) override {
             const bool selfIsA = a->getCollisionObject() == self;
             const btCollisionObject* o = selfIsA ? b->getCollisionObject() : a->getCollisionObject();
-            if (!passes(impl->colliderOf(o, selfIsA ? indexB : indexA), Physics::kAllLayers, QueryTriggers::Ignore))
-                return 0;
+            const ColliderProxy* p = impl->colliderOf(o, selfIsA ? indexB : indexA);
+            if (!passes(p, Physics::kAllLayers, QueryTriggers::Ignore)) return 0;
+            // only the level's still geometry: what moves (a door leaf, a body, an agent) goes
+            // its own way through the capsule, as it always has
+            if (p->moved || p->body || p->character) return 0;
             const btScalar d = cp.getDistance();
             if (d >= deepest) return 0;
             // the normal points from b to a: self goes along it when it is a, against it when b
