@@ -214,8 +214,9 @@ void InteractionManager::tellHowToUseHeldKey(const SceneObject& door) {
         if (slots[i].empty() || slots[i].target.get() != &door) continue;
         std::string name = slots[i].name;
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        showText("YOU HAVE THE <color=green>" + name + "</color>: OPEN ITEMS, TAP SLOT " + std::to_string(i + 1) +
-                 ", THEN USE");
+        // the exact keys, then the buttons they stand for (a touch player taps those)
+        const std::string n = std::to_string(i + 1);
+        showText("YOU HAVE THE <color=green>" + name + "</color>: PRESS I, THEN " + n + ", THEN U (ITEMS, SLOT " + n + ", USE)");
         return;
     }
 }

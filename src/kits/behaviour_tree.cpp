@@ -254,6 +254,9 @@ const std::vector<BtNodeRow>& BehaviourTreeRunner::nodeTable() {
           num("face", 1, "1 turns to the target, 0 does not", 0, 1)},
          &R::attack},
         {"Idle", false, {state("state", &R::idleState, "idleState")}, &R::idle},
+        {"Roar", false,
+         {num("length", 1.2f, "s of game time after the first sight", 0, 1000), state("state", &R::idleState, "idleState")},
+         &R::roar},
         {"Investigate", false,
          {num("pause", 1.0f, "s of game time", 0, 1000), numOf("speed", &R::walkSpeed, "m/s", 0, 50),
           num("search", 4.0f, "s of game time", 0, 1000), num("arrive", 0.8f, "world units", 0, 100),
@@ -455,6 +458,7 @@ bool BehaviourTreeRunner::hearsTarget(const BtNode& n) {
 
 void BehaviourTreeRunner::spot() {
     ++spotted_;
+    spottedAt_ = world().time();
     world().log("tree: " + object().path() + " spotted " + targetTag);
     if (!spottedClip.empty())
         if (auto* voice = getComponent<AudioSource>(); voice && voice->isActiveAndEnabled()) voice->playOneShot(spottedClip);
@@ -507,7 +511,7 @@ void BehaviourTreeRunner::stopAction(const std::string& name) {
         if (agent) agent->isStopped = false;
     }
     if (name == "Chase" || name == "Patrol" || name == "Investigate") hasPatrolTarget_ = false;  // re-plan the walk
-    if (name == "Investigate" && agent) agent->isStopped = false;
+    if ((name == "Investigate" || name == "Roar") && agent) agent->isStopped = false;
 }
 
 void BehaviourTreeRunner::play(const std::string& state) {
@@ -588,6 +592,16 @@ BtStatus BehaviourTreeRunner::attack(const BtNode& n) {
     attacking_ = true;
     attackEnds_ = now + length;
     nextAttack_ = attackEnds_ + num(n, "cooldown");
+    return BtStatus::Running;
+}
+
+BtStatus BehaviourTreeRunner::roar(const BtNode& n) {
+    // Just after a first sight it stands its ground, faces the target and shows itself; then
+    // it fails and the tree goes on to the chase.
+    if (world().time() - spottedAt_ >= num(n, "length")) return BtStatus::Failure;
+    if (auto* agent = getComponent<NavMeshAgent>()) agent->isStopped = true;
+    if (SceneObject* t = target()) face(t->transform().position());
+    play(txt(n, "state"));
     return BtStatus::Running;
 }
 

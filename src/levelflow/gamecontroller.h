@@ -189,7 +189,8 @@ public:
     /// When a withdrawn enemy's start still has the player in reach or in sight as its time
     /// is up, it waits this many seconds more (and again), rather than come back beside him.
     static constexpr float kWithdrawAgainSeconds = 5;
-    /// ...at most this many times: an enemy is not kept away for good by a player who stays.
+    /// ...at most this many times for a start that only sees him: an enemy is not kept away for
+    /// good by a player who stays in view of its post. A start within kFairReach of him waits on.
     static constexpr int kWithdrawAgainTimes = 3;
     /// The levels-cleared rule for a clear of build index `level` from a stored `cleared`.
     static int levelsClearedAfter(int cleared, int level);

@@ -107,8 +107,16 @@ void gamecontroller::putAt(SceneObject& enemy, const Vec3& position, const Quat&
     enemy.transform().setPosition(position);
     enemy.transform().setRotation(rotation);
     // An armed enemy forgets it has seen the player; a shot one (armed or not) that it was hit.
+    // Forgetting also switches an armed enemy's behaviour off (it is its end-of-death step), so
+    // the behaviours that were on are switched on again: sent back, the enemy walks its round
+    // rather than stand at its start for the rest of the level.
+    std::vector<Component*> on;
+    for (const auto& c : enemy.components())
+        if (c->enabled()) on.push_back(c.get());
     enemy.sendMessage("detectfalse", {}, false);
     enemy.sendMessage("runOnShotFalse", {}, false);
+    for (Component* c : on)
+        if (!c->enabled()) c->setEnabled(true);
 }
 
 void gamecontroller::fairRestart() {
@@ -138,9 +146,13 @@ void gamecontroller::ReturnEnemies() {
         SceneObject* e = ref.get();
         if (!e) continue;
         const EnemyStart* start = startOf(*e);
-        // not back beside him: while its start has the player in reach or in sight, later
-        if (start && returnDelays_ < kWithdrawAgainTimes && Player && Player->activeInHierarchy() &&
-            threatensPlayer(start->position, e)) {
+        // Not back beside him: while its start has the player in reach or in sight, later; after
+        // kWithdrawAgainTimes a start that only sees him from afar will do, one in reach never.
+        const bool near = start && Player && Player->activeInHierarchy() &&
+                          (returnDelays_ < kWithdrawAgainTimes
+                               ? threatensPlayer(start->position, e)
+                               : glm::distance(start->position, Player->transform().position()) < kFairReach);
+        if (near) {
             withdrawn_.push_back(ref);
             continue;
         }

@@ -24,8 +24,11 @@ public:
     /// The enemy whose blow comes next: the death screen names it and the dead body's view
     /// turns to it. Without a note the player's health finds the enemy that hunted him.
     virtual void noteKiller(SceneObject& /*enemy*/) {}
+    /// What kills the player with the next damage when it is no enemy ("Caught in the blast",
+    /// "Fell through the floor"): the death screen's line, in place of the nearest enemy's.
+    virtual void noteCause(const std::string& /*cause*/) {}
     /// What the death screen says killed the player ("Caught by the monster"); "" when
-    /// nothing is known (a trap, a fall).
+    /// nothing is known.
     virtual std::string deathCause() const { return {}; }
 };
 

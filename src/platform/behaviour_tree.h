@@ -26,7 +26,9 @@
 // HasWalkPoints, HearsPlayer (range, speed: the target moving faster than `speed` m/s within
 // `range`, half of it through a wall or floor), HasClue (a place where it last saw or heard
 // the target, not yet searched). Actions: Patrol (speed, wait, arrive, state, idleState), Chase
-// (speed, state), Attack (state, cooldown, face), Idle (state), Investigate (pause, speed,
+// (speed, state), Attack (state, cooldown, face), Idle (state), Roar (length, state: for
+// `length` s after a first sight it stands, faces the target and plays `state`, then fails so
+// the tree goes on; a chase that follows gives the target that much start), Investigate (pause, speed,
 // search, arrive, state, idleState: a clue that was only heard first holds it still for `pause`
 // s, facing the sound; then it goes to the clue and searches there, turning, for `search` s;
 // then the clue is spent and it fails, so the tree falls back to the round). Parameters a node
@@ -153,7 +155,7 @@ public:
     int spotted() const { return spotted_; }
     /// Chasing or striking the target.
     bool huntingPlayer() const override {
-        return isActiveAndEnabled() && (attacking_ || action_ == "Chase" || action_ == "Attack");
+        return isActiveAndEnabled() && (attacking_ || action_ == "Chase" || action_ == "Attack" || action_ == "Roar");
     }
     bool canHurtPlayer() const override { return isActiveAndEnabled(); }
 
@@ -172,6 +174,7 @@ private:
     BtStatus chase(const BtNode& n);
     BtStatus attack(const BtNode& n);
     BtStatus idle(const BtNode& n);
+    BtStatus roar(const BtNode& n);
     BtStatus investigate(const BtNode& n);
     bool hearsTarget(const BtNode& n);
     void spot();
@@ -195,6 +198,7 @@ private:
     double pauseEnds_ = -1, searchEnds_ = -1;
     float searchYaw_ = 0;
     int spotted_ = 0;
+    double spottedAt_ = -1e9;  // game time of the last first sight
     int64_t hearFrame_ = -1;
     bool hearResult_ = false;
     Vec3 targetLast_{0};

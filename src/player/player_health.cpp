@@ -113,13 +113,18 @@ SceneObject* PlayerHealth::likelyKiller(World& world, const Vec3& at) {
 void PlayerHealth::TakeDamage(float damage) {
     // A player who is already dead (his object switched off) takes no more damage: a second
     // blow in the same frame would otherwise leave a second body and a second game over.
-    if (!livingPlayer().activeInHierarchy()) return;
+    if (!livingPlayer().activeInHierarchy()) {
+        notedCause_.clear();
+        return;
+    }
     // who dealt it, for the death screen and the dead body's view
     const Vec3 at = livingPlayer().transform().position();
-    SceneObject* by = noted_ ? noted_.get() : likelyKiller(world(), at);
+    // a trap or a fall says so itself; else the enemy noted, or the one that hunted him
+    SceneObject* by = noted_ ? noted_.get() : notedCause_.empty() ? likelyKiller(world(), at) : nullptr;
     noted_ = nullptr;
     killer_ = by;
-    cause_ = by ? killLine(*by) : std::string{};
+    cause_ = by ? killLine(*by) : notedCause_;
+    notedCause_.clear();
     if (by) world().log("killed: " + cause_ + " (" + by->path() + ")");
     Health = 0;  // whatever the amount: any damage kills
     const std::string& clip = HurtsSounds.at(static_cast<size_t>(world().random().range(0, static_cast<int>(HurtsSounds.size()))));

@@ -50,6 +50,7 @@ public:
     void TakeDamage(float damage) override;
     float health() const override { return Health; }
     void noteKiller(SceneObject& enemy) override { noted_ = &enemy; }
+    void noteCause(const std::string& cause) override { notedCause_ = cause; }
     std::string deathCause() const override { return cause_; }
     /// The enemy that made the last kill (empty: none known).
     SceneObject* killer() const { return killer_.get(); }
@@ -67,6 +68,7 @@ public:
     void UpdateHealth();
 
 private:
+    std::string notedCause_;  // the next damage's cause when no enemy deals it (noteCause)
     SceneObject& livingPlayer();
     Ref<SceneObject> noted_;   // noteKiller: the enemy whose blow comes next
     Ref<SceneObject> killer_;  // the last kill's enemy

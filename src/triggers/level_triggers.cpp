@@ -33,7 +33,9 @@ void levelcleartrigger::OnTriggerEnter(Collider& other) {
     }
     if (isGate) {
         // No player health on the one who entered: the trigger stays, as authored.
-        nl::require<PlayerHealth>(who).TakeDamage(100000);
+        PlayerHealth& health = nl::require<PlayerHealth>(who);
+        health.noteCause("Caught at the gate");
+        health.TakeDamage(100000);
     }
     world().destroy(object());  // at the end of the frame: it goes off at most once
 }

@@ -70,7 +70,9 @@ void BombScript::DetonationRadiusOff() { object().setActive(false); }
 
 void BombScript::OnTriggerStay(Collider& other) {
     if (!detonate || !other.object().compareTag("Player")) return;
-    nl::require<PlayerHealth>(other.object()).TakeDamage(kBlastDamage);
+    PlayerHealth& health = nl::require<PlayerHealth>(other.object());
+    health.noteCause("Caught in the blast");
+    health.TakeDamage(kBlastDamage);
 }
 
 // ---------------------------------------------------------------- BrokenFloorsHandler
@@ -133,7 +135,9 @@ void BrokenFloorsHandler::Delay() {
     Text& t = Text1.need("Text1");
     t.object().setActive(true);
     t.setText("Floor Cracked");
-    nl::require<PlayerHealth>(Myplayer.need("Myplayer")).TakeDamage(kDamage);
+    PlayerHealth& health = nl::require<PlayerHealth>(Myplayer.need("Myplayer"));
+    health.noteCause("Fell through the floor");
+    health.TakeDamage(kDamage);
 }
 
 // ---------------------------------------------------------------- BoolCheckTrigger

@@ -98,3 +98,22 @@ TEST(HuntedWarning, EveryKillerKindWarnsSecondsBeforeItsBlowAndIsNamedAfter) {
         }
     }
 }
+
+// A death that no enemy deals names its own cause on the death screen, not the nearest enemy's:
+// the Plant's blast, with the level's soldiers and the monster about.
+TEST(DeathCause, ABlastNamesItselfAndTheNextDeathIsTheEnemyAgain) {
+    TestWorld w(1);
+    InputScript s = InputScript::load(std::string(NIGHTLATCH_CONTENT_DIR) + "/scenarios/plant-blast-death.txt");
+    w.loadBuild(6);
+    w->inputSource = [&s](World& world) { s.apply(world); };
+    while (!w->quitRequested() && w->unscaledTime() < 120 && !w.logged("DIEEEEEEEEEEE")) w.step(1, 1.0f / 60.0f);
+    w->inputSource = nullptr;
+    ASSERT_TRUE(w.logged("DIEEEEEEEEEEE")) << "the blast did not kill";
+    auto& health = w.get<PlayerHealth>("Player");
+    EXPECT_EQ(health.deathCause(), "Caught in the blast");
+    EXPECT_EQ(health.killer(), nullptr);
+    // a cause noted for a player already dead is not kept for the next death
+    health.noteCause("Fell through the floor");
+    health.TakeDamage(1000);
+    EXPECT_EQ(health.deathCause(), "Caught in the blast");
+}

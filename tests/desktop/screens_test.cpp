@@ -385,3 +385,88 @@ TEST(MarkerPlaces, AheadOffTheEdgeBehindAndAFloorUp) {
         }
     }
 }
+
+// The marker's metres are the straight line to the object's nearest point, whatever mesh the
+// enemies walk; an enemy's marker stands where it is told (over his head), with the same words.
+TEST(MarkerPlaces, StraightMetresAndAPlaceOverTheHead) {
+    test::TestWorld w;
+    w.load(R"({"objects": [{"name": "M", "components": [{"type": "HudIndicator", "icon": "guard"}]}]})");
+    w.obj("M").transform().setPosition({0, 0, 12});
+    ViewInfo view;
+    view.hasCamera = true;
+    const Vec3 head(0, 2.3f, 12);
+    const MarkerPlace body = markerPlace(w.get<HudIndicator>("M"), view, 1280, 720);
+    const MarkerPlace over = markerPlace(w.get<HudIndicator>("M"), view, 1280, 720, &head);
+    EXPECT_EQ(over.label, "12 m");
+    EXPECT_EQ(body.label, over.label);
+    EXPECT_LT(over.screen.y, body.screen.y - 40);  // well above the body
+    EXPECT_NEAR(over.screen.x, body.screen.x, 0.5f);
+}
+
+// Which way an enemy faces, from the player's eyes at the origin.
+TEST(EnemyMarkers, FacingTowardAwayAndAcross) {
+    struct Case {
+        Vec3 enemy, forward;
+        Facing facing;
+    };
+    const Case cases[] = {
+        {{0, 0, 10}, {0, 0, -1}, Facing::Toward},
+        {{0, 0, 10}, {0.5f, 0, -1}, Facing::Toward},  // 27 degrees off
+        {{0, 0, 10}, {0, 0, 1}, Facing::Away},
+        {{0, 0, 10}, {1, 0, 0}, Facing::Across},
+        {{5, 0, 0}, {-1, 0.3f, 0}, Facing::Toward},   // his tilt does not count
+        {{5, 0, 0}, {0, 0, 0}, Facing::Across},       // no heading at all
+    };
+    for (const Case& c : cases) EXPECT_EQ(facingOf(c.enemy, c.forward, Vec3(0)), c.facing) << c.enemy.x << "," << c.enemy.z;
+}
+
+// Crowded enemy markers: the nearest first; one on a drawn one, or beyond the most drawn, counts
+// on the nearest drawn one.
+TEST(EnemyMarkers, CrowdedOnesMergeIntoTheNearestDrawn) {
+    // five guards down a corridor, nearest first: two far apart, three bunched on the second
+    const std::vector<Vec2> places = {{200, 400}, {640, 300}, {650, 305}, {660, 290}, {1000, 380}};
+    const std::vector<size_t> into = mergeMarkers(places, 44, 3);
+    EXPECT_EQ(into, (std::vector<size_t>{0, 1, 1, 1, 4}));
+    // spread out, only the nearest three are drawn; the rest count on the nearest on screen
+    const std::vector<Vec2> apart = {{100, 600}, {400, 600}, {700, 600}, {1000, 600}, {1200, 600}};
+    EXPECT_EQ(mergeMarkers(apart, 44, 3), (std::vector<size_t>{0, 1, 2, 2, 2}));
+    EXPECT_TRUE(mergeMarkers({}, 44, 3).empty());
+}
+
+// The compass: the view's heading, and the levels' own words ("east along the corridor", "west of
+// the road", "the east depot") true of it on their layouts with their north (default +z).
+TEST(Compass, HeadingsAndTheLevelsWordsAgree) {
+    struct Heading {
+        float yaw;    // the view turned this many degrees right of +z
+        float north;  // the level's north
+        float heading;
+    };
+    for (const Heading& c : {Heading{0, 0, 0}, Heading{90, 0, 90}, Heading{-90, 0, 270}, Heading{180, 0, 180}, Heading{90, 90, 0},
+                             Heading{0, 90, 270}}) {
+        const Quat q = glm::angleAxis(c.yaw * math::kDeg2Rad, Vec3(0, 1, 0));
+        EXPECT_NEAR(compassHeading(q, c.north), c.heading, 0.01f) << c.yaw << " " << c.north;
+    }
+    struct Words {
+        int level;
+        const char *from, *to;
+        float bearing;  // where the level's text says `to` lies from `from`
+    };
+    const Words words[] = {
+        {2, "SpawnPoints/PlayerStartCell", "Furniture/BunkCell008", 90},  // cell 008, east along the corridor
+        {2, "SpawnPoints/PlayerStartCell", "GateTrigger", 90},            // the red gate, east end of the hall
+        {6, "Road", "Roadside/BreachPrompt", 270},                        // the broken wall, west of the road
+        {6, "Road", "Plant/DepotLamp", 90},                               // the east depot
+    };
+    for (const Words& c : words) {
+        SCOPED_TRACE(c.to);
+        test::TestWorld w;
+        w.loadBuild(c.level);
+        const float north = static_cast<float>(w->sceneSetting(kNorthSetting, 0));
+        Vec3 from = w.obj(c.from).transform().position();
+        const Vec3 to = w.obj(c.to).transform().position();
+        if (std::string(c.from) == "Road") from.z = to.z;  // the road runs along z: beside it, level with the place
+        const float b = compassBearing(from, to, north);
+        const float off = std::abs(std::fmod(b - c.bearing + 540.0f, 360.0f) - 180.0f);
+        EXPECT_LT(off, 45.0f) << "lies at " << b;
+    }
+}

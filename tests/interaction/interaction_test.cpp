@@ -150,7 +150,7 @@ TEST(InteractionDoors, ALockedDoorWhoseKeyThePlayerCarriesSaysHowToUseIt) {
     h.inventory().addItem(ItemData{"Back door key", "", ItemKind::BackDoorKey, "", 0, {}, 0, Ref<SceneObject>(&h.w.obj("BackDoor"))});
     h.probe->texts.clear();
     h.press("Interact");
-    EXPECT_EQ(h.probe->texts.back(), "YOU HAVE THE <color=green>BACK DOOR KEY</color>: OPEN ITEMS, TAP SLOT 2, THEN USE");
+    EXPECT_EQ(h.probe->texts.back(), "YOU HAVE THE <color=green>BACK DOOR KEY</color>: PRESS I, THEN 2, THEN U (ITEMS, SLOT 2, USE)");
     EXPECT_EQ(h.shown(), h.probe->texts.back());
 }
 

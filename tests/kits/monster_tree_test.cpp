@@ -38,6 +38,7 @@ struct MonsterContent {
         fs::create_directories(dir.path + "/ai");
         fs::create_directories(dir.path + "/animsets");
         fs::copy_file(std::string(NIGHTLATCH_CONTENT_DIR) + "/ai/mechanic.json", dir.path + "/ai/mechanic.json");
+        fs::copy_file(std::string(NIGHTLATCH_CONTENT_DIR) + "/ai/house_monster.json", dir.path + "/ai/house_monster.json");
         std::ofstream(dir.path + "/build.json") << R"({"scenes": [null, null]})";
         std::ofstream(dir.path + "/animsets/mechanic_test.json") << R"({"states": [
           {"name": "Idle", "length": 1, "loop": true},
@@ -191,6 +192,40 @@ TEST(MonsterTree, HearsARunnerPausesGoesToTheLastPlaceSearchesAndReturns) {
     EXPECT_EQ(tree.currentAction(), "Investigate");
     EXPECT_NEAR(tree.clue().x, 6, 0.5f);
     EXPECT_NEAR(tree.clue().z, 7, 0.5f);
+}
+
+// The House's tree: a first sight holds the monster still for its roar, facing the player, and
+// only then does it run; a sight soon after (within its memory of him) is no new roar.
+TEST(MonsterTree, TheHouseMonsterRoarsBeforeItRuns) {
+    MonsterContent content;
+    TestWorld w(1, "", content.options());
+    w.load(kScene);
+    auto& tree = w.get<BehaviourTreeRunner>("Mechanic");
+    tree.tree = "house_monster";
+    w.step();
+    SceneObject& monster = w.obj("Mechanic");
+    SceneObject& player = w.obj("Player");
+    tree.setEnabled(false);
+    monster.transform().setPosition({0, 0, 0});
+    monster.transform().setRotation(math::euler(0, 20, 0));
+    player.transform().setPosition({6, 0, 7});
+    w.step();
+    tree.setEnabled(true);
+    w.step(2);
+    EXPECT_EQ(tree.spotted(), 1);
+    EXPECT_EQ(tree.currentAction(), "Roar");
+    EXPECT_TRUE(tree.huntingPlayer());
+    const Vec3 before = monster.transform().position();
+    w.run(1.0);
+    EXPECT_EQ(tree.currentAction(), "Roar");
+    EXPECT_LT(glm::distance(monster.transform().position(), before), 0.05f) << "it stands while it roars";
+    Vec3 f = monster.transform().forward();
+    EXPECT_GT(glm::dot(glm::normalize(Vec2{f.x, f.z}), glm::normalize(Vec2{6, 7})), 0.98f) << "facing him";
+    w.run(0.6);
+    EXPECT_EQ(tree.currentAction(), "Chase");
+    w.run(1.0);
+    EXPECT_GT(glm::distance(monster.transform().position(), before), 1.0f) << "running at him";
+    EXPECT_EQ(tree.spotted(), 1);
 }
 
 }  // namespace

@@ -276,9 +276,29 @@ TEST(Continue, AWithdrawnEnemyIsNotKeptAwayForGoodByAPlayerWhoStays) {
     l.w->settings().setInt("finished", 1);
     l.w.step();
     ASSERT_FALSE(l.on("Post"));
+    // he steps back to where its post sees him from afar, out of its reach
+    l.w.obj("Player").transform().setPosition(Vec3(62, 1, 60 - gamecontroller::kFairReach - 5));
     const float most = gamecontroller::kWithdrawSeconds + gamecontroller::kWithdrawAgainTimes * gamecontroller::kWithdrawAgainSeconds;
     l.w.run(most - 0.2);
     EXPECT_FALSE(l.on("Post"));
     l.w.run(0.4);
+    EXPECT_TRUE(l.on("Post"));
+}
+
+TEST(Continue, AWithdrawnEnemyNeverComesBackWithinReachOfThePlayer) {
+    Level l;
+    l.w.load(levelScene("", R"(, {"name": "Post", "tag": "EnemyD", "position": [62, 0, 60]})"));
+    l.w.run(5.5);
+    l.w.obj("Player").transform().setPosition(Vec3(60, 1, 60));
+    l.w.step();
+    l.health().TakeDamage(1);
+    l.w.run(2.1);
+    l.w->settings().setInt("finished", 1);
+    l.w.step();
+    // he lingers beside its post well past every put-off
+    l.w.run(gamecontroller::kWithdrawSeconds + 6 * gamecontroller::kWithdrawAgainSeconds);
+    EXPECT_FALSE(l.on("Post")) << "back beside him";
+    l.w.obj("Player").transform().setPosition(Vec3(0, 1, -80));
+    l.w.run(gamecontroller::kWithdrawAgainSeconds + 0.2);
     EXPECT_TRUE(l.on("Post"));
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 using namespace nl;
 using namespace nl::test;
@@ -39,6 +40,19 @@ bool lastPrintedPosition(const TestWorld& w, const std::string& path, Vec3& out)
             std::sscanf(line.c_str() + prefix.size(), "%f, %f, %f", &out.x, &out.y, &out.z) == 3)
             found = true;
     return found;
+}
+
+// Every "<path> active=true position=(x, y, z)" line's position, in order.
+std::vector<Vec3> printedPositions(const TestWorld& w, const std::string& path) {
+    const std::string prefix = path + " active=true position=(";
+    std::vector<Vec3> out;
+    for (const auto& line : w.log()) {
+        Vec3 p;
+        if (line.rfind(prefix, 0) == 0 &&
+            std::sscanf(line.c_str() + prefix.size(), "%f, %f, %f", &p.x, &p.y, &p.z) == 3)
+            out.push_back(p);
+    }
+    return out;
 }
 
 }  // namespace
@@ -158,5 +172,44 @@ TEST(CellBlock, TheKeyInCell008IsMarkedOnceThePlayerIsSentThere) {
     playScenario(w, kCellBlock, "cellblock-sent-to-008.txt");
     EXPECT_TRUE(w.logged("cutscene: play PrisonerWithKey"));
     EXPECT_TRUE(w.obj("2nd Key/HUDTrigger01").activeInHierarchy());
+    EXPECT_EQ(firstFault(w), "");
+}
+
+// The wing guard's round takes him the length of the cells: the player waits just inside his
+// open cell while the guard walks past the doorway, slips out behind him and goes east to the
+// barred door, where the guard, standing at the east end of his round, cannot see him.
+TEST(CellBlock, WaitingInTheCellTheGuardPassesAndThePlayerSlipsBehindHim) {
+    for (uint64_t seed : {1, 4}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestWorld w(seed);
+        playScenario(w, kCellBlock, "cellblock-wait-in-cell.txt");
+        const std::vector<Vec3> guard = printedPositions(w, "Enemies/WingGuard");
+        ASSERT_EQ(guard.size(), 5u);
+        EXPECT_GT(guard[0].x, -11.0f) << "east of the cell 002 doorway while the player waits";
+        EXPECT_LT(guard[2].x, -12.5f) << "past the doorway, walking west";
+        EXPECT_LT(guard[3].x, guard[2].x) << "on to the west end of his round";
+        EXPECT_GT(guard[4].x, 2.0f) << "back at the east end";
+        const std::vector<Vec3> player = printedPositions(w, "Player");
+        ASSERT_EQ(player.size(), 3u);
+        EXPECT_GT(player[2].x, 16.0f) << "at the barred door";
+        EXPECT_FALSE(w.logged("Enemies/WingGuard PoliceAI.detected=true"));
+        EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
+
+// After a continue the guard the continue sent away comes back and walks his round again,
+// rather than stand where it put him for the rest of the level.
+TEST(CellBlock, TheWingGuardWalksHisRoundAgainAfterAContinue) {
+    TestWorld w(1);
+    playScenario(w, kCellBlock, "cellblock-enemy-police.txt");
+    EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), 1);
+    EXPECT_TRUE(w.logged("continue: Enemies/WingGuard"));
+    EXPECT_TRUE(w.logged("continue: Enemies/WingGuard back"));
+    const std::vector<Vec3> guard = printedPositions(w, "Enemies/WingGuard");
+    ASSERT_GE(guard.size(), 2u);
+    const Vec3 a = guard[guard.size() - 2], b = guard.back();  // 6 s apart, long after his return
+    EXPECT_GT(std::hypot(a.x - b.x, a.z - b.z), 4.0f);
     EXPECT_EQ(firstFault(w), "");
 }

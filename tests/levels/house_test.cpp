@@ -209,3 +209,71 @@ TEST(HouseLevel, SpottedInTheHallThePlayerGetsAwayDownTheCellarStair) {
     EXPECT_FALSE(w.logged("Vorlek Saw You"));
     EXPECT_EQ(firstFault(w), "");
 }
+
+namespace {
+// The monster's printed places ("Mechanic active=true position=(x, y, z)"), in the order printed.
+std::vector<Vec3> monsterTrack(const TestWorld& w) {
+    std::vector<Vec3> out;
+    for (const auto& line : w.log()) {
+        const auto at = line.find("Mechanic active=true position=(");
+        if (at == std::string::npos || (at > 0 && line[at - 1] != ' ')) continue;
+        Vec3 p{0};
+        if (std::sscanf(line.c_str() + line.find('(', at), "(%f, %f, %f)", &p.x, &p.y, &p.z) == 3) out.push_back(p);
+    }
+    return out;
+}
+}  // namespace
+
+// Seen in the hall, the player gets the monster's roar as a start, hides in the wardrobe by the
+// passage, and the monster comes to where it saw him, searches, gives up and goes back down to
+// its round; he comes out alive.
+TEST(HouseLevel, SeenThePlayerHidesInAWardrobeAndTheMonsterGivesUp) {
+    TestWorld w(2);
+    playScenario(w, 1, "house-seen-hides.txt");
+    EXPECT_TRUE(w.logged("tree: Mechanic spotted Player"));
+    EXPECT_TRUE(w.logged("Player active=false"));  // in the wardrobe
+    // printed at 72, 74, 76, 78, 80, 84, 88, 92, 96, 100 and 110 s
+    const std::vector<Vec3> track = monsterTrack(w);
+    ASSERT_EQ(track.size(), 11u);
+    bool cameToTheSpot = false;
+    for (size_t i = 0; i < 5; ++i) cameToTheSpot = cameToTheSpot || std::hypot(track[i].x - -1.7f, track[i].z - -0.4f) < 2.0f;
+    const bool leftIt = track[9].y < -2.5f && track[10].y < -2.5f;  // back down in the cellar by 100 s
+    EXPECT_TRUE(cameToTheSpot);
+    EXPECT_TRUE(leftIt);
+    EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+    EXPECT_FALSE(w.logged("Vorlek Saw You"));
+    EXPECT_TRUE(w.obj("Player").activeInHierarchy());
+    EXPECT_EQ(firstFault(w), "");
+}
+
+// Each wardrobe on the way offers its Hide button when the player steps up to its doors, hides
+// him, and lets him out where he stood.
+TEST(HouseLevel, EveryWardrobeHidesThePlayer) {
+    struct Spot {
+        const char* name;
+        const char* at;  // in front of its doors, player height
+    };
+    const Spot spots[] = {
+        {"Hall", "-1.7 1 -0.5"},
+        {"Corridor", "-3.6 1 -4"},
+        {"Bedroom", "-8.6 4.2 -0.8"},
+        {"Cellar", "-8.7 -3 -2"},
+    };
+    for (const Spot& spot : spots) {
+        const std::string n = spot.name;
+        TestWorld w(3);
+        InputScript s = InputScript::parse("at 5.3 teleport Player " + std::string(spot.at) +
+                                               "\nat 5.8 print Canvas/Hide" + n + "Button\nat 6.0 click Canvas/Hide" + n +
+                                               "Button\nat 6.3 print Player\nat 6.5 click Canvas/Show" + n +
+                                               "Button\nat 6.8 print Player\nat 7 quit\n",
+                                           "wardrobe-" + n);
+        w.loadBuild(1);
+        w->inputSource = [&s](World& world) { s.apply(world); };
+        while (!w->quitRequested() && w->unscaledTime() < 20) w.step(1, 1.0f / 60.0f);
+        w->inputSource = nullptr;
+        EXPECT_TRUE(w.logged("Canvas/Hide" + n + "Button active=true")) << n;
+        EXPECT_EQ(w.countLogged("Player active=false"), 1) << n;
+        EXPECT_TRUE(w.obj("Player").activeInHierarchy()) << n;
+        EXPECT_EQ(firstFault(w), "") << n;
+    }
+}

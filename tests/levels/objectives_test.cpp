@@ -38,7 +38,7 @@ TEST(LevelObjectives, TheEscapesShowTheStoryInOrder) {
     };
     const std::vector<Case> cases = {
         {1, "house-escape.txt",
-         {"Find a light.", "Find a way out of the house", "Locked. The key is in the bedroom trunk upstairs", "Get back down to the front door."}},
+         {"Find a light", "Try the front door.", "Locked. The key is in the bedroom trunk upstairs", "Back down to the front door."}},
         {4, "farmhouse-escape.txt",
          {"The cellar is the way out.", "The telephone is ringing", "Go upstairs.", "It is down.", "It dropped a key.",
           "Open the upper bedroom.", "Burn the web", "The web is gone."}},

@@ -14,6 +14,7 @@
 #include "platform/application.h"
 #include "platform/audio.h"
 #include "platform/front_end.h"
+#include "platform/inventory.h"
 #include "platform/physics.h"
 #include "platform/player.h"
 #include "platform/rendering.h"
@@ -729,6 +730,12 @@ private:
             screen.setCursorVisible(false);
         }
         takeBack_ = false;
+        // The Items screen closing (after Use, or its key) hands the mouse back to the look:
+        // a player who freed it with Tab to click a slot is playing again, not pointing.
+        const Inventory* inv = world.findObjectOfType<Inventory>();
+        const bool itemsOpen = inv && inv->isOpen();
+        if (itemsWereOpen_ && !itemsOpen) released_ = false;
+        itemsWereOpen_ = itemsOpen;
         const bool screenWantsCursor = !look || world.timeScale() == 0 || (ads && ads->showing()) || !screen.cursorLocked();
         const bool wantCapture = !shooting_ && !released_ && !screenWantsCursor &&
                                  (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
@@ -738,6 +745,9 @@ private:
             // as a move): it is held in the window from there, and shows there when freed
             if (captured_) SDL_WarpMouseInWindow(window_, winW_ / 2, winH_ / 2);
             SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
+            // where relative mode falls back to warping the pointer (an X server without raw
+            // input) the arrow would stay drawn over the view: hidden here too
+            SDL_ShowCursor(captured_ ? SDL_DISABLE : SDL_ENABLE);
         }
         if (world.timeScale() == 0) released_ = false;
     }
@@ -903,6 +913,7 @@ private:
     Stats stats_;
     bool running_ = false;
     bool fullscreen_ = o_.fullscreen;
+    bool itemsWereOpen_ = false;  // an Items screen was open at the last cursor step
     bool released_ = false;   // Tab frees the mouse while playing
     bool captured_ = false;
     bool takeBack_ = false;   // Tab after the game freed the cursor

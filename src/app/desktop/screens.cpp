@@ -5,6 +5,7 @@
 #include "platform/front_end.h"
 #include "platform/inventory.h"
 #include "platform/markers.h"
+#include "platform/physics.h"
 #include "platform/ui.h"
 
 #include <imgui.h>
@@ -444,8 +445,15 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         return false;
     };
     const Dropdown* openDropdown = dynamic_cast<const Dropdown*>(openList_.get());
+    const float ws = windowScale(width, height);
+    // The compass strip along the top of the play screen, while its markers show.
+    const bool compassShown = hooks && !hudHidden && view.hasCamera && hooks->hudMarkersShown();
+    Rect compass{width * 0.5f - 150 * ws, 4 * ws, 300 * ws, 34 * ws};
     // the shown panels and buttons smaller than a screen, which the objective line keeps clear of
     std::vector<Rect> beside;
+    if (compassShown) beside.push_back(compass);
+    // the objective's box, which the markers keep off
+    std::vector<Rect> objectiveBoxes;
     world.visit([&](SceneObject& o) {
         if (!o.activeInHierarchy() || (hudHidden && !kept(o))) return true;
         const Graphic* g = o.getComponent<Panel>();
@@ -489,7 +497,11 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 if (slot && !hasTextChild(o)) {
                     // the slot: its key in the corner, the item's glyph and its name
                     const float h = rc.height, fs = std::clamp(h * 0.2f, 10.0f * k, 16.0f * k);
-                    if (slot->selected) dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 0.85f, 0.2f, 1}, a), 6 * k, 0, 3 * k);
+                    if (slot->selected) {
+                        // the chosen slot is lit, not only ringed
+                        dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 0.8f, 0.15f, 0.45f}, a), 6 * k);
+                        dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), col({1, 0.85f, 0.2f, 1}, a), 6 * k, 0, 3 * k);
+                    }
                     const std::string number = key.empty() ? b->label : key;
                     drawText(dl, number, x0 + 4 * k, y0 + 2 * k, x1, y0 + fs * 1.3f, fs, 0, {0.1f, 0.1f, 0.1f, 1}, a, false);
                     if (!slot->itemName.empty()) {
@@ -557,10 +569,26 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                     const ImVec2 m = font_->CalcTextSizeA(big, FLT_MAX, 0, plain.c_str(), plain.c_str() + plain.size());
                     if (m.x <= x1 - x0 && plain.find('\n') == std::string::npos) fs = big;
                 }
-                backing_ = view.hasCamera && overScene(o) ? 0.5f : 0;
-                drawText(dl, t->text, x0, y0, tx1, y1, fs,
-                         static_cast<int>(t->alignment), t->color, alpha, true, k);
+                const bool onScene = view.hasCamera && overScene(o);
+                backing_ = onScene ? 0.55f : 0;
+                Color ink = t->color;
+                float a = alpha;
+                if (onScene && (o.name == "interactControl" || o.name == "defaultInteractControl")) {
+                    // the take prompt is read at a glance, on a dark cellar and a lit wall alike:
+                    // bright, large and on a dark backing as soon as it fades in
+                    ink = {1, 0.97f, 0.86f, 1};
+                    fs = std::max(fs, 22 * k);
+                    backing_ = 0.8f;
+                    a = std::sqrt(std::clamp(alpha, 0.0f, 1.0f));
+                }
+                const size_t before = drawn_.size();
+                drawText(dl, t->text, x0, y0, tx1, y1, fs, static_cast<int>(t->alignment), ink, a, true, k);
                 backing_ = 0;
+                if (objectiveLine && drawn_.size() > before) {
+                    const Drawn& d = drawn_.back();
+                    const float pad = 8 * k;
+                    objectiveBoxes.push_back(Rect{d.x0 - pad, d.y0 - pad, d.x1 - d.x0 + 2 * pad, d.y1 - d.y0 + 2 * pad});
+                }
             } else if (auto* im = dynamic_cast<Image*>(g)) {
                 // the examine view's icon, which the game finds by its name, is an eye when the
                 // level gave it no picture (a blank square told nothing)
@@ -578,6 +606,47 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     });
 
     ImDrawList* top = ImGui::GetForegroundDrawList();
+    // The open Items screen cannot be missed: framed in gold, a flash as it opens, and its keys
+    // in words over it.
+    {
+        Inventory* open = world.findObjectOfType<Inventory>();
+        if (open && !(open->isOpen() && open->panel && open->panel->activeInHierarchy() && (!hudHidden || kept(*open->panel))))
+            open = nullptr;
+        const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
+        if (!open) {
+            itemsOpenedAt_ = -1;
+        } else {
+            if (itemsOpenedAt_ < 0 || now < itemsOpenedAt_) itemsOpenedAt_ = now;
+            const Rect r = screenRectOf(*open->panel);
+            const float k = uiScaleOf(*open->panel);
+            const float flash = std::clamp(1.0f - static_cast<float>(now - itemsOpenedAt_) / 0.8f, 0.0f, 1.0f);
+            const float grow = 6 * k + 14 * k * flash;
+            if (flash > 0)
+                top->AddRectFilled(ImVec2(r.x - grow, r.y - grow), ImVec2(r.x + r.width + grow, r.y + r.height + grow),
+                                   col({1, 0.85f, 0.3f, 0.25f * flash}), 10 * k);
+            top->AddRect(ImVec2(r.x - 4 * k, r.y - 4 * k), ImVec2(r.x + r.width + 4 * k, r.y + r.height + 4 * k),
+                         col({1, 0.85f, 0.25f, 0.95f}), 8 * k, 0, 3 * k);
+            const int slots = static_cast<int>(open->slots().size());
+            std::string words = "ITEMS";
+            if (keyHints_) {
+                if (slots > 1) words += "   1-" + std::to_string(std::min(slots, 9)) + ": choose";
+                words += "   U: use   I: close";
+            } else {
+                words += ": tap a slot, then Use";
+            }
+            // over the screen, or under it where it stands at the top of the window
+            const float fs = 18 * k, lineH = fs * 1.3f;
+            const bool over = r.y - 8 * k - lineH >= 0;
+            const float y0 = over ? r.y - 8 * k - lineH : r.y + r.height + 10 * k;
+            backing_ = 0.75f;
+            drawText(top, words, r.x - 120 * k, y0, r.x + r.width + 120 * k, y0 + lineH, fs, over ? 7 : 1, {1, 0.9f, 0.55f, 1}, 1,
+                     false);
+            backing_ = 0;
+            // the compass steps down out of its way
+            const Rect area{r.x - 8 * k, std::min(r.y, y0) - 8 * k, r.width + 16 * k, std::max(r.y + r.height, y0 + lineH) - std::min(r.y, y0) + 16 * k};
+            if (overlaps(area, compass)) compass.y = area.y + area.height + 4 * ws;
+        }
+    }
     // an open drop-down's list lies over the other controls
     if (openDropdown && openDropdown->isActiveAndEnabled()) {
         const Rect rc = screenRectOf(openDropdown->object());
@@ -598,10 +667,9 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
 
     // ---- HUD markers over their objects, with the distance ----
     // They show while the level says its marker layer does (FrontEndHooks), or always; they
-    // keep clear of the shown buttons (the pause button in its corner), as the player must
-    // be able to read both.
+    // keep clear of the shown buttons (the pause button in its corner), of the objective's box
+    // and of the compass, as the player must be able to read them all.
     const bool layerShown = (!hooks || hooks->hudMarkersShown()) && !hudHidden;
-    const float ws = windowScale(width, height);
     std::vector<Rect> buttons;
     if (layerShown)
         world.visit([&](SceneObject& o) {
@@ -614,24 +682,74 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     if (layerShown) {
         const float c = 26 * ws;
         buttons.push_back(Rect{width * 0.5f - c, height * 0.5f - c, 2 * c, 2 * c});
+        buttons.insert(buttons.end(), objectiveBoxes.begin(), objectiveBoxes.end());
+        if (compassShown) buttons.push_back(compass);
     }
-    // ...and, where a short step does it, clear of the texts on the screen (the objective)
-    // and of each other
+    // ...and, where a short step does it, clear of the texts on the screen and of each other
     std::vector<Rect> apart = buttons;
     for (const Drawn& d : drawn_)
         if (!d.hidden && !d.control) apart.push_back(Rect{d.x0 - 2, d.y0 - 2, d.x1 - d.x0 + 4, d.y1 - d.y0 + 4});
     struct Placed {
-        HudIndicator* h;
+        HudIndicator* h = nullptr;
         std::string icon;
         MarkerPlace place;
+        const SceneObject* enemy = nullptr;  // the enemy it marks (one that could kill the player)
+        float metres = 0;
+        int stands = 1;  // the enemy markers it is drawn for (itself and the ones merged in)
     };
     std::vector<Placed> placed;
+    guides_.clear();
+    bool guideShown = false, enemyShown = false;
     for (HudIndicator* h : world.findObjectsOfType<HudIndicator>()) {
         if (!layerShown) break;
         if (!h->visible()) continue;
         const std::string icon = lower(h->icon);
         if (icon.empty() || contains(icon, "empty") || icon == "none") continue;
-        placed.push_back({h, icon, markerPlace(*h, view, width, height)});
+        // an enemy's marker (a PlayerHunter on the object or above it) stands over his head,
+        // clear of his body and of the way he faces
+        const SceneObject* enemy = nullptr;
+        for (const Transform* t = &h->transform(); t && !enemy; t = t->parent())
+            for (const auto& c : t->object().components())
+                if (dynamic_cast<const PlayerHunter*>(c.get())) enemy = &t->object();
+        Placed p;
+        p.h = h;
+        p.icon = icon;
+        p.enemy = enemy;
+        p.metres = h->nearestFrom(view.eye);
+        if (enemy) {
+            Vec3 lo, hi;
+            const Vec3 head = solidBounds(*enemy, lo, hi) ? Vec3((lo.x + hi.x) * 0.5f, hi.y + 0.35f, (lo.z + hi.z) * 0.5f)
+                                                          : enemy->transform().position() + Vec3(0, 2.1f, 0);
+            p.place = markerPlace(*h, view, width, height, &head);
+            enemyShown = true;
+        } else {
+            p.place = markerPlace(*h, view, width, height);
+            guideShown = true;
+            guides_.push_back(h);
+        }
+        placed.push_back(std::move(p));
+    }
+    {
+        // Enemies crowd (five guards down one corridor): the nearest go first, and one that
+        // would lie on a nearer one's marker, or any beyond the few drawn, counts on the
+        // nearest drawn one instead.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < placed.size(); ++i)
+            if (placed[i].enemy) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return placed[a].metres < placed[b].metres; });
+        std::vector<Vec2> at;
+        for (size_t i : order) at.push_back(placed[i].place.screen);
+        const std::vector<size_t> into = mergeMarkers(at, 44 * ws, kMostEnemyMarkers);
+        std::vector<bool> gone(placed.size(), false);
+        for (size_t j = 0; j < order.size(); ++j)
+            if (into[j] != j) {
+                placed[order[into[j]]].stands += placed[order[j]].stands;
+                gone[order[j]] = true;
+            }
+        size_t n = 0;
+        for (size_t i = 0; i < placed.size(); ++i)
+            if (!gone[i]) placed[n++] = std::move(placed[i]);
+        placed.resize(n);
     }
     {
         // the ones behind wait in a row along the bottom edge, in the order of their sides,
@@ -658,27 +776,49 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         HudIndicator* h = pl.h;
         const std::string& icon = pl.icon;
         const MarkerPlace& place = pl.place;
-        const float s = 14 * ws, labelH = 22 * ws, labelW = 60 * ws;
+        const bool enemy = pl.enemy != nullptr;
+        // an enemy's marker is small: it says where he is and which way he looks, not more
+        const float s = (enemy ? 9.0f : 14.0f) * ws, labelH = (enemy ? 18.0f : 22.0f) * ws, labelW = (enemy ? 40.0f : 60.0f) * ws;
+        const float ring = s * 1.5f;
         const float lh = place.label.empty() ? 0 : labelH;
-        Vec2 at = placeMarker(place.screen, s, lh, labelW, buttons, width, height);
-        const Vec2 clear = placeMarker(at, s, lh, labelW, apart, width, height);
+        Vec2 at = placeMarker(place.screen, enemy ? ring : s, lh, labelW, buttons, width, height);
+        const Vec2 clear = placeMarker(at, enemy ? ring : s, lh, labelW, apart, width, height);
         // (one pinned at an edge may go farther along it: it stands for a way, not a spot)
         if (glm::distance(clear, at) <= (place.pinned ? 400 : 90) * ws) at = clear;
-        const Rect mine{at.x - std::max(s, labelW), at.y - s, 2 * std::max(s, labelW), 2 * s + lh};
+        const float half = std::max(enemy ? ring : s, labelW);
+        const Rect mine{at.x - half, at.y - (enemy ? ring : s), 2 * half, 2 * (enemy ? ring : s) + lh};
         buttons.push_back(mine);
         apart.push_back(mine);
         // faint near the crosshair, which the player aims through at what it marks
         const float fromMiddle = glm::distance(at, Vec2(width * 0.5f, height * 0.5f));
         const float alpha = 0.9f * std::clamp((fromMiddle - 30 * ws) / (90 * ws), 0.3f, 1.0f);
-        // an enemy's marker (one that could kill him) wears a red ring; a friend's, a waiting
-        // prisoner's, does not: the player tells at a glance who is coming for him
-        bool enemy = false;
-        for (const Transform* t = &h->transform(); t && !enemy; t = t->parent())
-            for (const auto& c : t->object().components())
-                if (dynamic_cast<const PlayerHunter*>(c.get())) enemy = true;
         if (enemy) {
-            dl->AddCircleFilled(ImVec2(at.x, at.y), s * 1.45f, col({0.05f, 0, 0, 0.55f}, alpha), 24);
-            dl->AddCircle(ImVec2(at.x, at.y), s * 1.45f, col({0.95f, 0.15f, 0.12f, 1}, alpha), 24, std::max(2.0f, 2.5f * ws));
+            // a red ring round him; an arrowhead on it the way he faces, seen from above with
+            // the player's own forward up the screen (up: walking away; down: coming), red when
+            // he faces the player, pale when he does not
+            const Vec3 forward = pl.enemy->transform().forward();
+            const bool toward = facingOf(pl.enemy->transform().position(), forward, view.eye) == Facing::Toward;
+            dl->AddCircleFilled(ImVec2(at.x, at.y), ring, col({0.05f, 0, 0, 0.6f}, alpha), 20);
+            dl->AddCircle(ImVec2(at.x, at.y), ring, col({0.95f, 0.15f, 0.12f, 1}, alpha), 20, std::max(1.5f, 2.0f * ws));
+            const Vec3 lf = glm::inverse(view.rotation) * forward;
+            Vec2 d(lf.x, -lf.z);
+            if (glm::length(d) > 0.2f) {
+                d = glm::normalize(d);
+                const Vec2 across(-d.y, d.x);
+                const Vec2 base = at + d * (ring - 1), tip = at + d * (ring + s * 1.1f);
+                const ImVec2 t(tip.x, tip.y), l(base.x + across.x * s * 0.65f, base.y + across.y * s * 0.65f),
+                    r(base.x - across.x * s * 0.65f, base.y - across.y * s * 0.65f);
+                dl->AddTriangleFilled(t, l, r, toward ? col({1, 0.2f, 0.12f, 1}, alpha) : col({0.88f, 0.88f, 0.84f, 1}, alpha));
+                dl->AddTriangle(t, l, r, col({0.02f, 0.02f, 0.03f, 0.85f}, alpha), std::max(1.0f, 1.2f * ws));
+            }
+            if (pl.stands > 1) {
+                // the others merged into it: how many more
+                char more[16];
+                std::snprintf(more, sizeof more, "+%d", pl.stands - 1);
+                const float fs = 14 * ws;
+                dl->AddText(font_, fs, ImVec2(at.x + ring + 2 * ws + 1, at.y - ring - 2 * ws + 1), col({0, 0, 0, 0.9f}, alpha), more);
+                dl->AddText(font_, fs, ImVec2(at.x + ring + 2 * ws, at.y - ring - 2 * ws), col({1, 0.55f, 0.45f, 1}, alpha), more);
+            }
         }
         drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, h->color, alpha);
         if (place.pinned) {
@@ -686,9 +826,10 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
             // or down for behind, where the label says so)
             const Vec2 d = place.way;
             const Vec2 across(-d.y, d.x);
+            const float body = enemy ? ring : s;
             // one that points down (below, behind) stands beside the glyph, clear of its label
-            const Vec2 from = d.y > 0.5f ? at + Vec2(s * 1.9f, -s * 0.9f) : at;
-            const Vec2 base = from + d * (s * 1.35f), tip = from + d * (s * 2.2f);
+            const Vec2 from = d.y > 0.5f ? at + Vec2(body * 1.9f, -body * 0.9f) : at;
+            const Vec2 base = from + d * (body * 1.35f), tip = from + d * (body * 2.2f);
             const ImU32 c = col(h->color, alpha), rim = col({0.02f, 0.02f, 0.03f, 0.8f}, alpha);
             const ImVec2 t(tip.x, tip.y), l(base.x + across.x * s * 0.7f, base.y + across.y * s * 0.7f),
                 r(base.x - across.x * s * 0.7f, base.y - across.y * s * 0.7f);
@@ -702,9 +843,19 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 dl->AddTriangle(t, l, r, rim, std::max(1.5f, 1.5f * ws));
             }
         }
-        if (!place.label.empty())
-            drawText(dl, place.label, at.x - labelW, at.y + s + 2 * ws, at.x + labelW, at.y + s + labelH, 16 * ws, 1, h->color,
-                     alpha, false);
+        if (!place.label.empty()) {
+            const float below = (enemy ? ring : s) + 2 * ws;
+            drawText(dl, place.label, at.x - labelW, at.y + below, at.x + labelW, at.y + below + labelH - 2 * ws,
+                     (enemy ? 14.0f : 16.0f) * ws, 1, h->color, alpha, false);
+        }
+    }
+    if (compassShown) drawCompass(world, view, dl, compass, ws);
+    // The first time in a level a guide marker or an enemy's marker shows, a line says what it means.
+    {
+        const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
+        if (guideShown) explainOnce(world, kExplainGuide, kGuideExplainText, now);
+        if (enemyShown) explainOnce(world, kExplainEnemy, kEnemyMarkerExplainText, now);
+        if (!hudHidden) drawExplanation(width, height, now);
     }
 
     // ---- the immediate-mode pass, over everything else ----
@@ -719,17 +870,19 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
     }
 }
 
-MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int width, int height) {
+MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int width, int height, const Vec3* at) {
     MarkerPlace out;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const Vec3 target = marker.anchor();
+    const Vec3 target = at ? *at : marker.anchor();
     const Vec3 local = glm::inverse(view.rotation) * (target - view.eye);
-    const float metres = marker.distanceFrom(view.eye);
+    const float metres = marker.nearestFrom(view.eye);
     std::string where;
-    if (auto p = marker.project(view.eye, view.rotation, view.fov, width, height)) {
-        out.screen = p->screen;
-        const Vec2 from = p->screen - Vec2(w * 0.5f, h * 0.5f);
-        out.pinned = p->screen.x < 0 || p->screen.x > w || p->screen.y < 0 || p->screen.y > h;
+    if (marker.visible() && width > 0 && height > 0 && local.z > 1e-4f) {
+        const float tanHalf = std::tan(view.fov * 0.5f * math::kDeg2Rad);
+        const float nx = local.x / (local.z * tanHalf * (w / h)), ny = local.y / (local.z * tanHalf);
+        out.screen = Vec2((nx + 1) * 0.5f * w, (1 - ny) * 0.5f * h);
+        const Vec2 from = out.screen - Vec2(w * 0.5f, h * 0.5f);
+        out.pinned = out.screen.x < 0 || out.screen.x > w || out.screen.y < 0 || out.screen.y > h;
         if (out.pinned && glm::length(from) > 1e-3f) out.way = glm::normalize(from);
     } else {
         // behind the view: at the bottom edge, toward the side it lies on (the middle when it
@@ -742,11 +895,56 @@ MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int wi
         where = " behind";
     }
     // well above or below the eyes (another floor): the word says which
-    const float rise = target.y - view.eye.y;
+    const float rise = (at ? marker.anchor().y : target.y) - view.eye.y;
     if (where.empty() && std::abs(rise) > kMarkerFloorRise) where = rise > 0 ? " up" : " down";
     if (marker.showDistance) out.label = std::to_string(static_cast<int>(std::lround(metres))) + " m" + where;
     else if (!where.empty()) out.label = where.substr(1);
     return out;
+}
+
+Facing facingOf(const Vec3& enemy, const Vec3& enemyForward, const Vec3& eye) {
+    const Vec2 f(enemyForward.x, enemyForward.z), to(eye.x - enemy.x, eye.z - enemy.z);
+    if (glm::length(f) < 1e-4f || glm::length(to) < 1e-4f) return Facing::Across;
+    const float c = glm::dot(glm::normalize(f), glm::normalize(to));
+    return c >= 0.5f ? Facing::Toward : c <= -0.5f ? Facing::Away : Facing::Across;  // cos 60
+}
+
+std::vector<size_t> mergeMarkers(const std::vector<Vec2>& places, float radius, size_t most) {
+    std::vector<size_t> out(places.size());
+    std::vector<size_t> drawn;
+    for (size_t i = 0; i < places.size(); ++i) {
+        size_t into = places.size();
+        float best = FLT_MAX;
+        for (size_t d : drawn)
+            if (const float dist = glm::distance(places[i], places[d]); dist < best) {
+                best = dist;
+                into = d;
+            }
+        if (into < places.size() && (best <= radius || drawn.size() >= most)) {
+            out[i] = into;
+        } else {
+            out[i] = i;
+            drawn.push_back(i);
+        }
+    }
+    return out;
+}
+
+namespace {
+float wrapDegrees(float d) {
+    d = std::fmod(d, 360.0f);
+    return d < 0 ? d + 360.0f : d;
+}
+}  // namespace
+
+float compassHeading(const Quat& rotation, float northDegrees) {
+    const Vec3 f = rotation * math::forward();
+    if (std::abs(f.x) < 1e-6f && std::abs(f.z) < 1e-6f) return wrapDegrees(-northDegrees);  // straight up or down
+    return wrapDegrees(std::atan2(f.x, f.z) * 57.2958f - northDegrees);
+}
+
+float compassBearing(const Vec3& from, const Vec3& to, float northDegrees) {
+    return wrapDegrees(std::atan2(to.x - from.x, to.z - from.z) * 57.2958f - northDegrees);
 }
 
 std::vector<Threat> threatsAround(World& world, const Vec3& eye, const Quat& rotation,
@@ -843,21 +1041,12 @@ void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int
         top->AddTriangleFilled(tip, l, r, fill);
         top->AddTriangle(tip, l, r, IM_COL32(10, 0, 0, alpha), std::max(1.5f, 2 * ws));
     }
-    // The first time in a level an enemy hunts the player, the warning says once what it means.
-    bool hunted = false;
-    for (const Threat& t : threats) hunted = hunted || t.hunting;
-    if (hunted && !explained_.count(world.sceneBuildIndex())) {
-        explained_.insert(world.sceneBuildIndex());
-        explainUntil_ = now + 5.0;
-    }
-    if (now < explainUntil_) {
-        const float fs = 20 * ws;
-        const ImVec2 m = font_->CalcTextSizeA(fs, FLT_MAX, 0, kHuntedExplainText);
-        const float x0 = mid.x - m.x * 0.5f, y0 = h * 0.14f;
-        top->AddRectFilled(ImVec2(x0 - 12 * ws, y0 - 6 * ws), ImVec2(x0 + m.x + 12 * ws, y0 + m.y + 6 * ws), IM_COL32(40, 0, 0, 200),
-                           6 * ws);
-        drawText(top, kHuntedExplainText, x0, y0, x0 + m.x, y0 + m.y, fs, 4, {1, 0.75f, 0.7f, 1}, 1, false);
-    }
+    // The first time in a level an enemy hunts the player, the warning says once what it means;
+    // and the first time one is only near (the orange arrowhead), what that means.
+    bool hunted = false, near = false;
+    for (const Threat& t : threats) (t.hunting ? hunted : near) = true;
+    if (hunted) explainOnce(world, kExplainHunted, kHuntedExplainText, now);
+    else if (near) explainOnce(world, kExplainNear, kNearExplainText, now);
     // ...and an enemy close behind the player: its steps, in words, at the bottom of the view
     if (behind) {
         const float fs = 22 * ws;
@@ -867,6 +1056,77 @@ void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int
                            IM_COL32(0, 0, 0, static_cast<int>(170 + 60 * pulse)), 6 * ws);
         drawText(top, kStepsBehindText, x0, y0, x0 + m.x, y0 + m.y, fs, 4, {1, 0.55f, 0.45f, 1}, 0.75f + 0.25f * pulse, false);
     }
+}
+
+void Screens::explainOnce(World& world, int kind, const char* text, double now) {
+    if (explained_[kind].count(world.sceneBuildIndex())) return;
+    // the warning's own words come before the markers'; a marker's wait for the next turn
+    const bool warning = kind == kExplainHunted || kind == kExplainNear;
+    if (now < explainUntil_ && !(warning && explaining_ != kHuntedExplainText && explaining_ != kNearExplainText)) return;
+    explained_[kind].insert(world.sceneBuildIndex());
+    explaining_ = text;
+    explainUntil_ = now + (warning ? 5.0 : 6.0);
+}
+
+void Screens::drawExplanation(int width, int height, double now) {
+    if (!explaining_ || now >= explainUntil_) return;
+    ImDrawList* top = ImGui::GetForegroundDrawList();
+    const float w = static_cast<float>(width), h = static_cast<float>(height), ws = windowScale(width, height);
+    const bool warning = explaining_ == kHuntedExplainText || explaining_ == kNearExplainText;
+    const float fs = 20 * ws;
+    const ImVec2 m = font_->CalcTextSizeA(fs, FLT_MAX, 0, explaining_);
+    const float x0 = (w - m.x) * 0.5f, y0 = h * 0.3f;  // under the prompts and the level's title, over the crosshair
+    top->AddRectFilled(ImVec2(x0 - 12 * ws, y0 - 6 * ws), ImVec2(x0 + m.x + 12 * ws, y0 + m.y + 6 * ws),
+                       warning ? IM_COL32(40, 0, 0, 210) : IM_COL32(0, 0, 0, 200), 6 * ws);
+    drawText(top, explaining_, x0, y0, x0 + m.x, y0 + m.y, fs, 4, warning ? Color{1, 0.75f, 0.7f, 1} : Color{1, 0.95f, 0.8f, 1}, 1,
+             false);
+}
+
+// A strip along the top: the ticks of the compass round the view's heading, the letters of
+// the four ways, and where each guide marker lies (a diamond in its colour; at the strip's
+// end, half, when it lies outside its span).
+void Screens::drawCompass(World& world, const ViewInfo& view, ImDrawList* dl, const Rect& strip, float ws) {
+    const float north = static_cast<float>(world.sceneSetting(kNorthSetting, 0.0));
+    const float heading = compassHeading(view.rotation, north);
+    constexpr float kSpan = 75;  // degrees either side of the heading
+    const float cx = strip.x + strip.width * 0.5f, half = strip.width * 0.5f;
+    const float y0 = strip.y, y1 = strip.y + strip.height;
+    auto xOf = [&](float bearing) {
+        float d = wrapDegrees(bearing - heading + 180.0f) - 180.0f;  // -180..180 from the heading
+        return std::pair<float, float>(cx + d / kSpan * half, d);
+    };
+    dl->AddRectFilled(ImVec2(strip.x, y0), ImVec2(strip.x + strip.width, y1), IM_COL32(0, 0, 0, 140), 5 * ws);
+    static const char* kWays[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+    for (int b = 0; b < 360; b += 15) {
+        const auto [x, d] = xOf(static_cast<float>(b));
+        if (std::abs(d) > kSpan) continue;
+        const float fade = std::clamp(1.3f - std::abs(d) / kSpan, 0.25f, 1.0f);
+        const int a = static_cast<int>(255 * fade);
+        if (b % 45 == 0) {
+            const char* word = kWays[b / 45];
+            const bool main = b % 90 == 0;
+            const float fs = (main ? 17.0f : 13.0f) * ws;
+            const ImVec2 m = font_->CalcTextSizeA(fs, FLT_MAX, 0, word);
+            const ImU32 c = b == 0 ? IM_COL32(255, 120, 100, a) : main ? IM_COL32(245, 240, 225, a) : IM_COL32(190, 190, 180, a);
+            dl->AddText(font_, fs, ImVec2(x - m.x * 0.5f + 1, y0 + 3 * ws + 1), IM_COL32(0, 0, 0, a), word);
+            dl->AddText(font_, fs, ImVec2(x - m.x * 0.5f, y0 + 3 * ws), c, word);
+        } else {
+            dl->AddLine(ImVec2(x, y1 - 9 * ws), ImVec2(x, y1 - 3 * ws), IM_COL32(200, 200, 190, a), std::max(1.0f, 1.2f * ws));
+        }
+    }
+    // the guide markers' ways (not the enemies': their own markers say where they are)
+    for (const HudIndicator* hi : guides_) {
+        auto [x, d] = xOf(compassBearing(view.eye, hi->anchor(), north));
+        const bool outside = std::abs(d) > kSpan;
+        x = std::clamp(x, strip.x + 6 * ws, strip.x + strip.width - 6 * ws);
+        const float r = 6 * ws, my = y1 - 2 * ws;
+        const ImU32 c = col(hi->color, outside ? 0.6f : 1.0f);
+        dl->AddQuadFilled(ImVec2(x, my - r - 1.5f), ImVec2(x + r + 1.5f, my), ImVec2(x, my + r + 1.5f), ImVec2(x - r - 1.5f, my),
+                          IM_COL32(0, 0, 0, 200));
+        dl->AddQuadFilled(ImVec2(x, my - r), ImVec2(x + r, my), ImVec2(x, my + r), ImVec2(x - r, my), c);
+    }
+    // the heading: a notch in the middle
+    dl->AddTriangleFilled(ImVec2(cx - 5 * ws, y1), ImVec2(cx + 5 * ws, y1), ImVec2(cx, y1 - 7 * ws), IM_COL32(255, 210, 90, 255));
 }
 
 void Screens::drawAd(World& world, int width, int height) {

@@ -46,7 +46,33 @@ struct MarkerPlace {
 };
 /// Metres above or below the eyes beyond which a marker's label says "up" or "down".
 inline constexpr float kMarkerFloorRise = 2.2f;
-MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int width, int height);
+/// The label's metres are the straight line from the eyes to the nearest point of the marked
+/// object, as a player judges the way: not a path on the enemies' navigation mesh, which
+/// leaves out the stairs and gaps only the player fits through. `at`, when given, is where the
+/// marker stands instead of the object's middle (over an enemy's head).
+MarkerPlace markerPlace(const HudIndicator& marker, const ViewInfo& view, int width, int height, const Vec3* at = nullptr);
+
+/// Which way an enemy faces, as seen from the eyes: toward the player (within 60 degrees of
+/// him), away from him (within 60 degrees of his back to the player), or across.
+enum class Facing { Toward, Away, Across };
+Facing facingOf(const Vec3& enemy, const Vec3& enemyForward, const Vec3& eye);
+
+/// Enemy markers kept apart on screen: given their places, nearest enemy first, each one's
+/// index in the returned list is the marker it is drawn as (its own index when it is drawn,
+/// else the nearer drawn one within `radius` pixels, or the nearest drawn one on screen once
+/// `most` are drawn). The drawn one shows how many it stands for.
+std::vector<size_t> mergeMarkers(const std::vector<Vec2>& places, float radius, size_t most);
+/// Enemy markers drawn at once, at most (the rest merge into the nearest drawn one).
+inline constexpr size_t kMostEnemyMarkers = 3;
+
+/// The compass: the view's heading in degrees clockwise from north (0 north, 90 east), where
+/// north lies `northDegrees` clockwise from the world's +z (seen from above, +x to the right
+/// of +z). A level turns its north with the scene setting kNorthSetting (default 0: +z north,
+/// +x east).
+float compassHeading(const Quat& rotation, float northDegrees = 0);
+/// The bearing of the way from `from` to `to` on the same compass.
+float compassBearing(const Vec3& from, const Vec3& to, float northDegrees = 0);
+inline constexpr const char* kNorthSetting = "hud.north";
 
 /// An enemy the hunted warning tells of, as the view sees it.
 struct Threat {
@@ -64,7 +90,12 @@ inline constexpr float kBehindThreatMetres = 5;
 /// Degrees off straight ahead beyond which an enemy counts as behind.
 inline constexpr float kBehindDegrees = 110;
 /// What the warning means, said once a level the first time an enemy hunts the player.
-inline constexpr const char* kHuntedExplainText = "Red at the edge: an enemy has seen you. Get out of his sight!";
+inline constexpr const char* kHuntedExplainText = "Red edge and red arrow: an enemy has seen you, that way. Get out of his sight!";
+/// ...and the first time one is near without having seen him (the orange arrowhead).
+inline constexpr const char* kNearExplainText = "Orange arrow: an enemy is near, that way. Red: he has seen you.";
+/// What the markers mean, said once a level the first time one of their kind shows.
+inline constexpr const char* kGuideExplainText = "The marker shows where to go next, and how far it is.";
+inline constexpr const char* kEnemyMarkerExplainText = "Enemy marker: his arrow shows where he faces, red when he faces you.";
 /// The words of the steps-behind cue.
 inline constexpr const char* kStepsBehindText = "Steps behind you";
 /// Every enemy (a PlayerHunter) that hunts the player, or that could hurt him and is within
@@ -125,7 +156,7 @@ private:
     std::vector<Drawn> drawn_;
 
     ImFont* font_ = nullptr;
-    float backing_ = 0;
+    float backing_ = 0;  // the next drawText's dark backing (0..1 opacity), 0 none
     // where each enemy stood a moment ago (unscaled time), to tell one that moves
     struct Seen {
         Vec3 at;
@@ -133,8 +164,16 @@ private:
         bool moving;
     };
     std::map<const SceneObject*, Seen> seen_;
-    std::set<int> explained_;    // levels (build index) whose hunted warning was explained
-    double explainUntil_ = -1;   // the explanation shows until then (the screens' clock)  // the next drawText's dark backing (0..1 opacity), 0 none
+    // What was explained once a level (build index): the hunted warning, the near warning, the
+    // guide marker, the enemy marker; the explanation shown now and until when (the screens' clock).
+    enum Explained { kExplainHunted, kExplainNear, kExplainGuide, kExplainEnemy, kExplainKinds };
+    std::set<int> explained_[kExplainKinds];
+    const char* explaining_ = nullptr;
+    double explainUntil_ = -1;
+    /// Shows `text` for a few seconds, once a level for its kind (and not over another one).
+    void explainOnce(World& world, int kind, const char* text, double now);
+    void drawExplanation(int width, int height, double now);
+    void drawCompass(World& world, const ViewInfo& view, ImDrawList* dl, const Rect& strip, float ws);
     std::vector<std::string> texts_;
     // the pointer's state
     Ref<Component> pressedRef_;
@@ -145,6 +184,8 @@ private:
     Vec2 pointer_{0};
     // the ad stand-in
     double adShownAt_ = -1;
+    double itemsOpenedAt_ = -1;
+    std::vector<const HudIndicator*> guides_;  // this frame's shown guide markers (not enemies'), for the compass  // when the Items screen opened (the screens' clock), -1 while shut
     bool realClock_ = true;
     bool keyHints_ = true;
     struct AdButton {
