@@ -110,6 +110,11 @@ void InteractionManager::aimRay() {
     setActive(normal_Crosshair, false);
     setActive(interact_Crosshair, true);
     fadeTowards(InteractInfoGui, !examined);
+    // A thing with a prompt of its own (a gate opens, it is not taken) says so instead.
+    if (Text* keys = InteractInfoGui ? InteractInfoGui->getComponent<Text>() : nullptr) {
+        const std::string& want = text && !text->prompt.empty() ? text->prompt : interactPromptText_;
+        if (keys->text != want) keys->setText(want);
+    }
     f.raycastingObj = true;
     FadeInteractInfoGUI = true;
     Text* label = ItemNameText ? &nl::require<Text>(*ItemNameText) : nullptr;

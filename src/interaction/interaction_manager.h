@@ -177,6 +177,7 @@ public:
                       LighterTag = "TheLighter", MedkitTag = "MedKit", BombTag = "C4";
 
 private:
+    std::string interactPromptText_;  ///< the interact prompt's own text, from the first frame
     bool secondkeyOnce = true;
     float timer = 0;                ///< web burning, 0..1 over 10 s of game time
     RaycastHit hit;

@@ -37,6 +37,7 @@ void InteractionManager::creationSteps() {
     };
     ExamineObjectInfoGUI = prompt("examineControls", "defaultExamineControls");
     InteractInfoGui = prompt("interactControl", "defaultInteractControl");
+    if (const Text* t = InteractInfoGui ? InteractInfoGui->getComponent<Text>() : nullptr) interactPromptText_ = t->text;
     ItemNameText = prompt("itemName", "defaultItemName");
     examineEyeIcon = prompt("icon_examining", "defaultIconExamining");
     examinationLight = componentOn<Light>(world().find("ExaminationLight"));

@@ -96,6 +96,7 @@ void Door::bind(Binder<Door>& b) {
     b.field("barricadeCount", &Door::barricadeCount).range(0, 100);
     b.field("swingOnUnlock", &Door::swingOnUnlock);
     b.method("PerformAction", &Door::PerformAction);
+    b.method("SwingOpen", &Door::SwingOpen);
 }
 
 // The rule the game relies on: the side volumes say who stands where. Exactly one occupied
@@ -128,6 +129,15 @@ void Door::Shut() {
     PlayAudioClip(closeSound);
     isOpen = false;
     const Quat from = transform().localRotation(), to = math::euler(lastSide_ == 2 ? closedAngles2 : closedAngles1);
+    move([this, from, to](float f) { transform().setLocalRotation(f >= 1 ? to : math::slerp(from, to, f)); });
+}
+
+void Door::SwingOpen() {
+    if (isOpen || isMoving) return;
+    PlayAudioClip(openSound);
+    isOpen = true;
+    lastSide_ = 1;
+    const Quat from = transform().localRotation(), to = math::euler(openAngles1);
     move([this, from, to](float f) { transform().setLocalRotation(f >= 1 ? to : math::slerp(from, to, f)); });
 }
 
@@ -214,6 +224,7 @@ void Barricade::bind(Binder<Barricade>& b) {
     b.field("fallTime", &Barricade::fallTime).unit("s of game time").range(0, 30);
     b.method("Damage", &Barricade::Damage);
     b.method("TakeDamage", &Barricade::TakeDamage);
+    b.field("onFall", &Barricade::onFall);
 }
 
 // Each standing barricade counts itself on its door when it is created.
@@ -234,6 +245,7 @@ void Barricade::TakeDamage(float amount) {
         if (d->barricadeCount == 0 && d->lockState == LockState::Jammed) d->lockState = LockState::Open;
     }
     world().startRoutine(*this, Fall());
+    onFall.invoke(world());
 }
 
 Routine Barricade::Fall() {

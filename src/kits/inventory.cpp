@@ -155,7 +155,10 @@ void setAimHighlight(SceneObject& o, bool on) {
 // ---------------------------------------------------------------- InteractText, InventorySlot
 
 NL_REGISTER(InteractText, Behaviour)
-void InteractText::bind(Binder<InteractText>& b) { b.field("text", &InteractText::text); }
+void InteractText::bind(Binder<InteractText>& b) {
+    b.field("text", &InteractText::text);
+    b.field("prompt", &InteractText::prompt);
+}
 
 NL_REGISTER(InventorySlot, Behaviour)
 void InventorySlot::bind(Binder<InventorySlot>& b) {

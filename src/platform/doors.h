@@ -93,6 +93,9 @@ public:
     /// Swings an open door shut whoever stands by it (an alarm shutting it from afar), to the
     /// closed orientation of the side that opened it last (side 1 when it never moved).
     void Shut();
+    /// Swings a shut door open whoever stands by it (its lock shot off from afar), to the open
+    /// orientation of side 1; an open or moving door is left as it is.
+    void SwingOpen();
     /// Which side moved it last: 1, 2, or 0 when it never moved.
     int lastSide() const { return lastSide_; }
 
@@ -144,6 +147,8 @@ public:
     float health = 30;            ///< damage points it takes before it falls
     bool fallen = false;
     float fallTime = 0.6f;        ///< seconds of game time it takes to drop before it is gone
+    /// The level's calls when it falls (a message, the next objective, the door swinging open).
+    Event onFall;
 
     void Awake() override;
     /// "Damage" with an amount; at 0 health the barricade falls once.

@@ -103,6 +103,9 @@ class InteractText : public Behaviour {
     NL_BINDING(InteractText)
 public:
     std::string text;
+    /// What the keys do to it, shown instead of the level's usual prompt (a gate: "E: open");
+    /// empty: the usual prompt.
+    std::string prompt;
 };
 
 /// One slot's on-screen object; the inventory fills its picture name.

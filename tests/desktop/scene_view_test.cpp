@@ -1,5 +1,6 @@
 // What the front end hands the renderer for a world: an engine-made box without a collider (an
-// armed enemy's sight volume) stops at the first wall along its depth; a glint is drawn as one.
+// armed enemy's sight volume) is a haze of light that stops at the first wall along its depth;
+// a glint is drawn as one.
 #include "app/desktop/scene_view.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
@@ -29,29 +30,42 @@ void placeVolume(test::TestWorld& w, bool withCollider) {
 
 }  // namespace
 
-TEST(SceneView, ASightVolumeIsDrawnOnlyUpToTheFirstWallAlongItsDepth) {
+TEST(SceneView, ASightVolumeIsAHazeOfLightOnlyUpToTheFirstWallAlongItsDepth) {
     const char* scene = R"({"objects": [
         {"name": "Wall", "position": [0, 1, 4.1], "scale": [6, 3, 0.2],
          "components": [{"type": "BoxCollider"}, {"type": "Renderer", "shape": "Box"}]},
         {"name": "View", "position": [3, 1.6, -2], "components": [{"type": "Camera"}]}]})";
     const Vec4 tint(kPrimitiveColor.r, kPrimitiveColor.g, kPrimitiveColor.b, kPrimitiveColor.a);
-    struct Case {
-        bool collider;
-        float depth, centreZ;  // as drawn
-    };
-    // without a collider it stops at the wall's face (z = 4); with one it is a body, drawn whole
-    for (const Case& c : {Case{false, 4.0f, 2.0f}, Case{true, 10.0f, 5.0f}}) {
+    {  // without a collider: a cone from the near end (z = 0) along +z, stopped at the wall's face (z = 4)
         test::TestWorld w;
         w.load(scene);
-        placeVolume(w, c.collider);
+        placeVolume(w, false);
+        w.step();
+        FrameScene f;
+        gatherScene(w.world(), ViewOptions{}, f);
+        EXPECT_EQ(itemAt(f, Shape::Box, tint), nullptr) << "no red box is drawn";
+        const DrawItem* v = nullptr;
+        for (const DrawItem& it : f.items)
+            if (it.shape == Shape::Haze) v = &it;
+        ASSERT_NE(v, nullptr);
+        EXPECT_NEAR(glm::length(Vec3(v->model[1])), 4.0f, 0.02f);
+        EXPECT_NEAR(Vec3(v->model[1]).z, 4.0f, 0.02f) << "it opens along the look";
+        EXPECT_NEAR(v->model[3].z, 0.0f, 0.02f) << "its tip at the eye";
+        EXPECT_NEAR(v->model[3].y, 1.0f, 0.02f);
+        EXPECT_FALSE(v->castShadows);
+        EXPECT_LT(v->color.a, 0.2f) << "faint";
+    }
+    {  // with a collider it is a body, drawn whole as the box it is
+        test::TestWorld w;
+        w.load(scene);
+        placeVolume(w, true);
         w.step();
         FrameScene f;
         gatherScene(w.world(), ViewOptions{}, f);
         const DrawItem* v = itemAt(f, Shape::Box, tint);
-        ASSERT_NE(v, nullptr) << "collider " << c.collider;
-        EXPECT_NEAR(glm::length(Vec3(v->model[2])), c.depth, 0.02f) << "collider " << c.collider;
-        EXPECT_NEAR(v->model[3].z, c.centreZ, 0.02f) << "collider " << c.collider;
-        EXPECT_NEAR(glm::length(Vec3(v->model[0])), 0.3f, 1e-4f) << "its width is left alone";
+        ASSERT_NE(v, nullptr);
+        EXPECT_NEAR(glm::length(Vec3(v->model[2])), 10.0f, 0.02f);
+        EXPECT_NEAR(glm::length(Vec3(v->model[0])), 0.3f, 1e-4f);
     }
 }
 

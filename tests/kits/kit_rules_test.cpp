@@ -31,6 +31,29 @@ TEST(Barricade, OnlyTheLastOneToFallFreesItsJammedDoor) {
     EXPECT_EQ(door.lockState, LockState::Open);
 }
 
+// A lock shot off from afar: its fall calls the level's list once, and the door it held swings
+// open with nobody in its side volumes (SwingOpen leaves an open door as it is).
+TEST(Barricade, ItsFallCallsTheLevelOnceAndTheDoorSwingsOpenFromAfar) {
+    TestWorld w;
+    w.load(R"({"objects": [
+      {"name": "Door", "components": [{"type": "Door", "lockState": "Jammed", "openAngles1": [0, -100, 0],
+        "animationTime": 0.2}]},
+      {"name": "Lock", "components": [{"type": "Barricade", "door": "Door", "health": 10, "fallTime": 0.1,
+        "onFall": [{"target": "Door", "component": "Door", "method": "SwingOpen"},
+                   {"target": "Door", "component": "Door", "method": "SwingOpen"}]}]}]})");
+    w.step();
+    Door& door = w.get<Door>("Door");
+    w.get<Barricade>("Lock").Damage(4);
+    EXPECT_FALSE(door.isOpen) << "not fallen yet";
+    w.get<Barricade>("Lock").Damage(6);
+    EXPECT_TRUE(door.isOpen);
+    w.get<Barricade>("Lock").Damage(6);  // fallen: no second call
+    w.run(0.5);
+    EXPECT_TRUE(door.isOpen) << "the second SwingOpen of the list left it open";
+    EXPECT_NEAR(w.obj("Door").transform().localEulerAngles().y, 260.0f, 0.5f);  // -100 degrees
+    EXPECT_EQ(door.lastSide(), 1);
+}
+
 TEST(Inventory, OnlyANotHereOutcomeOrNoRuleTellsThePlayerNo) {
     struct Case {
         const char* what;

@@ -17,6 +17,15 @@ TEST(Yard, EscapeOverTheWallOnEverySeed) {
         EXPECT_TRUE(w.logged("text: YOU GOT<color=red> COLT.357</color>"));
         EXPECT_TRUE(w.logged("EscapeLock Barricade.fallen=true"));
         EXPECT_TRUE(w.logged("Escapedoor Door.lockState=Open"));
+        // the lock's break reads: its message, the gate swinging open and the next objective
+        // at once, with no E on the gate (the way through is walked, not opened)
+        EXPECT_TRUE(w.logged("text: THE LOCK BREAKS: THE GATE SWINGS OPEN"));
+        EXPECT_TRUE(w.logged("Canvas/Objectives/O12 active=true"));
+        // the prompt says what E does to each: the gate opens, the ladder is climbed, the gun
+        // (an item) is examined or taken
+        EXPECT_TRUE(w.logged("defaultInteractControl Text.text=E: open"));
+        EXPECT_TRUE(w.logged("defaultInteractControl Text.text=E: examine, open   Q: take"));
+        EXPECT_TRUE(w.logged("defaultInteractControl Text.text=E: climb"));
         // leaving the hut sent the companion to the wall and he came back to follow
         EXPECT_TRUE(w.logged("prisoner Collide"));
         EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
@@ -35,6 +44,22 @@ TEST(Yard, CaughtThenContinuedOnEverySeed) {
         EXPECT_TRUE(w.logged("Canvas/FloorText Text.text=Vorlek Saw You"));
         EXPECT_TRUE(w.logged("ads: closed rewardedVideo: finished"));
         EXPECT_TRUE(w.logged("Player active=true position=(-10.00, 0.98, -12.00)"));
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
+
+// Caught by the hunter near the west wall on the way to the gate: after the continue it stays
+// away long enough to get clear (a player who stands 15 s where he fell is not caught again)
+// and comes back at its spawn farthest from him; he walks on to the gate and lives.
+TEST(Yard, ContinueAtTheWestWallIsAFairRestart) {
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        TestWorld w(seed);
+        playScenario(w, 3, "yard-continue-west.txt");
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_EQ(w.countLogged("DIEEEEEEEEEEE"), 1);
+        EXPECT_TRUE(w.logged("ads: closed rewardedVideo: finished"));
+        EXPECT_TRUE(w.logged("continue: the monster returns at the spawn"));
         EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
         EXPECT_EQ(firstFault(w), "");
     }

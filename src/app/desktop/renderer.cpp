@@ -24,6 +24,10 @@ layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+// Drawn a hair nearer the eye along its own view ray (the same pixels, a nearer depth): where
+// two objects share a face, the one pulled further shows, whole, instead of the two striping.
+uniform vec3 uEye;
+uniform float uPull;
 out vec3 vWorld;
 out vec3 vNormal;
 // the lowest level draws no pattern and nothing dissolves in it: fewer values to interpolate
@@ -34,6 +38,8 @@ out vec3 vLocalN;
 #endif
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
+    vec3 toEye = uEye - w.xyz;
+    w.xyz += toEye * (uPull / max(length(toEye), 0.05));
     vWorld = w.xyz;
     vNormal = uNormalMat * aNormal;
 #ifndef PLAIN
@@ -395,6 +401,47 @@ void main() {
 )";
 
 // ---- post effects: full-screen passes over the resolved picture ----
+// A haze: the cone's surface, bright where the eye looks through it face on and faint towards
+// its rim (where the eye grazes it), fading from its tip along its length; added over the
+// picture, both its near and far sides, so it reads as lit air with no edge of its own.
+const char* kHazeVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out float vAlong;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vAlong = aPos.y;
+    gl_Position = uViewProj * w;
+}
+)";
+
+const char* kHazeFS = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in float vAlong;
+out vec4 fragColor;
+uniform vec3 uGlow;
+uniform vec3 uEye;
+uniform float uFogDensity;
+void main() {
+    vec3 N = normalize(vNormal);
+    vec3 V = uEye - vWorld;
+    float dist = length(V);
+    float facing = abs(dot(N, V / max(dist, 1e-4)));
+    float along = clamp(vAlong, 0.0, 1.0);
+    float fade = (1.0 - along) * (1.0 - along) * smoothstep(0.0, 0.08, along);
+    float fd = uFogDensity * dist;
+    fragColor = vec4(uGlow * facing * facing * fade * exp(-fd * fd), 1.0);
+}
+)";
+
 const char* kPostVS = R"(
 out vec2 vUv;
 void main() {
@@ -627,6 +674,12 @@ MeshData sphere(float radius, float yLow, float yHigh, int stacks) {
     return lathe(prof, 32);
 }
 
+// a haze's open cone: its tip (a little open) at the origin, radius 1 at y = 1
+MeshData cone() {
+    const float n = 0.70710678f;
+    return lathe({{0.02f, 0, n, -n}, {1, 1, n, -n}}, 24);
+}
+
 MeshData cylinder() {
     std::vector<Vec4> prof = {{0, -1, 0, -1}, {0.5f, -1, 0, -1}, {0.5f, -1, 1, 0},
                               {0.5f, 1, 1, 0},  {0.5f, 1, 0, 1},   {0, 1, 0, 1}};
@@ -745,6 +798,7 @@ bool SceneRenderer::LitProgram::build(const char* header, std::string* error) {
     color = loc(id, "uColor");
     emission = loc(id, "uEmission");
     progress = loc(id, "uProgress");
+    pull = loc(id, "uPull");
     surfaces = loc(id, "uSurfaces");
     surfaceLayer = loc(id, "uSurfaceLayer");
     surfaceSecond = loc(id, "uSurfaceSecond");
@@ -794,6 +848,8 @@ bool SceneRenderer::init(std::string* error) {
     if (!lineProgram_) return false;
     glintProgram_ = link(kGlintVS, kGlintFS, error);
     if (!glintProgram_) return false;
+    hazeProgram_ = link(kHazeVS, kHazeFS, error);
+    if (!hazeProgram_) return false;
     shadowProgram_ = link(kShadowVS, kShadowFS, error);
     if (!shadowProgram_) return false;
     brightProgram_ = link(kPostVS, kBrightFS, error);
@@ -821,7 +877,7 @@ bool SceneRenderer::init(std::string* error) {
 
 void SceneRenderer::buildMeshes() {
     MeshData data[static_cast<int>(Shape::Count)] = {box(), sphere(0.5f, 0, 0, 20), sphere(0.5f, -0.5f, 0.5f, 20),
-                                                      cylinder(), plane(), glintQuad()};
+                                                      cylinder(), plane(), glintQuad(), cone()};
     for (int k = 0; k < static_cast<int>(Shape::Count); ++k) {
         Mesh& m = meshes_[k];
         glGenVertexArrays(1, &m.vao);
@@ -924,6 +980,7 @@ Vec3 localExtent(Shape shape) {
     case Shape::Cylinder: return Vec3(0.5f, 1.0f, 0.5f);
     case Shape::Plane: return Vec3(5.0f, 0.0f, 5.0f);
     case Shape::Glint: return Vec3(1.5f);  // its glow reaches past the object's own size
+    case Shape::Haze: return Vec3(1.0f);   // round its tip: the cone lies within
     case Shape::Count: break;
     }
     return Vec3(1.0f);
@@ -941,6 +998,37 @@ float boxDistance(const Vec3& p, const Vec3& center, const Vec3& extent) {
     return glm::length(d);
 }
 
+/// How far an item that shares a face with another is drawn towards the eye (metres): rooms
+/// built of boxes share faces (a cell's wall standing in the corridor's, one lintel in another),
+/// which would stripe where their depths round differently. The larger box is drawn nearer, by a
+/// step of 1.5 mm for each doubling of its volume (four steps at most), so a long wall shows
+/// whole on both its sides over the short pieces standing in it, and two of the same size are
+/// told apart by their look: one of the two always shows, the same from every view. Too little
+/// to move anything else.
+float sharedFacePull(const DrawItem& it, const Vec3& extent) {
+    const float volume = std::max(8.0f * extent.x * extent.y * extent.z, 1e-6f);
+    const float steps = std::clamp(std::floor(std::log2(volume)) + 2.0f, 0.0f, 4.0f);
+    const auto bits = [](float c) { return static_cast<unsigned>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+    const unsigned look = bits(it.color.r) + bits(it.color.g) * 3u + bits(it.color.b) * 7u + it.surface * 11u;
+    return 0.0015f * (steps + 0.5f * static_cast<float>(look & 1u));
+}
+
+/// Whether two boxes overlap and have a face of the same side in the same plane with an area
+/// of more than a centimetre each way in common (a wall in a wall), where their depths fight.
+bool sharesFace(const Vec3& ca, const Vec3& ea, const Vec3& cb, const Vec3& eb) {
+    constexpr float kSame = 1e-4f, kArea = 0.01f;
+    const Vec3 lo = glm::max(ca - ea, cb - eb), hi = glm::min(ca + ea, cb + eb);
+    const Vec3 overlap = hi - lo;
+    for (int k = 0; k < 3; ++k) {
+        if (overlap[k] <= kSame) return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const bool sameFace = std::abs((ca[k] - ea[k]) - (cb[k] - eb[k])) < kSame || std::abs((ca[k] + ea[k]) - (cb[k] + eb[k])) < kSame;
+        if (sameFace && overlap[(k + 1) % 3] > kArea && overlap[(k + 2) % 3] > kArea) return true;
+    }
+    return false;
+}
+
 /// How far before the cut of the frame's lamps one fades out, in metres of its rank.
 constexpr float kLampFade = 1.5f;
 
@@ -954,7 +1042,7 @@ void SceneRenderer::shadowPass(const FrameScene& s, const Mat4& viewProj, const 
     glUniform1f(loc(shadowProgram_, "uRange"), range);
     const GLint model = loc(shadowProgram_, "uModel");
     for (const DrawItem& it : s.items) {
-        if (!it.castShadows || it.color.a < 0.999f || it.shape == Shape::Glint) continue;
+        if (!it.castShadows || it.color.a < 0.999f || it.shape == Shape::Glint || it.shape == Shape::Haze) continue;
         const float d = boxDistance(light, Vec3(it.model[3]), worldExtent(it));
         // out of reach, or round the light itself (its bulb, its shade): it casts nothing
         if (d >= range || d <= 0) continue;
@@ -1069,6 +1157,7 @@ void SceneRenderer::cullView(const FrameScene& s, RenderStats& stats) {
     f.burning.clear();
     f.blended.clear();
     f.glints.clear();
+    f.hazes.clear();
     f.opaque.reserve(s.items.size());
     for (const DrawItem& it : s.items) {
         const Vec3 extent = worldExtent(it);
@@ -1087,9 +1176,31 @@ void SceneRenderer::cullView(const FrameScene& s, RenderStats& stats) {
         }
         const Prepared pr{&it, center, extent, boxDistance(s.eye, center, extent)};
         if (it.shape == Shape::Glint) f.glints.push_back(pr);
+        else if (it.shape == Shape::Haze) f.hazes.push_back(pr);
         else if (it.color.a < 0.999f) f.blended.push_back(pr);
         else if (it.progress >= 0) f.burning.push_back(pr);
         else f.opaque.push_back(pr);
+    }
+    // boxes in line with the world's axes that share a face with another (rooms built wall to
+    // wall) are drawn apart by a hair; nothing else moves
+    const auto aligned = [](const DrawItem& it) {
+        if (it.shape != Shape::Box) return false;
+        for (int c = 0; c < 3; ++c) {
+            const Vec3 a(it.model[c]);
+            const float len = glm::length(a);
+            if (len < 1e-5f || std::max({std::abs(a.x), std::abs(a.y), std::abs(a.z)}) < len * 0.99999f) return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < f.opaque.size(); ++i) {
+        Prepared& a = f.opaque[i];
+        if (!aligned(*a.item)) continue;
+        for (size_t j = i + 1; j < f.opaque.size(); ++j) {
+            Prepared& b = f.opaque[j];
+            if (!sharesFace(a.center, a.extent, b.center, b.extent) || !aligned(*b.item)) continue;
+            a.pull = sharedFacePull(*a.item, a.extent);
+            b.pull = sharedFacePull(*b.item, b.extent);
+        }
     }
 }
 
@@ -1126,9 +1237,10 @@ void SceneRenderer::setFrameUniforms(const LitProgram& p, const FrameScene& s) {
 
 // Each draw gets only the lamps and spots whose range reaches its box: the light falls to
 // nothing at its range, so the others would add nothing but cost every pixel.
-void SceneRenderer::drawItem(const LitProgram& p, const Prepared& pr, const FrameScene& s, RenderStats& stats) {
+void SceneRenderer::setLights(const LitProgram& p, const Vec3& center, const Vec3& extent, const Vec4* face) {
     const Frame& f = frame_;
-    const DrawItem& it = *pr.item;
+    // a light behind the face lights none of it (the diffuse term is nothing there)
+    auto behind = [&](const Vec3& at) { return face && glm::dot(Vec3(*face), at) + face->w <= 0; };
     Vec4 pos[kMaxPoints];
     Vec3 col[kMaxPoints];
     int np = 0;
@@ -1137,7 +1249,7 @@ void SceneRenderer::drawItem(const LitProgram& p, const Prepared& pr, const Fram
     for (size_t k = 0; k < f.points.size(); ++k) {
         const PointLight& l = f.points[k];
         const float range = std::max(l.range, 0.01f);
-        if (boxDistance(l.position, pr.center, pr.extent) >= range) continue;
+        if (boxDistance(l.position, center, extent) >= range || behind(l.position)) continue;
         int slot = -1;
         if (p.shadows)
             for (int c = 0; c < kShadowCubes; ++c)
@@ -1164,7 +1276,7 @@ void SceneRenderer::drawItem(const LitProgram& p, const Prepared& pr, const Fram
     Vec3 sc[kMaxSpots];
     int nsp = 0;
     for (int i = 0; i < f.spots; ++i) {
-        if (boxDistance(Vec3(f.spotPos[i]), pr.center, pr.extent) >= f.spotPos[i].w) continue;
+        if (boxDistance(Vec3(f.spotPos[i]), center, extent) >= f.spotPos[i].w || behind(Vec3(f.spotPos[i]))) continue;
         sp[nsp] = f.spotPos[i];
         sd[nsp] = f.spotDir[i];
         sc[nsp] = f.spotColor[i];
@@ -1176,6 +1288,10 @@ void SceneRenderer::drawItem(const LitProgram& p, const Prepared& pr, const Fram
         glUniform4fv(p.spotDir, nsp, glm::value_ptr(sd[0]));
         glUniform3fv(p.spotColor, nsp, glm::value_ptr(sc[0]));
     }
+}
+
+void SceneRenderer::drawItem(const LitProgram& p, const Prepared& pr, const FrameScene& s, RenderStats& stats) {
+    const DrawItem& it = *pr.item;
     const Mesh& m = meshes_[static_cast<int>(it.shape)];
     const glm::mat3 basis(it.model);
     const glm::mat3 nm = glm::transpose(glm::inverse(basis));
@@ -1185,6 +1301,7 @@ void SceneRenderer::drawItem(const LitProgram& p, const Prepared& pr, const Fram
     const Vec3 e = it.emission * s.emissionBoost;
     glUniform3fv(p.emission, 1, glm::value_ptr(e));
     glUniform1f(p.progress, it.progress);
+    glUniform1f(p.pull, pr.pull);
     // the surface: its layer, its second colour, its repeat and relief, the axes it is laid along
     const Surface surface = it.surface < static_cast<int>(Surface::Count) ? static_cast<Surface>(it.surface) : Surface::None;
     const SurfaceLook& look = surfaceLook(surface);
@@ -1198,9 +1315,34 @@ void SceneRenderer::drawItem(const LitProgram& p, const Prepared& pr, const Fram
     }
     glUniformMatrix3fv(p.axes, 1, GL_FALSE, glm::value_ptr(axes));
     glBindVertexArray(m.vao);
-    glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
-    stats.drawCalls++;
-    stats.triangles += m.indexCount / 3;
+    // A large box at the lowest level (a floor, a ceiling, a long wall): only its faces turned
+    // to the eye, each with the lights in front of it within reach. A floor under a whole
+    // storey would otherwise take every lamp of the storey above and the cellar below into
+    // every one of its pixels, where they add nothing.
+    constexpr float kLargeBox = 1.0f;  // half extent, metres
+    const bool byFace = &p == &plain_ && it.shape == Shape::Box && pr.distance > 0 &&
+                        std::max({pr.extent.x, pr.extent.y, pr.extent.z}) >= kLargeBox;
+    if (!byFace) {
+        setLights(p, pr.center, pr.extent, nullptr);
+        glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats.drawCalls++;
+        stats.triangles += m.indexCount / 3;
+        return;
+    }
+    // the unit box's faces in the order its mesh holds them, six indices each
+    static const Vec3 kFaces[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    for (int k = 0; k < 6; ++k) {
+        const Vec3 centre = Vec3(it.model * Vec4(kFaces[k] * 0.5f, 1.0f));
+        const Vec3 n = glm::normalize(nm * kFaces[k]);
+        if (glm::dot(s.eye - centre, n) <= 0) continue;  // turned away: never seen from outside the box
+        const Vec3 e = Vec3(0.5f) - glm::abs(kFaces[k]) * 0.5f;
+        const Vec3 extent = glm::abs(basis[0]) * e.x + glm::abs(basis[1]) * e.y + glm::abs(basis[2]) * e.z;
+        const Vec4 plane(n, -glm::dot(n, centre));
+        setLights(p, centre, extent, &plane);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<const void*>(static_cast<uintptr_t>(k) * 6 * sizeof(unsigned)));
+        stats.drawCalls++;
+        stats.triangles += 2;
+    }
 }
 
 // ---- 4: opaque, nearest first: what they hide fails the depth test before it is shaded ----
@@ -1237,6 +1379,38 @@ void SceneRenderer::drawBlended(const FrameScene& s, RenderStats& stats) {
     glDepthMask(GL_FALSE);
     setFrameUniforms(dissolve_, s);
     for (const Prepared& pr : f.blended) drawItem(dissolve_, pr, s, stats);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+// ---- 6a: hazes, added over the picture as the glints are ----
+void SceneRenderer::drawHazes(const FrameScene& s, RenderStats& stats) {
+    const Frame& f = frame_;
+    if (f.hazes.empty()) return;
+    glUseProgram(hazeProgram_);
+    glUniformMatrix4fv(loc(hazeProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform3fv(loc(hazeProgram_, "uEye"), 1, glm::value_ptr(s.eye));
+    glUniform1f(loc(hazeProgram_, "uFogDensity"), s.fogDensity);
+    const GLint model = loc(hazeProgram_, "uModel"), normalMat = loc(hazeProgram_, "uNormalMat"),
+                glow = loc(hazeProgram_, "uGlow");
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    const Mesh& mesh = meshes_[static_cast<int>(Shape::Haze)];
+    glBindVertexArray(mesh.vao);
+    for (const Prepared& pr : f.hazes) {
+        const DrawItem& it = *pr.item;
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        const Vec3 e = Vec3(it.color) * it.color.a + it.emission * s.emissionBoost;
+        glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(it.model));
+        glUniformMatrix3fv(normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+        glUniform3fv(glow, 1, glm::value_ptr(e));
+        glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+        stats.drawCalls++;
+        stats.triangles += mesh.indexCount / 3;
+    }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
@@ -1450,6 +1624,7 @@ RenderStats SceneRenderer::draw(const FrameScene& s, int width, int height) {
     // ---- 5: the sky behind them, only where nothing was drawn ----
     drawSky(s, width, height);
     drawBlended(s, stats);
+    drawHazes(s, stats);
     drawGlints(s, stats);
     drawHands(s, stats);
     drawDebug(s);

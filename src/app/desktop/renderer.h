@@ -13,7 +13,10 @@
 namespace nl::desktop {
 
 /// Glint: a glow turned to the view (a quad), added over the picture; it casts no shadow.
-enum class Shape : uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Glint, Count };
+/// Haze: a soft cone of light in the air, its tip at the origin, opening along +y to a radius
+/// of 1 at y = 1 (the model scales it), added over the picture, fading towards its far end and
+/// its edges; it casts no shadow.
+enum class Shape : uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Glint, Haze, Count };
 
 struct DrawItem {
     Shape shape = Shape::Box;
@@ -121,7 +124,7 @@ private:
         unsigned id = 0;
         bool shadows = false;
         int viewProj = -1, ambient = -1, eye = -1, fogColor = -1, fogDensity = -1, viewport = -1, vignette = -1;
-        int model = -1, normalMat = -1, color = -1, emission = -1, progress = -1;
+        int model = -1, normalMat = -1, color = -1, emission = -1, progress = -1, pull = -1;
         int surfaces = -1, surfaceLayer = -1, surfaceSecond = -1, surfaceScale = -1, axes = -1;
         int pointCount = -1, pointPos = -1, pointColor = -1;
         int spotCount = -1, spotPos = -1, spotDir = -1, spotColor = -1;
@@ -130,11 +133,14 @@ private:
         int spotShadow = -1, spotMap = -1, spotBeamMap = -1, spotViewProj = -1, spotTexel = -1, beam = -1;
         bool build(const char* header, std::string* error);
     };
-    /// A renderer in view: its world box and its distance from the eye (0 inside the box).
+    /// A renderer in view: its world box, its distance from the eye (0 inside the box) and how
+    /// far it is drawn towards the eye, in metres, so that of two boxes sharing a face one shows
+    /// whole (the larger: a corridor's long wall over a cell's short pieces standing in it).
     struct Prepared {
         const DrawItem* item;
         Vec3 center, extent;
         float distance;
+        float pull = 0;
     };
     static constexpr int kMaxPoints = 16, kMaxSpots = 4, kMaxDirs = 2;
     static constexpr int kShadowCubes = 4, kCubeSize = 256, kSpotSize = 512;
@@ -150,7 +156,7 @@ private:
         int shadowed[kShadowCubes] = {-1, -1, -1, -1};  ///< indices into `points` with a cube map
         bool spotShadowed = false;
         Mat4 spotViewProj{1.0f};
-        std::vector<Prepared> opaque, burning, blended, glints;
+        std::vector<Prepared> opaque, burning, blended, glints, hazes;
     };
     void buildMeshes();
     void buildSurfaces();
@@ -164,6 +170,7 @@ private:
     void drawOpaque(const FrameScene& s, RenderStats& stats);
     void drawBlended(const FrameScene& s, RenderStats& stats);
     void drawGlints(const FrameScene& s, RenderStats& stats);
+    void drawHazes(const FrameScene& s, RenderStats& stats);
     void drawHands(const FrameScene& s, RenderStats& stats);
     void resolve(bool offscreen);
     bool postOn(const FrameScene& s) const;
@@ -173,6 +180,9 @@ private:
     const LitProgram& shadedProgram(const FrameScene& s) const;
     void setFrameUniforms(const LitProgram& p, const FrameScene& s);
     void drawItem(const LitProgram& p, const Prepared& pr, const FrameScene& s, RenderStats& stats);
+    /// Sets the lamps and spots that reach the box (center, extent) and, given a face's plane
+    /// (its normal, and w the plane's offset), lie in front of it.
+    void setLights(const LitProgram& p, const Vec3& center, const Vec3& extent, const Vec4* face);
     /// Renders the distance from `light` of every item within `range` into the bound target.
     void shadowPass(const FrameScene& s, const Mat4& viewProj, const Vec3& light, float range, RenderStats& stats);
     void ensureShadowTargets();
@@ -184,7 +194,7 @@ private:
     unsigned shadowCube_[kShadowCubes] = {0, 0, 0, 0}, spotMap_ = 0;
     unsigned surfaceTex_ = 0;
     int surfaceLimit_ = -1;
-    unsigned skyProgram_ = 0, lineProgram_ = 0, glintProgram_ = 0;
+    unsigned skyProgram_ = 0, lineProgram_ = 0, glintProgram_ = 0, hazeProgram_ = 0;
     Mesh meshes_[static_cast<int>(Shape::Count)];
     unsigned emptyVao_ = 0, lineVao_ = 0, lineVbo_ = 0;
     unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;

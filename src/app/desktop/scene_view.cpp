@@ -27,25 +27,34 @@ Shape shapeOf(PrimitiveShape s) {
     return Shape::Box;
 }
 
-/// A box the engine made and left without a collider (an armed enemy's sight volume) reaches
-/// along its depth through whatever it meets; it is drawn only up to the first solid thing it
-/// runs into, so it never shows on the player's side of a wall the enemy looks at.
-void cutAtFirstSolid(World& world, Renderer& r, const Color& c, Mat4& model) {
+/// A box the engine made and left without a collider is an armed enemy's sight volume: where
+/// he looks, along the box's depth from its near end. It is shown as a soft cone of pale light
+/// in the air from there (a haze, as of the torch a guard carries), not as a box, and only up
+/// to the first solid thing it runs into, so it never shows on the player's side of a wall the
+/// enemy looks at. False for every other renderer.
+bool sightHaze(World& world, Renderer& r, const Color& c, DrawItem& it) {
     if (r.shape != PrimitiveShape::Box || c.r != kPrimitiveColor.r || c.g != kPrimitiveColor.g ||
         c.b != kPrimitiveColor.b || c.a != kPrimitiveColor.a)
-        return;
+        return false;
     for (Collider* col : r.object().getComponents<Collider>())
-        if (col->enabled()) return;
-    const Vec3 depth(model[2]);
+        if (col->enabled()) return false;
+    const Vec3 depth(it.model[2]), height(it.model[1]);
     const float len = glm::length(depth);
-    if (len < 1e-4f) return;
+    if (len < 1e-4f) return false;
     const Vec3 dir = depth / len;
-    const Vec3 start = Vec3(model[3]) - depth * 0.5f;
+    const Vec3 start = Vec3(it.model[3]) - depth * 0.5f;
     RaycastHit hit;
-    if (!Physics::of(world).raycast(start, dir, hit, len)) return;
-    const float d = std::max(hit.distance, 0.01f);
-    model[2] = Vec4(dir * d, 0.0f);
-    model[3] = Vec4(start + dir * (d * 0.5f), 1.0f);
+    const float d = Physics::of(world).raycast(start, dir, hit, len) ? std::max(hit.distance, 0.01f) : len;
+    // the cone along the look, a little wider than the sight itself, opening to a metre at most
+    Vec3 up = height - dir * glm::dot(height, dir);
+    up = glm::length(up) > 1e-4f ? glm::normalize(up) : (std::abs(dir.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(1, 0, 0));
+    const Vec3 side = glm::normalize(glm::cross(up, dir));
+    const float radius = std::clamp(0.12f * d, 0.15f, 1.0f);
+    it.shape = Shape::Haze;
+    it.model = Mat4(Vec4(side * radius, 0), Vec4(dir * d, 0), Vec4(up * radius, 0), Vec4(start, 1));
+    it.color = Vec4(1.0f, 0.88f, 0.7f, 0.12f);
+    it.castShadows = false;
+    return true;
 }
 
 bool under(const Transform* t, const SceneObject* root) {
@@ -203,7 +212,10 @@ ViewInfo gatherScene(World& world, const ViewOptions& options, FrameScene& out) 
         it.model = r->transform().localToWorld();
         const Color c = m.hasProperty("_Color") ? m.color() : r->color;
         it.color = Vec4(c.r, c.g, c.b, c.a);
-        cutAtFirstSolid(world, *r, c, it.model);
+        if (sightHaze(world, *r, c, it)) {
+            out.items.push_back(it);
+            continue;
+        }
         if (m.hasProperty("_EmissionColor")) it.emission = rgb(m.getColor("_EmissionColor"));
         // The game's dissolving materials (the web, the ghost girl) are whole at 0.8 and gone
         // at 0; the shader cuts by a noise threshold that keeps everything at 1.
