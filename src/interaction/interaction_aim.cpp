@@ -146,7 +146,12 @@ SceneObject* InteractionManager::itemNearAim(const Ray& aim, float reach) const 
         if (!o.activeInHierarchy()) continue;
         const Vec3 to = o.transform().position() - aim.origin;
         const float d = glm::length(to);
-        if (d < 1e-3f || d > reach) continue;
+        if (d < 1e-3f) continue;
+        // in reach by its nearest point, as the ray on its surface is: a long item (the jack)
+        // or one lying low has its middle a good way farther than the part the player reaches for
+        Vec3 lo, hi;
+        const float near = solidBounds(o, lo, hi) ? glm::distance(aim.origin, glm::clamp(aim.origin, lo, hi)) : d;
+        if (near > reach) continue;
         const float c = glm::dot(to / d, aim.direction);
         if (c <= bestCos) continue;
         // seen from the eye: the first thing on the line to it is the item (or a part of it)

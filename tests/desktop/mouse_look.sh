@@ -1,9 +1,10 @@
 #!/bin/sh
 # The mouse looks through real pointer events: nl-play in a window smaller than the virtual
 # screen, the pointer moved by xdotool in steps of 300 px right, far more than the window is
-# wide. The pointer must stay in the window (warped back to its middle), and every step turns
-# the view alike (0.12 degrees a pixel): at the screen's edge the look used to stop, and the
-# pointer leaving the window took the keys' focus with it.
+# wide, then in a quick burst of ten 100 px moves, faster than the software-drawn frames. The
+# pointer must stay in the window, and every pixel turns the view alike (0.12 degrees): at the
+# screen's edge the look used to stop, the pointer leaving the window took the keys' focus with
+# it, and a burst between two frames lost all it went past the window's edge.
 #   mouse_look.sh NL_PLAY
 set -e
 play="$1"
@@ -25,6 +26,7 @@ w=\$(xdotool search --name Nightlatch | head -1)
 xdotool mousemove --window "\$w" 640 360
 sleep 0.5
 for i in 1 2 3 4 5 6 7 8; do xdotool mousemove_relative -- 300 0; sleep 0.4; done
+for i in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove_relative -- 100 0; done
 xdotool getmouselocation > "$dir/pointer.txt"
 sleep 3
 kill \$pid 2>/dev/null || true
@@ -38,9 +40,10 @@ first=$(grep -a 'horizontalAngle=' "$dir/play.log" | head -1 | sed 's/.*=//')
 last=$(grep -a 'horizontalAngle=' "$dir/play.log" | tail -1 | sed 's/.*=//')
 echo "pointer: $(cat "$dir/pointer.txt")"
 x=$(sed 's/x:\([0-9]*\).*/\1/' "$dir/pointer.txt")
-# the window is 1280 wide in the middle of 1920, its middle at 960
-[ "$x" -gt 760 ] && [ "$x" -lt 1160 ] || { echo "the pointer left the window's middle: x=$x"; exit 1; }
+# the window is 1280 wide in the middle of 1920: from 320 to 1600
+[ "$x" -ge 320 ] && [ "$x" -lt 1600 ] || { echo "the pointer left the window: x=$x"; exit 1; }
 echo "look: $first -> $last"
-# eight steps of 36 degrees, every one whole (a large move turns as much as small ones)
-turned=$(awk -v a="$first" -v b="$last" 'BEGIN { print int(b - a) }')
-[ "$turned" -ge 280 ] || { echo "eight steps of 300 px turned $turned degrees, not about 288"; exit 1; }
+# eight steps of 36 degrees and the burst's 120, every one whole (a large or quick move turns
+# as much as small slow ones)
+turned=$(awk -v a="$first" -v b="$last" 'BEGIN { print int(b - a + 0.5) }')
+[ "$turned" -ge 404 ] && [ "$turned" -le 412 ] || { echo "2400 px then 1000 px turned $turned degrees, not 408"; exit 1; }

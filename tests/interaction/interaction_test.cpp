@@ -498,6 +498,7 @@ TEST(InteractionAim, ASmallMissStillAimsAndAnItemOutOfReachSaysTooFar) {
         bool wall;     // a wall between
         bool aimed;    // the aim takes it
         bool tooFar;   // a press says "Too far"
+        float length = 0.1f;  // the item's scale along the line of sight
     };
     const Case cases[] = {
         {"on the crosshair", {0, 1.6f, 21.5f}, false, true, false},
@@ -507,6 +508,8 @@ TEST(InteractionAim, ASmallMissStillAimsAndAnItemOutOfReachSaysTooFar) {
         {"behind a wall", {0, 1.5f, 21.8f}, true, false, false},
         {"out of reach, 4 m", {0, 1.6f, 24}, false, false, true},
         {"out of reach and a little off", {0, 1.3f, 24}, false, false, true},
+        // a long item (the jack) a little low: its middle 2.3 m off, its near end 1.8 m
+        {"a long item in reach by its near end", {0, 1.4f, 22.3f}, false, true, false, 2.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -517,7 +520,8 @@ TEST(InteractionAim, ASmallMissStillAimsAndAnItemOutOfReachSaysTooFar) {
             c.wall ? R"(, {"name": "Wall", "position": [0, 1.6, 21.2], "components": [{"type": "BoxCollider", "size": [3, 3, 0.2]}]})" : "";
         Hands h("", R"(, {"name": "Key", "tag": "Key", "position": [)" + std::to_string(c.at.x) + ", " + std::to_string(c.at.y) +
                         ", " + std::to_string(c.at.z) +
-                        R"(], "scale": [0.1, 0.1, 0.1], "components": [{"type": "BoxCollider", "size": [0.5, 0.2, 0.5]}, {"type": "InventoryItem", "kind": "Key"}]})" +
+                        R"(], "scale": [0.1, 0.1, )" + std::to_string(c.length) +
+                        R"(], "components": [{"type": "BoxCollider", "size": [0.5, 0.2, 0.5]}, {"type": "InventoryItem", "kind": "Key"}]})" +
                         table + wall);
         h.w.step();
         EXPECT_EQ(h.im().raycasted_obj.get() == &h.w.obj("Key"), c.aimed);

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -68,6 +69,19 @@ std::string keyName(SDL_Keycode k) {
     case SDLK_LEFT: return "LeftArrow";
     case SDLK_RIGHT: return "RightArrow";
     default: return "";
+    }
+}
+
+/// Keys that act once on a press (take, use, open Items, a slot, hide, pause, ...), as against
+/// those held to move, run or lean and the front end's own (F3, F11, F12, Tab).
+bool actionKey(SDL_Keycode k) {
+    switch (k) {
+    case SDLK_w: case SDLK_a: case SDLK_s: case SDLK_d:
+    case SDLK_UP: case SDLK_DOWN: case SDLK_LEFT: case SDLK_RIGHT:
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_z: case SDLK_c: case SDLK_TAB:
+        return false;
+    default: return (k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9) || k == SDLK_ESCAPE ||
+                    k == SDLK_RETURN;
     }
 }
 
@@ -153,12 +167,13 @@ public:
         const std::string drv = driver ? driver : "";
         if (drv != "x11" && drv != "wayland" && drv != "cocoa" && drv != "windows" && drv != "emscripten")
             return noDisplay("no display to open a window on (video driver '" + drv + "')");
-        // Under X the mouse looks by warping the pointer back to the window's middle after each
-        // move: the raw-input mode leaves the X pointer where it went, so a look stopped at the
-        // screen's edge, and without a window manager the pointer leaving the window took the
-        // keyboard focus with it (look and keys stopped until the window was clicked or Tab).
-        // (The browser's pointer lock and the other systems' relative modes hold the pointer.)
-        if (drv == "x11") SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "1");
+        // Under X the mouse looks by the raw motion of the device (XInput 2), with the pointer
+        // held inside the window: warping the pointer back to the window's middle after each
+        // move could only count a move as far as the window's edge between two reads of the
+        // events, so at a few frames a second a quick sweep turned by less than its length
+        // (1000 px: 77 degrees, not 120), and the same move by different amounts. SDL falls
+        // back to the warping by itself where the server has no raw motion.
+        if (drv == "x11") SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, "0");
 #ifdef __EMSCRIPTEN__
         // WebGL 2: OpenGL ES 3.0
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -473,7 +488,10 @@ private:
 #endif
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: key(w, e);  break;
+            case SDL_KEYUP:
+                if (actionKey(e.key.keysym.sym)) actionKeys_.push_back(e);
+                else key(w, e);
+                break;
             case SDL_MOUSEMOTION:
                 if (captured_) {
                     in.addLook({static_cast<float>(e.motion.xrel) * 0.12f, -static_cast<float>(e.motion.yrel) * 0.12f});
@@ -522,6 +540,19 @@ private:
             }
             default: break;
             }
+        }
+        // The action keys in the order they came, one press a frame: at a low frame rate a quick
+        // "I 2 U" (open Items, choose slot 2, use) comes within one frame, and taken together
+        // the use ran before the choice and the slot's button was not yet on screen. A tap
+        // (down and up) still comes in one frame; a press waits for the frame after the last.
+        bool pressed = false;
+        while (!actionKeys_.empty()) {
+            const SDL_Event& k = actionKeys_.front();
+            const bool down = k.type == SDL_KEYDOWN && !k.key.repeat;
+            if (down && pressed) break;
+            pressed = pressed || down;
+            key(w, k);
+            actionKeys_.pop_front();
         }
         // WASD and the arrows move, while the level shows the touch pad they stand for; an input
         // script's move is left alone while no key moves
@@ -710,13 +741,13 @@ private:
                                  (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS);
         if (wantCapture != captured_) {
             captured_ = wantCapture;
+            // the pointer to the window's middle first (a warp in the relative mode would come
+            // as a move): it is held in the window from there, and shows there when freed
+            if (captured_) SDL_WarpMouseInWindow(window_, winW_ / 2, winH_ / 2);
             SDL_SetRelativeMouseMode(captured_ ? SDL_TRUE : SDL_FALSE);
-            // Where relative mode falls back to warping the pointer (an X server without raw
-            // input, as under Xvfb) the arrow would stay drawn over the view: hide it ourselves.
+            // where relative mode falls back to warping the pointer (an X server without raw
+            // input) the arrow would stay drawn over the view: hidden here too
             SDL_ShowCursor(captured_ ? SDL_DISABLE : SDL_ENABLE);
-            // from the window's middle, so that the first move counts whole
-            if (captured_ && SDL_GetHintBoolean(SDL_HINT_MOUSE_RELATIVE_MODE_WARP, SDL_FALSE))
-                SDL_WarpMouseInWindow(window_, winW_ / 2, winH_ / 2);
         }
         if (world.timeScale() == 0) released_ = false;
     }
@@ -888,6 +919,7 @@ private:
     bool takeBack_ = false;   // Tab after the game freed the cursor
     Ref<Component> lookRef_;  // the scene's mouse-look, to notice a new scene
     Vec2 lastMove_{0};
+    std::deque<SDL_Event> actionKeys_;  // action key events not yet given to the game (one press a frame)
     static constexpr SDL_FingerID kNoFinger = -1;
     std::vector<SDL_FingerID> fingers_;  // by touch slot: the finger down there, or kNoFinger
     struct PadFinger {

@@ -42,6 +42,17 @@ uint32_t Physics::Impl::moveCharacter(CharacterController& cc, const Vec3& motio
         return std::clamp(r.distance - skin, 0.0f, len);
     };
 
+    // 0. out of the still geometry it overlaps (put into a wall by a continue's return, a
+    //    teleport or a hiding spot left): a sweep from inside a collider is blocked every way
+    //    into it, so the capsule would stay stuck until the player found the one way out
+    for (int i = 0; i < 4; ++i) {
+        p->own->setWorldTransform(btTransform(basis, toBt(pos)));
+        dyn->updateSingleAabb(p->own.get());
+        Vec3 push;
+        if (!deepestOverlap(*p->own, 2e-3f, push)) break;
+        pos += push;
+    }
+
     Vec3 horiz(motion.x, 0, motion.z);
     const float vert = motion.y;
     const Vec3 up(0, 1, 0);

@@ -278,6 +278,44 @@ std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, 
     impl_->dyn->contactTest(&probe, cb);
     return out;
 }
+bool Physics::Impl::deepestOverlap(const btCollisionObject& self, float tolerance, Vec3& push) {
+    struct CB : btCollisionWorld::ContactResultCallback {
+        const Impl* impl;
+        const btCollisionObject* self;
+        btScalar deepest;
+        btVector3 push{0, 0, 0};
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return broadPasses(static_cast<const btCollisionObject*>(proxy->m_clientObject), Physics::kAllLayers,
+                               QueryTriggers::Ignore, self);
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
+                                 const btCollisionObjectWrapper* b, int, int indexB) override {
+            const bool selfIsA = a->getCollisionObject() == self;
+            const btCollisionObject* o = selfIsA ? b->getCollisionObject() : a->getCollisionObject();
+            const ColliderProxy* p = impl->colliderOf(o, selfIsA ? indexB : indexA);
+            if (!passes(p, Physics::kAllLayers, QueryTriggers::Ignore)) return 0;
+            // only the level's still geometry: what moves (a door leaf, a body, an agent) goes
+            // its own way through the capsule, as it always has
+            if (p->moved || p->body || p->character) return 0;
+            const btScalar d = cp.getDistance();
+            if (d >= deepest) return 0;
+            // the normal points from b to a: self goes along it when it is a, against it when b
+            const btVector3 n = selfIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+            if (!(n.length2() > btScalar(0.25))) return 0;
+            deepest = d;
+            push = n.normalized() * (-d + btScalar(1e-3));
+            return 0;
+        }
+    } cb;
+    cb.impl = this;
+    cb.self = &self;
+    cb.deepest = -tolerance;
+    dyn->contactTest(const_cast<btCollisionObject*>(&self), cb);
+    if (cb.deepest >= -tolerance) return false;
+    push = fromBt(cb.push);
+    return true;
+}
+
 // Whether a capsule certainly starts inside the box collider `o`, deeper than the box's margin
 // (Bullet rounds its edges by it) and a centimetre more. The sweep would report such a box at
 // the very start of the cast or not at all, and a cast that ignores what it starts inside

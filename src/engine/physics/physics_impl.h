@@ -178,6 +178,10 @@ struct Physics::Impl {
     /// `blockingOnly`, surfaces the motion leaves (normal along dir) are passed through.
     bool sweep(const btConvexShape& shape, const btTransform& from, const Vec3& dir, float maxDistance, uint32_t mask,
                QueryTriggers q, SweepResult& out, const btCollisionObject* ignore = nullptr, bool blockingOnly = false);
+    /// The deepest overlap of `self` (at its world transform) with a still solid collider (never
+    /// moved, no body, no capsule): false when
+    /// it overlaps none deeper than `tolerance`; else `push` moves it just clear of that one.
+    bool deepestOverlap(const btCollisionObject& self, float tolerance, Vec3& push);
     static bool layerIn(const SceneObject* o, uint32_t mask) {
         return o && (mask & (1u << (o->layer & 31))) != 0;
     }
