@@ -122,3 +122,16 @@ TEST(Yard, GunTakenBeforeTheGateKeepsTheObjectiveOnTheLock) {
     EXPECT_EQ(w.countLogged("Canvas/Objectives/O11 active=false"), 0);
     EXPECT_EQ(firstFault(w), "");
 }
+
+// The padlock shot from 15 m: the gun's bullets carry well past the yard, the first hit is told
+// on screen and the second breaks it.
+TEST(Yard, LockShotFromAcrossTheYardTellsEachHit) {
+    TestWorld w(1);
+    playScenario(w, 3, "yard-lock-range.txt");
+    EXPECT_EQ(w.countLogged("text: THE LOCK TAKES A HIT: ONE MORE BREAKS IT"), 1);
+    EXPECT_TRUE(w.logged("EscapeLock Barricade.fallen=false"));
+    EXPECT_TRUE(w.logged("text: THE LOCK BREAKS: THE GATE SWINGS OPEN"));
+    EXPECT_TRUE(w.logged("Escapedoor Door.lockState=Open"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O12 active=true"));
+    EXPECT_EQ(firstFault(w), "");
+}
