@@ -135,3 +135,21 @@ TEST(Yard, LockShotFromAcrossTheYardTellsEachHit) {
     EXPECT_TRUE(w.logged("Canvas/Objectives/O12 active=true"));
     EXPECT_EQ(firstFault(w), "");
 }
+
+// Seen by the tower guard by the hut or on the way to the gate, the player has a table to hide
+// under a few steps away; the escorts lose him there and he comes out unharmed.
+TEST(Yard, HidingTablesByTheHutAndTheGate) {
+    for (const char* file : {"yard-hut-hide.txt", "yard-gate-hide.txt"}) {
+        for (uint64_t seed : {1, 4}) {
+            SCOPED_TRACE(std::string(file) + " seed " + std::to_string(seed));
+            TestWorld w(seed);
+            playScenario(w, 3, file);
+            EXPECT_TRUE(w.logged("text: THE TOWER GUARD SAW YOU: RUN"));
+            EXPECT_TRUE(w.logged("Player active=false"));  // hidden
+            EXPECT_TRUE(w.logged("Walkers/Walker1 PoliceAI.detected=false"));
+            EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+            EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+            EXPECT_EQ(firstFault(w), "");
+        }
+    }
+}
