@@ -139,13 +139,19 @@ TEST(Yard, LockShotFromAcrossTheYardTellsEachHit) {
 // Seen by the tower guard by the hut or on the way to the gate, the player has a table to hide
 // under a few steps away; the escorts lose him there and he comes out unharmed.
 TEST(Yard, HidingTablesByTheHutAndTheGate) {
-    for (const char* file : {"yard-hut-hide.txt", "yard-gate-hide.txt"}) {
+    struct Case {
+        const char* file;
+        const char* view;  // the table's own view, not another spot's
+    };
+    for (const Case& c : {Case{"yard-hut-hide.txt", "HidingSpots/HutTable/HideCamera active=true"},
+                          Case{"yard-gate-hide.txt", "HidingSpots/GateTable/HideCamera active=true"}}) {
         for (uint64_t seed : {1, 4}) {
-            SCOPED_TRACE(std::string(file) + " seed " + std::to_string(seed));
+            SCOPED_TRACE(std::string(c.file) + " seed " + std::to_string(seed));
             TestWorld w(seed);
-            playScenario(w, 3, file);
+            playScenario(w, 3, c.file);
             EXPECT_TRUE(w.logged("text: THE TOWER GUARD SAW YOU: RUN"));
             EXPECT_TRUE(w.logged("Player active=false"));  // hidden
+            EXPECT_TRUE(w.logged(c.view));
             EXPECT_TRUE(w.logged("Walkers/Walker1 PoliceAI.detected=false"));
             EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
             EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
