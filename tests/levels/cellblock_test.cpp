@@ -234,3 +234,14 @@ TEST(CellBlock, DuckingBackIntoTheCellTheGuardGivesUp) {
         EXPECT_EQ(firstFault(w), "");
     }
 }
+
+// Out of the open cell at an angle, aimed at the doorway's side: the capsule slides past the
+// jamb and reaches the corridor instead of pinning in the cell's corner.
+TEST(CellBlock, ThePlayerWalksOutOfHisCellAtAnAngle) {
+    TestWorld w(1);
+    playScenario(w, kCellBlock, "cellblock-doorway-angle.txt");
+    Vec3 p;
+    ASSERT_TRUE(lastPrintedPosition(w, "Player", p));
+    EXPECT_GT(p.z, 2.0f) << "in the corridor, not held at the jamb";
+    EXPECT_EQ(firstFault(w), "");
+}
