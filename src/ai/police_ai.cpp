@@ -14,6 +14,8 @@ void PoliceAI::bind(Binder<PoliceAI>& b) {
     b.assetField("GetDown", &P::GetDown, "clip");
     b.field("clipOnce", &P::clipOnce).runtime();
     b.field("AlwaysDetected", &P::AlwaysDetected);
+    b.field("loseSightAfter", &P::loseSightAfter).unit("s of game time").range(0, 3600);
+    b.field("unseenFor", &P::unseenFor).runtime();
     b.method("Damage", &P::Damage);
 }
 
@@ -29,6 +31,7 @@ const ArmedVariant& PoliceAI::variant() const {
 
 void PoliceAI::Start() {
     bulletCount = maxBulletCount;
+    stareTime = AttackTime;
     lookUps();
 }
 
@@ -49,10 +52,12 @@ void PoliceAI::shootOnlyStep() {
 }
 
 void PoliceAI::normalStep() {
-    if (!dead && sightCast(transform().forward(), armed::kSightReach) == Sight::Seen && clipOnce) {
+    const bool seen = !dead && sightCast(transform().forward(), armed::kSightReach) == Sight::Seen;
+    if (seen && clipOnce) {
         aud.need("aud").playOneShot(GetDown);  // its volume is left as it is
         clipOnce = false;
     }
+    unseenFor = (detected && !seen) ? unseenFor + frameTime() : 0;
     float d = 0;
     if (!openNormalFrame(d)) return;
     if (RunOnShot) {
@@ -62,8 +67,13 @@ void PoliceAI::normalStep() {
     if (startwalk) patrolStep();
     startwalk = false;
     if (detected) {
-        if (d > AttackDistance) chaseStep();
-        else attackStep();
+        // With loseSightAfter set, the stare counts and the run follows only while he sees the
+        // player: out of sight he keeps to the last place he saw him, and soon gives up.
+        if (d > AttackDistance) {
+            if (seen || loseSightAfter <= 0) chaseStep();
+        } else {
+            attackStep();
+        }
     } else {
         startwalk = true;
     }
@@ -73,6 +83,22 @@ void PoliceAI::normalStep() {
         detected = false;
         startwalk = true;
     }
+    if (detected && loseSightAfter > 0 && unseenFor >= loseSightAfter && !AlwaysDetected) backToRound();
+}
+
+void PoliceAI::backToRound() {
+    detected = false;
+    canShoot = false;
+    startwalk = true;
+    unseenFor = 0;
+    AttackTime = stareTime;
+    if (WalkPoints.empty()) return;
+    // The index names the point after the current leg's; walk that leg again.
+    const size_t n = WalkPoints.size();
+    const size_t leg = (static_cast<size_t>(WalkDestinationPoints) + n - 1) % n;
+    NavMeshAgent& agent = navmesh.need("navmesh");
+    agent.setDestination(WalkPoints[leg].need("WalkPoints").transform().position());
+    agent.speed = armed::kWalkSpeed;
 }
 
 void PoliceAI::hitModeStep(float d) {

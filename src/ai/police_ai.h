@@ -20,6 +20,11 @@ public:
     std::string GetDown;              ///< clip played the first time a sight cast sees the player
     bool clipOnce = true;             ///< GetDown has not been played yet
     bool AlwaysDetected = false;      ///< the far check never clears detected
+    /// s of game time: a detected officer whose sight has not found the player for this long
+    /// (the player ducked behind a wall, into a cell) gives up and walks his round again from
+    /// the leg he was on. 0: only the far check or hiding clears detected.
+    float loseSightAfter = 0;
+    float unseenFor = 0;              ///< s the sight has not found the player while detected
 
     void Start() override;
     void Update() override;
@@ -34,6 +39,9 @@ private:
     void normalStep();
     void hitModeStep(float d);
     void shootOnlyStep();
+    /// Gives up the hunt: not detected, the stare counted again, back on the current leg.
+    void backToRound();
+    float stareTime = 0;  ///< the level's AttackTime, kept at the first frame
 };
 
 }  // namespace nl

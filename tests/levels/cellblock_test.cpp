@@ -213,3 +213,35 @@ TEST(CellBlock, TheWingGuardWalksHisRoundAgainAfterAContinue) {
     EXPECT_GT(std::hypot(a.x - b.x, a.z - b.z), 4.0f);
     EXPECT_EQ(firstFault(w), "");
 }
+
+// Seen as the guard turns at the west end, the player ducks back deep into his cell during the
+// stare: out of sight the guard neither runs in after him nor shoots, gives the hunt up and
+// walks his round on east.
+TEST(CellBlock, DuckingBackIntoTheCellTheGuardGivesUp) {
+    for (uint64_t seed : {1, 4}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TestWorld w(seed);
+        playScenario(w, kCellBlock, "cellblock-duck-into-cell.txt");
+        EXPECT_TRUE(w.logged("Enemies/WingGuard PoliceAI.detected=true")) << "seen in the corridor";
+        EXPECT_TRUE(w.logged("Enemies/WingGuard PoliceAI.detected=false")) << "given up";
+        const std::vector<Vec3> guard = printedPositions(w, "Enemies/WingGuard");
+        ASSERT_EQ(guard.size(), 3u);
+        EXPECT_GT(guard[0].z, 1.0f) << "still in the corridor, not in the cell";
+        EXPECT_GT(guard[1].x, guard[0].x + 4) << "walking east on his round";
+        EXPECT_GT(guard[2].x, 2.0f) << "at the east end";
+        EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+        EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+        EXPECT_EQ(firstFault(w), "");
+    }
+}
+
+// Out of the open cell at an angle, aimed at the doorway's side: the capsule slides past the
+// jamb and reaches the corridor instead of pinning in the cell's corner.
+TEST(CellBlock, ThePlayerWalksOutOfHisCellAtAnAngle) {
+    TestWorld w(1);
+    playScenario(w, kCellBlock, "cellblock-doorway-angle.txt");
+    Vec3 p;
+    ASSERT_TRUE(lastPrintedPosition(w, "Player", p));
+    EXPECT_GT(p.z, 2.0f) << "in the corridor, not held at the jamb";
+    EXPECT_EQ(firstFault(w), "");
+}
