@@ -295,6 +295,29 @@ void HunterProbe::bind(Binder<HunterProbe>& b) {
     b.field("alive", &HunterProbe::alive);
 }
 
+// The goal among several guide markers: the one put up last; of those put up together, the
+// nearest. It alone turns gold when its level left it white.
+TEST(GuideMarkers, TheGoalIsTheNewestThenTheNearest) {
+    struct Case {
+        const char* what;
+        std::vector<double> since;
+        std::vector<float> metres;
+        int goal;
+    };
+    const Case cases[] = {
+        {"none shown", {}, {}, -1},
+        {"one alone", {3}, {20}, 0},
+        {"the newest though farther", {2, 9, 2}, {4, 30, 6}, 1},
+        {"up together: the nearest", {5, 5.1, 1}, {12, 7, 2}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(desktop::goalMarkerOf(c.since, c.metres), c.goal);
+    }
+    EXPECT_NE(desktop::goalTint({1, 1, 1, 1}, true), desktop::goalTint({1, 1, 1, 1}, false));
+    EXPECT_EQ(desktop::goalTint({0.2f, 0.9f, 0.3f, 1}, true), (Color{0.2f, 0.9f, 0.3f, 1}));
+}
+
 }  // namespace
 
 // The warning tells where and how near: a hunter ahead, at the right or behind by its bearing,
