@@ -187,7 +187,23 @@ Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vect
         if (bestD == FLT_MAX) break;
         p = best;
     }
-    return p;
+    auto free = [&](Vec2 c) {
+        const Rect m = box(c);
+        for (const Rect& r : avoid)
+            if (overlaps(m, r)) return false;
+        return true;
+    };
+    if (free(p)) return p;
+    // wedged between controls (Items over an item's button): the nearest free place on rings
+    // round where it ended, else where it ended
+    const Vec2 from = p;
+    for (float radius = 24; radius <= 480; radius += 24)
+        for (int k = 0; k < 16; ++k) {
+            const float a = static_cast<float>(k) * (2 * math::kPi / 16);
+            const Vec2 c = clampIn(from + Vec2(std::cos(a), std::sin(a)) * radius);
+            if (free(c)) return c;
+        }
+    return from;
 }
 
 namespace {
