@@ -277,3 +277,33 @@ TEST(HouseLevel, EveryWardrobeHidesThePlayer) {
         EXPECT_EQ(firstFault(w), "") << n;
     }
 }
+
+// The stair up in the back corridor climbs and descends on any line across its width: nothing
+// overhead catches the head of a player keeping to its open side, where the landing's floor
+// once overhung the flight.
+TEST(HouseLevel, TheStairUpHasHeadRoomAcrossItsWholeWidthBothWays) {
+    for (const char* z : {"-7.5", "-7.2", "-6.9", "-6.7", "-6.5"}) {
+        TestWorld w(3);
+        playText(w, 1, std::string("at 5.3 teleport Player 4 1 ") + z + R"(
+at 5.4 look 90 0
+at 5.5 move 0 1 5
+at 10.5 print Player
+at 10.6 look 180 0
+at 10.7 move 0 1 5
+at 15.5 print Player
+at 15.6 quit
+)");
+        std::vector<Vec3> at;
+        for (const auto& line : w.log()) {
+            const auto p = line.find("Player active=true position=(");
+            Vec3 v{0};
+            if (p != std::string::npos && (p == 0 || line[p - 1] == ' ') && std::sscanf(line.c_str() + line.find('(', p), "(%f, %f, %f)", &v.x, &v.y, &v.z) == 3) at.push_back(v);
+        }
+        ASSERT_EQ(at.size(), 2u) << z;
+        EXPECT_NEAR(at[0].y, 4.18f, 0.1f) << "up on the landing from z " << z;
+        EXPECT_LT(at[0].x, -4.3f) << z;
+        EXPECT_NEAR(at[1].y, 0.98f, 0.1f) << "down in the corridor from z " << z;
+        EXPECT_GT(at[1].x, 3.0f) << z;
+        EXPECT_EQ(firstFault(w), "") << z;
+    }
+}

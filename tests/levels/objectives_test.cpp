@@ -82,7 +82,7 @@ TEST(LevelObjectives, NeverAskForWhatIsHeldNorStepBack) {
         const char* expect;      // the prompt on screen after them
     };
     const std::vector<Case> cases = {
-        {1, "Front door key", ItemKind::MainDoorKey, {3}, "O5"},
+        {1, "Maindoor key", ItemKind::MainDoorKey, {3}, "O5"},
         {1, "Flashlight", ItemKind::Flashlight, {0}, "O2"},
         {4, "Lighter", ItemKind::lighter, {7}, "O19"},
         {4, "Upper bedroom key", ItemKind::UpperRoomKey, {10}, "O13"},
