@@ -101,7 +101,7 @@ inline constexpr const char* kHuntedExplainText = "Red edge and red arrow: an en
 /// ...and the first time one is near without having seen him (the orange arrowhead).
 inline constexpr const char* kNearExplainText = "Orange arrow: an enemy is near, that way. Red: he has seen you.";
 /// What the markers mean, said once a level the first time one of their kind shows.
-inline constexpr const char* kGuideExplainText = "The marker shows where to go next, and how far it is.";
+inline constexpr const char* kGuideExplainText = "The gold marker shows where to go next; grey ones, other places to find.";
 inline constexpr const char* kEnemyMarkerExplainText = "Enemy marker: his arrow shows where he faces, red when he faces you.";
 /// The words of the steps-behind cue.
 inline constexpr const char* kStepsBehindText = "Steps behind you";
