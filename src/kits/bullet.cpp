@@ -12,6 +12,7 @@ void Bullet::bind(Binder<Bullet>& b) {
     b.field("damage", &Bullet::damage).unit("damage points").range(0, 1e9f);
     b.field("lifetime", &Bullet::lifetime).unit("s of game time").range(0, 600);
     b.field("shooter", &Bullet::shooter);
+    b.field("impact", &Bullet::impact).unit("spark template");
 }
 
 SceneObject* Bullet::fire(World& w, const SceneObject& bulletTemplate, const Transform& muzzle, SceneObject* shooter) {
@@ -45,6 +46,10 @@ void Bullet::Update() {
         if (!own) {
             spent_ = true;
             transform().setPosition(hit.point);
+            // The spark sits just off the struck face, toward the shooter, so it is not buried in it.
+            if (SceneObject* fx = impact.get())
+                if (SceneObject* spark = world().instantiate(*fx, hit.point - dir * 0.05f, transform().rotation()))
+                    spark->setActive(true);
             // To what was hit; a collider on a limb passes it up to the body that answers.
             for (SceneObject* p = o; p; p = p->parentObject())
                 if (p->sendMessage("Damage", Arg{damage}) > 0) break;

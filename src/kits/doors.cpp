@@ -225,6 +225,7 @@ void Barricade::bind(Binder<Barricade>& b) {
     b.method("Damage", &Barricade::Damage);
     b.method("TakeDamage", &Barricade::TakeDamage);
     b.field("onFall", &Barricade::onFall);
+    b.field("onHit", &Barricade::onHit);
 }
 
 // Each standing barricade counts itself on its door when it is created.
@@ -237,7 +238,10 @@ void Barricade::Damage(int amount) { TakeDamage(static_cast<float>(amount)); }
 void Barricade::TakeDamage(float amount) {
     if (fallen) return;
     health -= amount;
-    if (health > 0) return;
+    if (health > 0) {
+        if (amount > 0) onHit.invoke(world());
+        return;
+    }
     fallen = true;
     if (Door* d = door.get()) {
         d->barricadeCount = std::max(0, d->barricadeCount - 1);

@@ -149,6 +149,8 @@ public:
     float fallTime = 0.6f;        ///< seconds of game time it takes to drop before it is gone
     /// The level's calls when it falls (a message, the next objective, the door swinging open).
     Event onFall;
+    /// The level's calls on each hit that leaves it standing (a message, a mark on it).
+    Event onHit;
 
     void Awake() override;
     /// "Damage" with an amount; at 0 health the barricade falls once.

@@ -29,6 +29,9 @@ public:
     float lifetime = 3;          ///< seconds of game time before it disappears unspent
     uint32_t hitMask = Physics::kDefaultRaycastLayers;
     Ref<SceneObject> shooter;    ///< never hit (the one who fired it)
+    /// A template copied where the bullet strikes something (a spark that puts itself away);
+    /// unset: none.
+    Ref<SceneObject> impact;
 
     void Start() override;
     void Update() override;

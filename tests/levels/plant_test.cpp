@@ -53,12 +53,15 @@ TEST(PlantLevel, CaughtInTheDepotThenContinued) {
 
 // Each kind of enemy the level places sees the player on the level's own way, runs at him and
 // kills him: the soldiers at the gate, the officer on watch in the yard, the hunter in the depot.
+// The soldiers are announced on the road before the player reaches their torchlight.
 TEST(PlantLevel, EveryEnemyKindKillsOnTheRoute) {
     struct Case {
         const char* script;
         std::vector<const char*> killers;  // one of them stands within reach at the death
+        const char* warned = nullptr;      // a text the player was shown before he died
     };
-    const std::vector<Case> cases = {{"plant-enemy-soldier.txt", {"GateGuards/Soldier1", "GateGuards/Soldier2"}},
+    const std::vector<Case> cases = {{"plant-enemy-soldier.txt", {"GateGuards/Soldier1", "GateGuards/Soldier2"},
+                                      "text: SOLDIERS GUARD THE GATE AHEAD. THEY SHOOT ON SIGHT"},
                                      {"plant-enemy-police.txt", {"GateGuards/Police2"}},
                                      {"plant-enemy-mechanic.txt", {"Mechanic"}}};
     for (const Case& c : cases) {
@@ -69,6 +72,7 @@ TEST(PlantLevel, EveryEnemyKindKillsOnTheRoute) {
             float nearest = 1e9f;
             for (const char* k : c.killers) nearest = std::min(nearest, groundDistance(w, k, "Player"));
             EXPECT_LT(nearest, 3.0f);
+            if (c.warned) EXPECT_TRUE(w.logged(c.warned));
             EXPECT_EQ(firstFault(w), "");
         }
     }

@@ -122,3 +122,40 @@ TEST(Yard, GunTakenBeforeTheGateKeepsTheObjectiveOnTheLock) {
     EXPECT_EQ(w.countLogged("Canvas/Objectives/O11 active=false"), 0);
     EXPECT_EQ(firstFault(w), "");
 }
+
+// The padlock shot from 15 m: the gun's bullets carry well past the yard, the first hit is told
+// on screen and the second breaks it.
+TEST(Yard, LockShotFromAcrossTheYardTellsEachHit) {
+    TestWorld w(1);
+    playScenario(w, 3, "yard-lock-range.txt");
+    EXPECT_EQ(w.countLogged("text: THE LOCK TAKES A HIT: ONE MORE BREAKS IT"), 1);
+    EXPECT_TRUE(w.logged("EscapeLock Barricade.fallen=false"));
+    EXPECT_TRUE(w.logged("text: THE LOCK BREAKS: THE GATE SWINGS OPEN"));
+    EXPECT_TRUE(w.logged("Escapedoor Door.lockState=Open"));
+    EXPECT_TRUE(w.logged("Canvas/Objectives/O12 active=true"));
+    EXPECT_EQ(firstFault(w), "");
+}
+
+// Seen by the tower guard by the hut or on the way to the gate, the player has a table to hide
+// under a few steps away; the escorts lose him there and he comes out unharmed.
+TEST(Yard, HidingTablesByTheHutAndTheGate) {
+    struct Case {
+        const char* file;
+        const char* view;  // the table's own view, not another spot's
+    };
+    for (const Case& c : {Case{"yard-hut-hide.txt", "HidingSpots/HutTable/HideCamera active=true"},
+                          Case{"yard-gate-hide.txt", "HidingSpots/GateTable/HideCamera active=true"}}) {
+        for (uint64_t seed : {1, 4}) {
+            SCOPED_TRACE(std::string(c.file) + " seed " + std::to_string(seed));
+            TestWorld w(seed);
+            playScenario(w, 3, c.file);
+            EXPECT_TRUE(w.logged("text: THE TOWER GUARD SAW YOU: RUN"));
+            EXPECT_TRUE(w.logged("Player active=false"));  // hidden
+            EXPECT_TRUE(w.logged(c.view));
+            EXPECT_TRUE(w.logged("Walkers/Walker1 PoliceAI.detected=false"));
+            EXPECT_TRUE(w.logged("Player PlayerHealth.Health=100"));
+            EXPECT_FALSE(w.logged("DIEEEEEEEEEEE"));
+            EXPECT_EQ(firstFault(w), "");
+        }
+    }
+}
