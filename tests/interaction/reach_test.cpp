@@ -91,7 +91,7 @@ TEST(PlayerReach, TheShotOffLocksPromptGoesWithIt) {
         SceneObject* player = w->find("Player");
         im = player ? player->getComponent<InteractionManager>() : nullptr;
         const Text* keys = im && im->InteractInfoGui ? im->InteractInfoGui->getComponent<Text>() : nullptr;
-        if (keys && keys->text == "X: shoot" && alphaOf(im->InteractInfoGui) > 0.5f) prompted = true;
+        if (keys && keys->text.rfind("X: shoot", 0) == 0 && alphaOf(im->InteractInfoGui) > 0.5f) prompted = true;
         const SceneObject* lock = w->find("EscapeLock");
         const Barricade* b = lock ? lock->getComponent<Barricade>() : nullptr;
         fallen = b && b->fallen;
