@@ -1,6 +1,8 @@
 // InteractionManager: prompt fades, the aim ray, highlight and the aim flags.
 #include "interaction/interaction_manager.h"
 #include "interaction/story_objects.h"
+#include "platform/doors.h"
+#include "platform/player.h"
 #include "platform/rendering.h"
 
 #include "platform/ui.h"
@@ -21,6 +23,18 @@ void fadeTowards(const Ref<SceneObject>& o, bool in) {
         if (in) g.fadeIn();
         else g.fadeOut();
     }
+}
+
+// A lock or a plank shot off is no longer a thing to act on, while it falls and after.
+bool fallenAway(const SceneObject& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (const Barricade* b = t->object().getComponent<Barricade>(); b && b->fallen) return true;
+    return false;
+}
+
+// Cut at once, no fade: the prompt goes with the thing it names.
+void cutOff(const Ref<SceneObject>& o) {
+    if (o) nl::require<FadeGroup>(*o).fadeTo(0, 0);
 }
 
 // A door, a note, a lamp and the rest act on the aim by their tag: a ray on one keeps it.
@@ -84,8 +98,16 @@ void InteractionManager::aimRay() {
             hitThisFrame_ = true;
         }
     }
+    if (hitThisFrame_ && hit.object && fallenAway(*hit.object)) hitThisFrame_ = false;
     ClassFlags& f = flags(world());
     SceneObject* aimed = hitThisFrame_ ? hit.object.get() : nullptr;
+    // The thing aimed at last frame has gone (shot off, taken, switched off): its name and
+    // prompt go now rather than fade over the place where it was.
+    if (const SceneObject* last = raycasted_obj.get(); last && last != aimed && (fallenAway(*last) || !last->activeInHierarchy())) {
+        cutOff(InteractInfoGui);
+        cutOff(ItemNameText);
+        FadeInteractInfoGUI = false;
+    }
     InventoryItem* item = aimed ? aimed->getComponent<InventoryItem>() : nullptr;
     InteractText* text = aimed ? aimed->getComponent<InteractText>() : nullptr;
     // Nothing, or a wall or a floor (nothing to act on): the prompts go, or the last item's
@@ -169,6 +191,11 @@ SceneObject* InteractionManager::itemNearAim(const Ray& aim, float reach) const 
 }
 
 void InteractionManager::tooFar() {
+    // Once something is in reach, "TOO FAR" is stale: it never stands beside a live prompt.
+    if (hitThisFrame_ && FadeInteractInfoGUI && tooFarUp_) {
+        if (TextDisplay* d = Player ? Player->getComponent<TextDisplay>() : nullptr) d->withdraw(kTooFarText);
+        tooFarUp_ = false;
+    }
     if (hitThisFrame_ || aimTolerance < 0) return;
     Input& in = world().input();
     if (!in.getButtonDown("Interact") && !in.getButtonDown("Submit2")) return;
@@ -183,6 +210,7 @@ void InteractionManager::tooFar() {
     if (!o) o = itemNearAim(playerAim, kTooFarReach);
     if (!o) return;
     showText(kTooFarText);
+    tooFarUp_ = true;
 }
 
 void InteractionManager::setAimFlags() {

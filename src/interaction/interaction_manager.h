@@ -183,6 +183,7 @@ private:
     RaycastHit hit;
     AimFlags aim_;
     bool hitThisFrame_ = false;     ///< the aim ray hit something this frame
+    bool tooFarUp_ = false;         ///< "TOO FAR" was said and may still be on screen
     struct WasSet {
         bool SecondKey = false, PoliceGun = false, ThirdKey = false, c4 = false;
     } set_;                         ///< story objects the level set, read at the first frame

@@ -402,6 +402,13 @@ void TextDisplay::show(std::string text, const void* sender) {
     }
 }
 
+void TextDisplay::withdraw(const std::string& text) {
+    std::erase(queue_, text);
+    if (!visible_ || current_ != text) return;
+    left_ = 0;
+    Update();
+}
+
 void TextDisplay::Update() {
     if (!visible_) return;
     // Real time: a message shown just before a screen stops the game still goes away.

@@ -242,6 +242,9 @@ public:
     /// text stays `showSeconds`, or longer when it is long (1 s and 0.04 s a letter).
     static constexpr float kMinReadSeconds = 1.2f;
     void ShowTextInfo(std::string text);
+    /// Takes `text` off the screen if it is the one shown (a notice that no longer holds);
+    /// the next queued text, if any, comes up in its place.
+    void withdraw(const std::string& text);
     bool visible() const { return visible_; }
     const std::string& current() const { return current_; }
     /// Texts sent to it so far (shown or queued).

@@ -295,6 +295,44 @@ void HunterProbe::bind(Binder<HunterProbe>& b) {
     b.field("alive", &HunterProbe::alive);
 }
 
+// A marker that falls between two controls stacked close (Items over an item's button) ends
+// clear of both, not wedged over their edges.
+TEST(MarkerPlaces, WedgedBetweenTwoControlsItEndsClearOfBoth) {
+    const std::vector<Rect> controls{{1085, 368, 110, 44}, {1080, 428, 120, 44}};
+    auto overlaps = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (const Vec2 p : {Vec2(1130, 418), Vec2(1140, 395), Vec2(1120, 440)}) {
+        const Vec2 at = placeMarker(p, 17, 0, 17, controls, 1280, 720);
+        const Rect mine{at.x - 17, at.y - 17, 34, 34};
+        for (const Rect& c : controls) EXPECT_FALSE(overlaps(mine, c)) << "from " << p.x << "," << p.y << " at " << at.x << "," << at.y;
+        EXPECT_LT(glm::distance(at, p), 120.0f) << "it went far away";
+    }
+}
+
+// The goal among several guide markers: the one put up last; of those put up together, the
+// nearest. It alone turns gold when its level left it white.
+TEST(GuideMarkers, TheGoalIsTheNewestThenTheNearest) {
+    struct Case {
+        const char* what;
+        std::vector<double> since;
+        std::vector<float> metres;
+        int goal;
+    };
+    const Case cases[] = {
+        {"none shown", {}, {}, -1},
+        {"one alone", {3}, {20}, 0},
+        {"the newest though farther", {2, 9, 2}, {4, 30, 6}, 1},
+        {"up together: the nearest", {5, 5.1, 1}, {12, 7, 2}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(desktop::goalMarkerOf(c.since, c.metres), c.goal);
+    }
+    EXPECT_NE(desktop::goalTint({1, 1, 1, 1}, true), desktop::goalTint({1, 1, 1, 1}, false));
+    EXPECT_EQ(desktop::goalTint({0.2f, 0.9f, 0.3f, 1}, true), (Color{0.2f, 0.9f, 0.3f, 1}));
+}
+
 }  // namespace
 
 // The warning tells where and how near: a hunter ahead, at the right or behind by its bearing,

@@ -187,7 +187,23 @@ Vec2 placeMarker(Vec2 p, float half, float labelH, float labelW, const std::vect
         if (bestD == FLT_MAX) break;
         p = best;
     }
-    return p;
+    auto free = [&](Vec2 c) {
+        const Rect m = box(c);
+        for (const Rect& r : avoid)
+            if (overlaps(m, r)) return false;
+        return true;
+    };
+    if (free(p)) return p;
+    // wedged between controls (Items over an item's button): the nearest free place on rings
+    // round where it ended, else where it ended
+    const Vec2 from = p;
+    for (float radius = 24; radius <= 480; radius += 24)
+        for (int k = 0; k < 16; ++k) {
+            const float a = static_cast<float>(k) * (2 * math::kPi / 16);
+            const Vec2 c = clampIn(from + Vec2(std::cos(a), std::sin(a)) * radius);
+            if (free(c)) return c;
+        }
+    return from;
 }
 
 namespace {
@@ -730,6 +746,28 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         placed.push_back(std::move(p));
     }
     {
+        // The goal: of the guide markers shown, the one the level put up last (the next step's),
+        // the nearest of those that came up together. It stands out from the rest.
+        const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
+        std::map<const HudIndicator*, double> since;
+        for (const HudIndicator* g : guides_) {
+            auto was = guideSince_.find(g);
+            since[g] = was != guideSince_.end() ? was->second : now;
+        }
+        guideSince_ = std::move(since);
+        std::vector<double> at;
+        std::vector<float> metres;
+        std::vector<const HudIndicator*> who;
+        for (const Placed& p : placed)
+            if (!p.enemy) {
+                at.push_back(guideSince_[p.h]);
+                metres.push_back(p.metres);
+                who.push_back(p.h);
+            }
+        const int g = goalMarkerOf(at, metres);
+        goal_ = g < 0 ? nullptr : who[static_cast<size_t>(g)];
+    }
+    {
         // Enemies crowd (five guards down one corridor): the nearest go first, and one that
         // would lie on a nearer one's marker, or any beyond the few drawn, counts on the
         // nearest drawn one instead.
@@ -777,8 +815,11 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         const std::string& icon = pl.icon;
         const MarkerPlace& place = pl.place;
         const bool enemy = pl.enemy != nullptr;
+        // the goal's marker is larger and gold; the other guides smaller and quieter
+        const bool goal = !enemy && h == goal_, aside = !enemy && !goal;
+        const Color tint = goalTint(h->color, goal);
         // an enemy's marker is small: it says where he is and which way he looks, not more
-        const float s = (enemy ? 9.0f : 14.0f) * ws, labelH = (enemy ? 18.0f : 22.0f) * ws, labelW = (enemy ? 40.0f : 60.0f) * ws;
+        const float s = (enemy ? 9.0f : goal ? 17.0f : 11.0f) * ws, labelH = (enemy ? 18.0f : 22.0f) * ws, labelW = (enemy ? 40.0f : 60.0f) * ws;
         const float ring = s * 1.5f;
         const float lh = place.label.empty() ? 0 : labelH;
         Vec2 at = placeMarker(place.screen, enemy ? ring : s, lh, labelW, buttons, width, height);
@@ -791,7 +832,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         apart.push_back(mine);
         // faint near the crosshair, which the player aims through at what it marks
         const float fromMiddle = glm::distance(at, Vec2(width * 0.5f, height * 0.5f));
-        const float alpha = 0.9f * std::clamp((fromMiddle - 30 * ws) / (90 * ws), 0.3f, 1.0f);
+        const float alpha = (aside ? 0.6f : 0.9f) * std::clamp((fromMiddle - 30 * ws) / (90 * ws), 0.3f, 1.0f);
         if (enemy) {
             // a red ring round him; an arrowhead on it the way he faces, seen from above with
             // the player's own forward up the screen (up: walking away; down: coming), red when
@@ -820,7 +861,8 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
                 dl->AddText(font_, fs, ImVec2(at.x + ring + 2 * ws, at.y - ring - 2 * ws), col({1, 0.55f, 0.45f, 1}, alpha), more);
             }
         }
-        drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, h->color, alpha);
+        if (goal && guides_.size() > 1) dl->AddCircle(ImVec2(at.x, at.y), s * 1.45f, col(tint, alpha * 0.8f), 24, std::max(1.5f, 2.0f * ws));
+        drawMarkerGlyph(dl, icon, ImVec2(at.x, at.y), s, tint, alpha);
         if (place.pinned) {
             // pinned at the edge: an arrowhead beside it points the way (up, down, to a side,
             // or down for behind, where the label says so)
@@ -830,7 +872,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
             // one that points down (below, behind) stands beside the glyph, clear of its label
             const Vec2 from = d.y > 0.5f ? at + Vec2(body * 1.9f, -body * 0.9f) : at;
             const Vec2 base = from + d * (body * 1.35f), tip = from + d * (body * 2.2f);
-            const ImU32 c = col(h->color, alpha), rim = col({0.02f, 0.02f, 0.03f, 0.8f}, alpha);
+            const ImU32 c = col(tint, alpha), rim = col({0.02f, 0.02f, 0.03f, 0.8f}, alpha);
             const ImVec2 t(tip.x, tip.y), l(base.x + across.x * s * 0.7f, base.y + across.y * s * 0.7f),
                 r(base.x - across.x * s * 0.7f, base.y - across.y * s * 0.7f);
             // never over a control (the pause button in its corner): there the edge says enough
@@ -846,7 +888,7 @@ void Screens::draw(World& world, const ViewInfo& view, int width, int height) {
         if (!place.label.empty()) {
             const float below = (enemy ? ring : s) + 2 * ws;
             drawText(dl, place.label, at.x - labelW, at.y + below, at.x + labelW, at.y + below + labelH - 2 * ws,
-                     (enemy ? 14.0f : 16.0f) * ws, 1, h->color, alpha, false);
+                     (enemy ? 14.0f : 16.0f) * ws, 1, enemy ? h->color : tint, alpha, false);
         }
     }
     if (compassShown) drawCompass(world, view, dl, compass, ws);
@@ -996,33 +1038,45 @@ void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int
     };
     if (seen_.size() > 256) seen_.clear();
     const std::vector<Threat> threats = threatsAround(world, view.eye, view.rotation, moving);
-    if (threats.empty()) return;
-    // the strongest warning on each edge: right, left, ahead (top), behind (bottom)
-    float edge[4] = {0, 0, 0, 0};
+    // the strongest warning on each edge: right, left, ahead (top), behind (bottom); red for
+    // one that hunts the player, orange for one only near, which lingers a moment
+    float edge[4] = {0, 0, 0, 0}, nearNow[4] = {0, 0, 0, 0};
     float strongest = 0;
     bool behind = false;
     for (const Threat& t : threats) {
         const float a = t.bearing;
         const int side = std::abs(a) <= 45 ? 2 : std::abs(a) >= 135 ? 3 : a > 0 ? 0 : 1;
-        edge[side] = std::max(edge[side], t.strength);
+        float* into = t.hunting ? edge : nearNow;
+        into[side] = std::max(into[side], t.strength);
         strongest = std::max(strongest, t.strength);
         if (t.distance < kBehindThreatMetres && std::abs(a) >= kBehindDegrees) behind = true;
     }
+    const float since = nearEdgeAt_ < 0 || clock < nearEdgeAt_ ? 1.0f : static_cast<float>(clock - nearEdgeAt_);
+    nearEdgeAt_ = clock;
+    bool lingering = false;
+    for (int side = 0; side < 4; ++side) {
+        nearEdge_[side] = edge[side] > 0 ? 0 : std::max(nearNow[side], nearEdge_[side] - 0.4f * since);  // about 1.5 s to go
+        lingering = lingering || nearEdge_[side] > 0;
+    }
+    if (threats.empty() && !lingering) return;
     const double now = realClock_ ? ImGui::GetTime() : world.unscaledTime();
     // the nearer, the quicker it beats
     const float pulse = 0.7f + 0.3f * static_cast<float>(std::sin(now * (5.0 + 7.0 * strongest)));
     const float w = static_cast<float>(width), h = static_cast<float>(height), ws = windowScale(width, height);
-    for (int side = 0; side < 4; ++side) {
-        if (edge[side] <= 0) continue;
-        const float band = std::min(w, h) * (0.08f + 0.12f * edge[side]);
-        const ImU32 red = IM_COL32(220, 0, 0, static_cast<int>(210 * edge[side] * pulse));
-        const ImU32 none = IM_COL32(220, 0, 0, 0);
+    auto tintEdge = [&](int side, float band, ImU32 on) {
+        const ImU32 none = on & ~IM_COL32_A_MASK;
         switch (side) {
-        case 0: dl->AddRectFilledMultiColor(ImVec2(w - band, 0), ImVec2(w, h), none, red, red, none); break;
-        case 1: dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(band, h), red, none, none, red); break;
-        case 2: dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, band), red, red, none, none); break;
-        default: dl->AddRectFilledMultiColor(ImVec2(0, h - band), ImVec2(w, h), none, none, red, red); break;
+        case 0: dl->AddRectFilledMultiColor(ImVec2(w - band, 0), ImVec2(w, h), none, on, on, none); break;
+        case 1: dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(band, h), on, none, none, on); break;
+        case 2: dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(w, band), on, on, none, none); break;
+        default: dl->AddRectFilledMultiColor(ImVec2(0, h - band), ImVec2(w, h), none, none, on, on); break;
         }
+    };
+    for (int side = 0; side < 4; ++side) {
+        if (edge[side] > 0)
+            tintEdge(side, std::min(w, h) * (0.08f + 0.12f * edge[side]), IM_COL32(220, 0, 0, static_cast<int>(210 * edge[side] * pulse)));
+        else if (nearEdge_[side] > 0)  // faint, steady, and wide enough to catch the eye
+            tintEdge(side, std::min(w, h) * 0.14f, IM_COL32(240, 140, 40, static_cast<int>(120 * std::min(1.0f, nearEdge_[side] + 0.3f))));
     }
     // ...and round the crosshair, an arrowhead pointing the way each one comes from (up is
     // ahead, down behind), larger and redder the nearer it is
@@ -1032,11 +1086,11 @@ void Screens::drawHunted(World& world, const ViewInfo& view, ImDrawList* dl, int
     for (const Threat& t : threats) {
         const float b = t.bearing * math::kDeg2Rad;
         const ImVec2 dir(std::sin(b), -std::cos(b)), across(-dir.y, dir.x);
-        const float size = (10.0f + 10.0f * t.strength) * ws;
+        const float size = (t.hunting ? 10.0f + 10.0f * t.strength : 18.0f + 8.0f * t.strength) * ws;
         const ImVec2 tip(mid.x + dir.x * (ring + size), mid.y + dir.y * (ring + size));
         const ImVec2 l(mid.x + dir.x * ring + across.x * size * 0.8f, mid.y + dir.y * ring + across.y * size * 0.8f);
         const ImVec2 r(mid.x + dir.x * ring - across.x * size * 0.8f, mid.y + dir.y * ring - across.y * size * 0.8f);
-        const int alpha = static_cast<int>(255 * std::clamp(0.35f + 0.65f * t.strength * pulse, 0.0f, 1.0f));
+        const int alpha = static_cast<int>(255 * std::clamp((t.hunting ? 0.35f : 0.7f) + 0.65f * t.strength * pulse, 0.0f, 1.0f));
         const ImU32 fill = t.hunting ? IM_COL32(235, 20, 20, alpha) : IM_COL32(240, 150, 60, alpha);
         top->AddTriangleFilled(tip, l, r, fill);
         top->AddTriangle(tip, l, r, IM_COL32(10, 0, 0, alpha), std::max(1.5f, 2 * ws));
@@ -1062,7 +1116,9 @@ void Screens::explainOnce(World& world, int kind, const char* text, double now) 
     if (explained_[kind].count(world.sceneBuildIndex())) return;
     // the warning's own words come before the markers'; a marker's wait for the next turn
     const bool warning = kind == kExplainHunted || kind == kExplainNear;
-    if (now < explainUntil_ && !(warning && explaining_ != kHuntedExplainText && explaining_ != kNearExplainText)) return;
+    // (the red tint's words replace the orange one's at once: by their turn it would be too late)
+    const bool over = warning && (explaining_ != kHuntedExplainText && (kind == kExplainHunted || explaining_ != kNearExplainText));
+    if (now < explainUntil_ && !over) return;
     explained_[kind].insert(world.sceneBuildIndex());
     explaining_ = text;
     explainUntil_ = now + (warning ? 5.0 : 6.0);
@@ -1085,6 +1141,24 @@ void Screens::drawExplanation(int width, int height, double now) {
 // A strip along the top: the ticks of the compass round the view's heading, the letters of
 // the four ways, and where each guide marker lies (a diamond in its colour; at the strip's
 // end, half, when it lies outside its span).
+int goalMarkerOf(const std::vector<double>& since, const std::vector<float>& metres) {
+    constexpr double kTogether = 0.25;  // seconds apart that still count as one step's markers
+    if (since.empty()) return -1;
+    const double newest = *std::max_element(since.begin(), since.end());
+    int best = -1;
+    for (size_t i = 0; i < since.size(); ++i)
+        if (since[i] >= newest - kTogether && (best < 0 || metres[i] < metres[static_cast<size_t>(best)])) best = static_cast<int>(i);
+    return best;
+}
+
+Color goalTint(const Color& own, bool goal) {
+    // a marker left white by its level turns gold as the goal; one with its own colour keeps it
+    const bool white = own.r > 0.9f && own.g > 0.9f && own.b > 0.9f;
+    if (goal && white) return Color{1.0f, 0.8f, 0.25f, own.a};
+    if (!goal && white) return Color{0.82f, 0.82f, 0.8f, own.a};
+    return own;
+}
+
 void Screens::drawCompass(World& world, const ViewInfo& view, ImDrawList* dl, const Rect& strip, float ws) {
     const float north = static_cast<float>(world.sceneSetting(kNorthSetting, 0.0));
     const float heading = compassHeading(view.rotation, north);
@@ -1119,8 +1193,9 @@ void Screens::drawCompass(World& world, const ViewInfo& view, ImDrawList* dl, co
         auto [x, d] = xOf(compassBearing(view.eye, hi->anchor(), north));
         const bool outside = std::abs(d) > kSpan;
         x = std::clamp(x, strip.x + 6 * ws, strip.x + strip.width - 6 * ws);
-        const float r = 6 * ws, my = y1 - 2 * ws;
-        const ImU32 c = col(hi->color, outside ? 0.6f : 1.0f);
+        const bool goal = hi == goal_;
+        const float r = (goal ? 8.0f : 5.0f) * ws, my = y1 - 2 * ws;
+        const ImU32 c = col(goalTint(hi->color, goal), (outside ? 0.6f : 1.0f) * (goal ? 1.0f : 0.7f));
         dl->AddQuadFilled(ImVec2(x, my - r - 1.5f), ImVec2(x + r + 1.5f, my), ImVec2(x, my + r + 1.5f), ImVec2(x - r - 1.5f, my),
                           IM_COL32(0, 0, 0, 200));
         dl->AddQuadFilled(ImVec2(x, my - r), ImVec2(x + r, my), ImVec2(x, my + r), ImVec2(x - r, my), c);

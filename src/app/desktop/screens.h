@@ -64,6 +64,13 @@ Facing facingOf(const Vec3& enemy, const Vec3& enemyForward, const Vec3& eye);
 std::vector<size_t> mergeMarkers(const std::vector<Vec2>& places, float radius, size_t most);
 /// Enemy markers drawn at once, at most (the rest merge into the nearest drawn one).
 inline constexpr size_t kMostEnemyMarkers = 3;
+/// Which of the shown guide markers is the goal, given when each came up and how far it is:
+/// the one the level put up last (the next step's), the nearest of those that came up within
+/// a moment of each other; -1 with none.
+int goalMarkerOf(const std::vector<double>& since, const std::vector<float>& metres);
+/// A guide marker's colour: the goal's (the one the level put up last) gold when its level
+/// left it white, the other guides a quieter grey; a marker with a colour of its own keeps it.
+Color goalTint(const Color& own, bool goal);
 
 /// The compass: the view's heading in degrees clockwise from north (0 north, 90 east), where
 /// north lies `northDegrees` clockwise from the world's +z (seen from above, +x to the right
@@ -94,7 +101,7 @@ inline constexpr const char* kHuntedExplainText = "Red edge and red arrow: an en
 /// ...and the first time one is near without having seen him (the orange arrowhead).
 inline constexpr const char* kNearExplainText = "Orange arrow: an enemy is near, that way. Red: he has seen you.";
 /// What the markers mean, said once a level the first time one of their kind shows.
-inline constexpr const char* kGuideExplainText = "The marker shows where to go next, and how far it is.";
+inline constexpr const char* kGuideExplainText = "The gold marker shows where to go next; grey ones, other places to find.";
 inline constexpr const char* kEnemyMarkerExplainText = "Enemy marker: his arrow shows where he faces, red when he faces you.";
 /// The words of the steps-behind cue.
 inline constexpr const char* kStepsBehindText = "Steps behind you";
@@ -185,6 +192,13 @@ private:
     // the ad stand-in
     double adShownAt_ = -1;
     double itemsOpenedAt_ = -1;
+    // the orange near-enemy tint on each edge (right, left, ahead, behind), which lingers a
+    // moment after he is gone; and the unscaled time it was last brought up to date
+    float nearEdge_[4] = {0, 0, 0, 0};
+    double nearEdgeAt_ = -1;
+    // when each shown guide marker came up (the screens' clock): the newest is the goal
+    std::map<const HudIndicator*, double> guideSince_;
+    const HudIndicator* goal_ = nullptr;  // this frame's goal marker, drawn apart from the others
     std::vector<const HudIndicator*> guides_;  // this frame's shown guide markers (not enemies'), for the compass  // when the Items screen opened (the screens' clock), -1 while shut
     bool realClock_ = true;
     bool keyHints_ = true;
