@@ -265,8 +265,8 @@ TEST(Continue, NoEnemyHasThePlayerInReachOrInSightWhenControlReturns) {
     EXPECT_FALSE(l.w.logged("fault:")) << l.w.logText();
 }
 
-TEST(Continue, AWithdrawnEnemyIsNotKeptAwayForGoodByAPlayerWhoStays) {
-    Level l;
+// Killed beside an enemy's post and continued: the enemy is withdrawn, as its post is by him.
+static void continueBesidePost(Level& l) {
     l.w.load(levelScene("", R"(, {"name": "Post", "tag": "EnemyD", "position": [62, 0, 60]})"));
     l.w.run(5.5);
     l.w.obj("Player").transform().setPosition(Vec3(60, 1, 60));
@@ -275,6 +275,11 @@ TEST(Continue, AWithdrawnEnemyIsNotKeptAwayForGoodByAPlayerWhoStays) {
     l.w.run(2.1);
     l.w->settings().setInt("finished", 1);
     l.w.step();
+}
+
+TEST(Continue, AWithdrawnEnemyIsNotKeptAwayForGoodByAPlayerWhoStays) {
+    Level l;
+    continueBesidePost(l);
     ASSERT_FALSE(l.on("Post"));
     // he steps back to where its post sees him from afar, out of its reach
     l.w.obj("Player").transform().setPosition(Vec3(62, 1, 60 - gamecontroller::kFairReach - 5));
@@ -287,14 +292,7 @@ TEST(Continue, AWithdrawnEnemyIsNotKeptAwayForGoodByAPlayerWhoStays) {
 
 TEST(Continue, AWithdrawnEnemyNeverComesBackWithinReachOfThePlayer) {
     Level l;
-    l.w.load(levelScene("", R"(, {"name": "Post", "tag": "EnemyD", "position": [62, 0, 60]})"));
-    l.w.run(5.5);
-    l.w.obj("Player").transform().setPosition(Vec3(60, 1, 60));
-    l.w.step();
-    l.health().TakeDamage(1);
-    l.w.run(2.1);
-    l.w->settings().setInt("finished", 1);
-    l.w.step();
+    continueBesidePost(l);
     // he lingers beside its post well past every put-off
     l.w.run(gamecontroller::kWithdrawSeconds + 6 * gamecontroller::kWithdrawAgainSeconds);
     EXPECT_FALSE(l.on("Post")) << "back beside him";
